@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds and runs ZOLmEval, its tests, sanitizer run, benchmarks and fuzzers.
+#
+#   ./build.sh example   build the program and evaluate the bundled example
+#   ./build.sh test      build everything and run every test
+#   ./build.sh sanitize  the tests once more under AddressSanitizer + UBSan
+#   ./build.sh fuzz [S]  build the fuzzers (clang) and replay their corpora;
+#                        with S, also fuzz each target for S seconds
+#   ./build.sh bench     build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+need_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo "Installing ${missing[*]}" >&2
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Missing packages; run: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+configure() {  # configure DIR [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+
+case "${1:-}" in
+  example)
+    need_packages cmake ninja-build g++
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF
+    cmake --build build/release -j "$jobs" --target ZOLmEval
+    build/release/ZOLmEval -verbose examples/supplier.zlm examples/suppliers.tab /dev/stdout
+    ;;
+  test)
+    need_packages "${base_packages[@]}"
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
+    cmake --build build/release -j "$jobs"
+    ctest --test-dir build/release -j "$jobs" --output-on-failure
+    ;;
+  sanitize)
+    need_packages "${base_packages[@]}"
+    configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZOLM_TESTS=ON -DZOLM_SANITIZE=ON
+    cmake --build build/sanitize -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+    ;;
+  fuzz)
+    need_packages cmake ninja-build clang libclang-rt-14-dev
+    configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DZOLM_TESTS=OFF -DZOLM_FUZZERS=ON
+    cmake --build build/fuzz -j "$jobs"
+    for bin in build/fuzz/*/*_fuzz; do
+      [ -x "$bin" ] || continue
+      name=$(basename "$bin")
+      corpus=fuzz/corpus/$name
+      mkdir -p "$corpus"
+      if [ -n "${2:-}" ]; then
+        work=$(mktemp -d)
+        "$bin" -max_total_time="$2" -max_len=65536 "$work" "$corpus"
+        rm -rf "$work"
+      else
+        "$bin" -runs=0 "$corpus"
+      fi
+    done
+    ;;
+  bench)
+    need_packages "${base_packages[@]}" libbenchmark-dev
+    configure build/bench -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF -DZOLM_BENCHMARKS=ON
+    cmake --build build/bench -j "$jobs"
+    for bin in build/bench/*/*_bench; do
+      [ -x "$bin" ] && "$bin" "${@:2}"
+    done
+    ;;
+  *)
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac

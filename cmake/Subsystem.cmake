@@ -1,0 +1,53 @@
+# zolm_subsystem(NAME DEPS dep...)
+#
+# Declares the static library zolm_NAME from the sources of the current folder.
+# Files named *_test.cpp become the test program NAME_tests, *_bench.cpp the
+# benchmark program NAME_bench, and *_fuzz.cpp one libFuzzer target each.
+# New files are picked up at the next build without editing this file.
+function(zolm_subsystem NAME)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB _benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  file(GLOB _fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  set(_sources ${_all})
+  foreach(_f IN LISTS _tests _benches _fuzzers)
+    list(REMOVE_ITEM _sources ${_f})
+  endforeach()
+  list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+
+  set(_deps)
+  foreach(_d IN LISTS ARG_DEPS)
+    list(APPEND _deps zolm_${_d})
+  endforeach()
+
+  if(_sources)
+    add_library(zolm_${NAME} STATIC ${_sources})
+    target_include_directories(zolm_${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(zolm_${NAME} PUBLIC ${_deps})
+  else()
+    add_library(zolm_${NAME} INTERFACE)
+    target_include_directories(zolm_${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(zolm_${NAME} INTERFACE ${_deps})
+  endif()
+
+  if(ZOLM_TESTS AND _tests)
+    add_executable(${NAME}_tests ${_tests})
+    target_link_libraries(${NAME}_tests PRIVATE zolm_${NAME} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${NAME}_tests PRIVATE ZOLM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(ZOLM_BENCHMARKS AND _benches)
+    add_executable(${NAME}_bench ${_benches})
+    target_link_libraries(${NAME}_bench PRIVATE zolm_${NAME} benchmark::benchmark benchmark::benchmark_main)
+  endif()
+  if(ZOLM_FUZZERS)
+    foreach(_f IN LISTS _fuzzers)
+      get_filename_component(_fn ${_f} NAME_WE)
+      add_executable(${_fn} ${_f})
+      target_link_options(${_fn} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${_fn} PRIVATE zolm_${NAME})
+    endforeach()
+  endif()
+endfunction()
