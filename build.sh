@@ -38,7 +38,7 @@ case "${1:-}" in
     need_packages cmake ninja-build g++
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF
     cmake --build build/release -j "$jobs" --target ZOLmEval
-    build/release/ZOLmEval -verbose examples/supplier.zlm examples/suppliers.tab /dev/stdout
+    build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
     ;;
   test)
     need_packages "${base_packages[@]}"

@@ -1,8 +1,10 @@
 // Printf-like formatting of message texts.
 //
-// Understands %s, %d, %f (always two decimals, "." as decimal point), %%
-// and an optional '-' flag and field width ("%2d", "%-10s"). Arguments are
-// taken in order; a missing argument formats as nothing.
+// Understands %s, %d, %f (two decimals unless a precision is given, "." as
+// decimal point whatever the locale), %% and an optional '-' flag, field
+// width and precision ("%2d", "%-10s", "%.3f"). Widths count characters
+// (code points). Arguments are taken in order; a missing argument formats
+// as nothing.
 #pragma once
 
 #include <concepts>

@@ -19,13 +19,111 @@ inline constexpr std::string_view kRangeCheckError = "Range check error";
 
 // ---- Lists ----
 inline constexpr std::string_view kListIndexOutOfBounds = "List index out of bounds (%d)";
+inline constexpr std::string_view kListCapacityOutOfBounds = "List capacity out of bounds (%d)";
+inline constexpr std::string_view kObjListDuplicates = "Object list does not allow duplicates";
+inline constexpr std::string_view kStrListDuplicates = "String list does not allow duplicates";
+inline constexpr std::string_view kSortedListError = "Operation not allowed on sorted list";
+inline constexpr std::string_view kUndefinedCompareObj = "%s: undefined CompareObj method";
 
 // ---- XML ----
+inline constexpr std::string_view kXmlErrorPrefix = "Error reading XML around line %d: ";
+inline constexpr std::string_view kXmlMissingHeader = "Missing or unrecognized XML header";
+inline constexpr std::string_view kXmlTagExpected = "A tag expected instead of text \"%s\"";
+inline constexpr std::string_view kXmlUnterminatedTag = "Unterminated tag \"%s\"";
+inline constexpr std::string_view kXmlExpectingOpeningTag =
+    "Expecting an opening tag instead of \"</%s>\"";
+inline constexpr std::string_view kXmlMissingTag = "Missing tag \"</%s>\"";
+inline constexpr std::string_view kXmlExpectingTerminatingTag =
+    "Expecting terminating tag \"</%s>\" instead of \"</%s>\"";
 
 // ---- Model ----
+inline constexpr std::string_view kRuleTableMismatch =
+    "The rule table does not match the inputs of the function";
+// Model objects, registry and lists.
+inline constexpr std::string_view kZolmObjectString = "Class=\"%s\", Name=\"%s\"";
+inline constexpr std::string_view kZolmListIndexOutOfBounds =
+    "List index \"%d\" is out of bounds [0,%d]";
+inline constexpr std::string_view kZolmAlreadyDestroyed =
+    "Trying to destroy an already destroyed object \"%s\"";
+inline constexpr std::string_view kZolmPendingObjects = "%d pending objects upon exit";
+// An assertion failure of the model module: the message, then the module.
+inline constexpr std::string_view kZolmAssertion = "%s (ZolmMod)";
+// Attributes, model and decision functions.
+inline constexpr std::string_view kUnknownAttributeValue = "Unknown attribute value \"%s\": \"%s\"";
+inline constexpr std::string_view kNullName = "NULL";
+inline constexpr std::string_view kRootName = "Root";
+inline constexpr std::string_view kUndefinedScale = "<undefined>";
+inline constexpr std::string_view kFunctRules = "Rules:";
+inline constexpr std::string_view kFunctDetermined = "determined:";
+inline constexpr std::string_view kFunctTooLarge =
+    "The decision function of \"%s\" is too large: %s rules (at most %d)";
+inline constexpr std::string_view kMoreThanInteger = "more than 2147483647";
+inline constexpr std::string_view kRuleEntryTooShort = "Invalid rule entry \"%s\"";
+// Model files.
+inline constexpr std::string_view kUnsupportedFileFormat = "Unsupported file format:\"%s\"";
+inline constexpr std::string_view kUnsupportedStringFormat = "Unsupported string format";
+inline constexpr std::string_view kSavedListName = "SavedList";
+// Evaluation.
+inline constexpr std::string_view kLinkCycle =
+    "Attribute \"%s\" depends on itself through linked attributes";
 
 // ---- Option data ----
+inline constexpr std::string_view kDataReadError =
+    "Data read error: [Attribute %d, Option %d] Value \"%s\"";
+inline constexpr std::string_view kOptDataTooLarge =
+    "Option data too large: more than %d cells needed for %d attributes and %d options";
 
 // ---- Program ----
+inline constexpr std::string_view kUsageText =
+    "\n"
+    "ZOLmEval: ZOLm command-line evaluator\n"
+    "\n"
+    "Usage: ZOLmEval [-p ...] ZOLm-file [-p ...] inp-file [ [-p ...] out-file ...]\n"
+    "\n"
+    "Files:\n"
+    " ZOLm-file: input file containing a ZOLm model (required)\n"
+    " inp-file:  input file containing option data (required, except with -save)\n"
+    " out-file:  zero or more output files to contain evaluation results (optional)\n"
+    "\n"
+    "General parameters:\n"
+    " -?, -help:          display this help\n"
+    " -l, -log, -verbose: display detailed file-processing information\n"
+    " -save, -zlm:        do not load inp-file, use options defined in ZOLm-file\n"
+    " -keep:              keep ZOLm-file option data, then overload it from inp-file\n"
+    "\n"
+    "File format parameters [interpreted in left-to-right order]:\n"
+    " -tab:               use tab-delimited format (default for *.tab files)\n"
+    " -csv:               use comma-separated format (default for *.csv files)\n"
+    " -v0 or -base0:      use \"base 0\" value format\n"
+    " -v1 or -base1:      use \"base 1\" value format\n"
+    " -vt or -text:       use \"text\" value format\n"
+    " -aa or -all:        save all attributes\n"
+    " -ab or -basic:      save only basic attributes\n"
+    " -ii or -indent:     indent attributes according to their tree structure\n"
+    " -in or -noindent:   do not indent attributes\n"
+    " -on or -normal:     use normal data-table orientation (attributes \\ options)\n"
+    " -ot or -transpose:  use transposed orientation (options \\ attributes)\n"
+    " -r or -reset:       reset all format parameters to that defined in ZOLm-file\n"
+    " -x or -rx:          reset an individual format parameter, where \"x\" can be:\n"
+    "                     v: value format, a: attribute, i: indent, o: orientation\n";
+inline constexpr std::string_view kCommandLineError = "%s error: %s";
+inline constexpr std::string_view kRunError = "Error: %s";
+inline constexpr std::string_view kModelFileRequired = "Input required: ZOLm model file";
+inline constexpr std::string_view kOptionsFileRequired = "Input required: Options data file";
+inline constexpr std::string_view kEmptyFormatSetting = "Empty format setting";
+inline constexpr std::string_view kUnknownFormatSetting = "Unknown format setting: -%s";
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
+inline constexpr std::string_view kUnexpectedError = "Unexpected internal error";
+inline constexpr std::string_view kStdoutWriteError = "Cannot write to standard output";
+inline constexpr std::string_view kProgramSettings = "Program settings:";
+inline constexpr std::string_view kProgramArguments = "Program arguments:";
+inline constexpr std::string_view kSettingLine = " %s: %s";
+inline constexpr std::string_view kYes = "yes";
+inline constexpr std::string_view kNo = "no";
+inline constexpr std::string_view kSettingVerbose = "Verbose";
+inline constexpr std::string_view kSettingSaveOnly = "Save only";
+inline constexpr std::string_view kSettingKeepOptions = "Keep options";
+inline constexpr std::string_view kArgumentLine = "%2d. %s: %s";
+inline constexpr std::string_view kFormatSettingsText = "-%s -%s -%s -%s -%s";
 
 }  // namespace zolm::msg

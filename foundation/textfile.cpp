@@ -1,0 +1,326 @@
+#include "foundation/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/utils.h"
+
+namespace zolm {
+
+namespace {
+
+std::string OsErrorText(int Err) { return std::error_code(Err, std::generic_category()).message(); }
+
+// The code points of Windows-1252 bytes 0x80..0x9F; the five undefined
+// bytes keep their own value as a C1 control.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string DecodeCp1252(std::string_view Bytes) {
+  std::string Out;
+  Out.reserve(Bytes.size() + Bytes.size() / 4);
+  for (char B : Bytes) {
+    const auto U = static_cast<unsigned char>(B);
+    if (U < 0x80)
+      Out += B;
+    else if (U < 0xA0)
+      AppendUtf8(Out, kCp1252High[U - 0x80]);
+    else
+      AppendUtf8(Out, U);
+  }
+  return Out;
+}
+
+// UTF-8 with malformed sequences replaced by U+FFFD.
+std::string SanitizeUtf8(std::string_view Bytes) {
+  std::string Out;
+  Out.reserve(Bytes.size());
+  for (std::size_t Pos = 0; Pos < Bytes.size();) {
+    const auto U = static_cast<unsigned char>(Bytes[Pos]);
+    if (U < 0x80) {
+      Out += Bytes[Pos++];
+      continue;
+    }
+    const std::size_t Start = Pos;
+    const char32_t C = NextCodePoint(Bytes, Pos);
+    if (C == 0xFFFD && Pos == Start + 1)
+      AppendUtf8(Out, 0xFFFD);
+    else
+      Out.append(Bytes.substr(Start, Pos - Start));
+  }
+  return Out;
+}
+
+std::string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
+  std::string Out;
+  Out.reserve(Bytes.size());
+  const std::size_t Units = Bytes.size() / 2;
+  auto Unit = [&](std::size_t k) -> char32_t {
+    const auto B0 = static_cast<unsigned char>(Bytes[2 * k]);
+    const auto B1 = static_cast<unsigned char>(Bytes[2 * k + 1]);
+    return BigEndian ? (char32_t{B0} << 8 | B1) : (char32_t{B1} << 8 | B0);
+  };
+  for (std::size_t k = 0; k < Units; ++k) {
+    char32_t C = Unit(k);
+    if (C >= 0xD800 && C <= 0xDBFF && k + 1 < Units) {
+      const char32_t Low = Unit(k + 1);
+      if (Low >= 0xDC00 && Low <= 0xDFFF) {
+        C = 0x10000 + ((C - 0xD800) << 10) + (Low - 0xDC00);
+        ++k;
+      }
+    }
+    AppendUtf8(Out, C);  // a lone surrogate becomes U+FFFD
+  }
+  if (Bytes.size() % 2 != 0) AppendUtf8(Out, 0xFFFD);
+  return Out;
+}
+
+bool StartsWith(std::string_view S, std::string_view Prefix) { return S.substr(0, Prefix.size()) == Prefix; }
+
+}  // namespace
+
+std::string DecodeText(std::string_view Bytes) {
+  if (StartsWith(Bytes, "\xEF\xBB\xBF")) return SanitizeUtf8(Bytes.substr(3));
+  if (StartsWith(Bytes, "\xFF\xFE")) return DecodeUtf16(Bytes.substr(2), false);
+  if (StartsWith(Bytes, "\xFE\xFF")) return DecodeUtf16(Bytes.substr(2), true);
+  if (IsValidUtf8(Bytes)) return std::string(Bytes);
+  return DecodeCp1252(Bytes);
+}
+
+std::string DecodeText(std::string&& Bytes) {
+  // The common case, plain valid UTF-8, keeps the buffer without a copy.
+  const std::string_view View = Bytes;
+  if (!StartsWith(View, "\xEF\xBB\xBF") && !StartsWith(View, "\xFF\xFE") && !StartsWith(View, "\xFE\xFF") &&
+      IsValidUtf8(View))
+    return std::move(Bytes);
+  return DecodeText(View);
+}
+
+TextLines SplitLines(std::string_view Text) {
+  const auto Nul = Text.find('\0');
+  if (Nul != std::string_view::npos) Text = Text.substr(0, Nul);
+  TextLines Lines;
+  std::size_t Start = 0;
+  const std::size_t N = Text.size();
+  while (Start < N) {
+    const auto Brk = Text.find_first_of("\r\n", Start);
+    if (Brk == std::string_view::npos) {
+      Lines.emplace_back(Text.substr(Start));
+      break;
+    }
+    Lines.emplace_back(Text.substr(Start, Brk - Start));
+    Start = Brk + 1;
+    if (Text[Brk] == '\r' && Start < N && Text[Start] == '\n') ++Start;
+  }
+  return Lines;
+}
+
+std::string ReadTextFile(const std::string& Path) {
+  auto Fail = [&](int Err) { return EFileError(Format(msg::kCannotOpenFile, Path, OsErrorText(Err))); };
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) throw Fail(errno);
+  std::string Bytes;
+  struct stat St {};
+  if (::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size > 0)
+    Bytes.reserve(static_cast<std::size_t>(St.st_size));
+  // Read until end of file, so pipes and growing files work too.
+  constexpr std::size_t kChunk = 1 << 16;
+  for (;;) {
+    const std::size_t Old = Bytes.size();
+    Bytes.resize(Old + std::max(kChunk, Bytes.capacity() - Old));
+    const ssize_t Got = ::read(Fd, Bytes.data() + Old, Bytes.size() - Old);
+    if (Got < 0) {
+      if (errno == EINTR) {
+        Bytes.resize(Old);
+        continue;
+      }
+      const int Err = errno;
+      ::close(Fd);
+      throw Fail(Err);
+    }
+    Bytes.resize(Old + static_cast<std::size_t>(Got));
+    if (Got == 0) break;
+  }
+  ::close(Fd);
+  return DecodeText(std::move(Bytes));
+}
+
+TextLines ReadTextLines(const std::string& Path) { return SplitLines(ReadTextFile(Path)); }
+
+// ---------------------------------------------------------------------------
+// Writing
+
+struct TextFileWriter::Impl {
+  std::string Target;    // the path as given, for messages
+  std::string Final;     // where the file ends up (symbolic links resolved)
+  std::string Temp;      // the temporary file; empty when writing directly
+  int Fd = -1;
+  std::string Buffer;
+  bool Done = false;
+
+  [[noreturn]] void Fail(int Err) {
+    Abandon();
+    throw EFileError(Format(msg::kCannotCreateFile, Target, OsErrorText(Err)));
+  }
+  void Abandon() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+    if (!Temp.empty()) ::unlink(Temp.c_str());
+    Temp.clear();
+    Done = true;
+  }
+  void Flush() {
+    std::size_t Off = 0;
+    while (Off < Buffer.size()) {
+      const ssize_t Put = ::write(Fd, Buffer.data() + Off, Buffer.size() - Off);
+      if (Put < 0) {
+        if (errno == EINTR) continue;
+        Fail(errno);
+      }
+      Off += static_cast<std::size_t>(Put);
+    }
+    Buffer.clear();
+  }
+};
+
+TextFileWriter::TextFileWriter(const std::string& Path) : FImpl(std::make_unique<Impl>()) {
+  Impl& W = *FImpl;
+  W.Target = Path;
+  W.Final = Path;
+  if (Path.empty()) W.Fail(ENOENT);
+  struct stat St {};
+  if (::lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
+    // Replace the file the link points to, not the link itself.
+    if (char* Real = ::realpath(Path.c_str(), nullptr)) {
+      W.Final = Real;
+      std::free(Real);
+    }
+  }
+  const bool Exists = ::stat(W.Final.c_str(), &St) == 0;
+  if (Exists && !S_ISREG(St.st_mode)) {
+    // A device, FIFO or the like: there is nothing to rename over.
+    W.Fd = ::open(W.Final.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (W.Fd < 0) W.Fail(errno);
+    return;
+  }
+  W.Temp = W.Final + ".tmpXXXXXX";
+  W.Fd = ::mkstemp(W.Temp.data());
+  if (W.Fd < 0) {
+    const int Err = errno;
+    W.Temp.clear();
+    W.Fail(Err);
+  }
+  // mkstemp creates the file private; give it the mode the target has, or
+  // the one a new file would get.
+  mode_t Mode;
+  if (Exists) {
+    Mode = St.st_mode & 07777;
+  } else {
+    const mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    Mode = 0666 & ~Mask;
+  }
+  ::fchmod(W.Fd, Mode);
+  W.Buffer.reserve(1 << 16);
+}
+
+TextFileWriter::~TextFileWriter() {
+  if (!FImpl->Done) FImpl->Abandon();
+}
+
+void TextFileWriter::Write(std::string_view Bytes) {
+  Impl& W = *FImpl;
+  if (W.Done) return;
+  if (W.Buffer.size() + Bytes.size() > (1 << 16)) {
+    W.Flush();
+    if (Bytes.size() >= (1 << 16)) {
+      W.Buffer.assign(Bytes);
+      W.Flush();
+      return;
+    }
+  }
+  W.Buffer.append(Bytes);
+}
+
+void TextFileWriter::WriteLine(std::string_view Line) {
+  Write(Line);
+  Write("\r\n");
+}
+
+void TextFileWriter::Commit() {
+  Impl& W = *FImpl;
+  if (W.Done) return;
+  W.Flush();
+  const int Fd = W.Fd;
+  W.Fd = -1;
+  if (::close(Fd) != 0) {
+    const int Err = errno;
+    W.Fail(Err);
+  }
+  if (!W.Temp.empty() && ::rename(W.Temp.c_str(), W.Final.c_str()) != 0) W.Fail(errno);
+  W.Temp.clear();
+  W.Done = true;
+}
+
+void WriteTextLines(const std::string& Path, const TextLines& Lines) {
+  TextFileWriter W(Path);
+  for (const std::string& Line : Lines) W.WriteLine(Line);
+  W.Commit();
+}
+
+void WriteTextFile(const std::string& Path, std::string_view Content) {
+  TextFileWriter W(Path);
+  W.Write(Content);
+  W.Commit();
+}
+
+// ---------------------------------------------------------------------------
+// File names
+
+std::string ExpandFileName(const std::string& Name) {
+  if (Name.empty()) return Name;
+  std::string Full;
+  if (Name[0] != '/') {
+    std::error_code Ec;
+    Full = std::filesystem::current_path(Ec).string();
+    if (Ec) Full = "/";
+    Full += '/';
+  }
+  Full += Name;
+  // Rebuild from the segments, dropping "", "." and resolving "..".
+  std::vector<std::string_view> Parts;
+  std::string_view Rest = Full;
+  while (!Rest.empty()) {
+    std::string_view Seg = NextField(Rest, "/");
+    if (Seg.empty() || Seg == ".") continue;
+    if (Seg == "..") {
+      if (!Parts.empty()) Parts.pop_back();
+      continue;
+    }
+    Parts.push_back(Seg);
+  }
+  std::string Out;
+  for (std::string_view Seg : Parts) {
+    Out += '/';
+    Out += Seg;
+  }
+  if (Out.empty()) return "/";
+  // A name written as a folder ("dir/") keeps its closing "/".
+  if (Name.back() == '/') Out += '/';
+  return Out;
+}
+
+}  // namespace zolm

@@ -1,0 +1,332 @@
+#include "model/optvalues.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/errors.h"
+#include "foundation/messages.h"
+
+namespace zolm {
+namespace {
+
+// Cell layout (pool bit clear): bits 0-8, 9-17, 18-26 hold the code points,
+// bits 27-28 their number.
+constexpr int kBits = 9;
+constexpr std::uint32_t kCpMask = (1u << kBits) - 1;
+constexpr int kLenShift = 3 * kBits;
+constexpr char32_t kInlineLimit = 1u << kBits;
+
+[[noreturn]] void RangeError() { throw ERangeError(std::string(msg::kRangeCheckError)); }
+
+// Decodes one strict (shortest form, no surrogates) UTF-8 sequence at pos;
+// returns false on a malformed sequence without moving pos.
+bool DecodeStrict(std::string_view s, std::size_t& pos, char32_t& cp) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    cp = b0;
+    ++pos;
+    return true;
+  }
+  int len;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (pos + len > s.size()) return false;
+  for (int k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[pos + k]);
+    if ((b & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  pos += len;
+  return true;
+}
+
+// Appends the UTF-8 form of a code point below 512 (one or two bytes).
+inline void AppendSmall(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Adds the value indices that the characters of a pooled text encode.
+void AddValues(std::string_view s, int count, TByteSet& set) noexcept {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t cp;
+    if (!DecodeStrict(s, pos, cp)) {
+      ++pos;  // a stray byte encodes no value
+      continue;
+    }
+    if (cp >= 48 && cp < static_cast<char32_t>(48 + count)) set.set(cp - 48);
+  }
+}
+
+void CheckCount(int count) {
+  if (count < 1 || count > 256) RangeError();
+}
+
+}  // namespace
+
+std::uint32_t TOptionValues::Pack(const char32_t* cps, int n) noexcept {
+  std::uint32_t cell = static_cast<std::uint32_t>(n) << kLenShift;
+  for (int k = 0; k < n; ++k) cell |= static_cast<std::uint32_t>(cps[k]) << (k * kBits);
+  return cell;
+}
+
+bool TOptionValues::TryPack(std::string_view value, std::uint32_t& cell) noexcept {
+  if (value.size() > 2 * kInlineMax) return false;
+  char32_t cps[kInlineMax];
+  int n = 0;
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    char32_t cp;
+    if (n == kInlineMax || !DecodeStrict(value, pos, cp) || cp >= kInlineLimit) return false;
+    cps[n++] = cp;
+  }
+  cell = Pack(cps, n);
+  return true;
+}
+
+std::uint32_t TOptionValues::PoolCell(std::string_view value) {
+  std::uint32_t idx;
+  if (!free_.empty()) {
+    idx = free_.back();
+    pool_[idx].assign(value);
+    free_.pop_back();
+  } else {
+    if (pool_.size() >= kPoolBit) RangeError();
+    idx = static_cast<std::uint32_t>(pool_.size());
+    pool_.emplace_back(value);
+  }
+  return kPoolBit | idx;
+}
+
+void TOptionValues::Release(std::uint32_t cell) noexcept {
+  if (!(cell & kPoolBit)) return;
+  const std::uint32_t idx = cell & ~kPoolBit;
+  std::string().swap(pool_[idx]);
+  // free_ never outgrows pool_, whose capacity it may use; a failed push
+  // only leaks one empty slot.
+  try {
+    free_.push_back(idx);
+  } catch (...) {
+  }
+}
+
+void TOptionValues::Store(std::size_t i, std::uint32_t cell) {
+  if (i >= cells_.size()) cells_.resize(i + 1, 0);
+  Release(std::exchange(cells_[i], cell));
+}
+
+std::string TOptionValues::Get(std::size_t i) const {
+  std::string out;
+  AppendTo(i, out);
+  return out;
+}
+
+void TOptionValues::AppendTo(std::size_t i, std::string& out) const {
+  if (i >= cells_.size()) return;
+  const std::uint32_t cell = cells_[i];
+  if (cell & kPoolBit) {
+    out += pool_[cell & ~kPoolBit];
+    return;
+  }
+  const int n = static_cast<int>(cell >> kLenShift);
+  for (int k = 0; k < n; ++k) AppendSmall(out, (cell >> (k * kBits)) & kCpMask);
+}
+
+void TOptionValues::Set(std::size_t i, std::string_view value) {
+  std::uint32_t cell;
+  if (TryPack(value, cell)) {
+    Store(i, cell);
+    return;
+  }
+  if (i < cells_.size() && (cells_[i] & kPoolBit)) {
+    pool_[cells_[i] & ~kPoolBit].assign(value);  // reuse the entry's own slot
+    return;
+  }
+  // Grow first so that a failure to grow leaves no orphaned pool slot.
+  if (i >= cells_.size()) cells_.resize(i + 1, 0);
+  cells_[i] = PoolCell(value);
+}
+
+void TOptionValues::SetCodePoints(std::size_t i, const char32_t* cps, int n) {
+  bool fits = n <= kInlineMax;
+  for (int k = 0; fits && k < n; ++k) fits = cps[k] < kInlineLimit;
+  if (fits) {
+    Store(i, Pack(cps, n));
+    return;
+  }
+  std::string text;
+  for (int k = 0; k < n; ++k) {
+    const char32_t cp = cps[k];
+    if (cp < 0x800) {
+      AppendSmall(text, cp);
+    } else if (cp < 0x10000) {
+      text.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      text.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  Set(i, text);
+}
+
+void TOptionValues::Insert(std::size_t i) {
+  if (i > cells_.size()) RangeError();
+  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(i), 0u);
+}
+
+void TOptionValues::Delete(std::size_t i) {
+  if (i >= cells_.size()) RangeError();
+  const std::uint32_t cell = cells_[i];
+  cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(i));
+  Release(cell);
+}
+
+void TOptionValues::Exchange(std::size_t i, std::size_t j) {
+  if (i >= cells_.size() || j >= cells_.size()) RangeError();
+  std::swap(cells_[i], cells_[j]);
+}
+
+void TOptionValues::Resize(std::size_t n) {
+  for (std::size_t i = n; i < cells_.size(); ++i) Release(cells_[i]);
+  cells_.resize(n, 0);
+  if (PooledCount() == 0) {
+    pool_.clear();
+    free_.clear();
+  }
+}
+
+void TOptionValues::Clear() noexcept {
+  std::vector<std::uint32_t>().swap(cells_);
+  std::vector<std::string>().swap(pool_);
+  std::vector<std::uint32_t>().swap(free_);
+}
+
+int TOptionValues::CodePoints(std::size_t i, char32_t (&buf)[kInlineMax]) const noexcept {
+  if (i >= cells_.size()) return 0;
+  const std::uint32_t cell = cells_[i];
+  if (cell & kPoolBit) return -1;
+  const int n = static_cast<int>(cell >> kLenShift);
+  for (int k = 0; k < n; ++k) buf[k] = (cell >> (k * kBits)) & kCpMask;
+  return n;
+}
+
+std::string_view TOptionValues::Pooled(std::size_t i) const noexcept {
+  if (i >= cells_.size() || !(cells_[i] & kPoolBit)) return {};
+  return pool_[cells_[i] & ~kPoolBit];
+}
+
+bool TOptionValues::Decode(std::size_t i, std::u32string& out) const {
+  char32_t cps[kInlineMax];
+  const int n = CodePoints(i, cps);
+  if (n >= 0) {
+    out.append(cps, cps + n);
+    return true;
+  }
+  const std::string_view s = Pooled(i);
+  const std::size_t start = out.size();
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t cp;
+    if (!DecodeStrict(s, pos, cp)) {
+      out.resize(start);
+      return false;
+    }
+    out.push_back(cp);
+  }
+  return true;
+}
+
+long TOptionValues::FirstCodePoint(std::size_t i) const noexcept {
+  char32_t cps[kInlineMax];
+  const int n = CodePoints(i, cps);
+  if (n > 0) return static_cast<long>(cps[0]);
+  if (n == 0) return -1;
+  const std::string_view s = Pooled(i);
+  std::size_t pos = 0;
+  char32_t cp;
+  return DecodeStrict(s, pos, cp) ? static_cast<long>(cp) : 0xFFFDL;
+}
+
+TByteSet TOptionValues::GetValues(std::size_t i, int count) const {
+  CheckCount(count);
+  TByteSet set;
+  char32_t cps[kInlineMax];
+  const int n = CodePoints(i, cps);
+  if (n == 0 || (n == 1 && cps[0] == U'*')) {
+    for (int k = 0; k < count; ++k) set.set(k);
+    return set;
+  }
+  if (n < 0) {
+    AddValues(Pooled(i), count, set);  // a pooled text is never "" or "*"
+    return set;
+  }
+  for (int k = 0; k < n; ++k) {
+    if (cps[k] >= 48 && cps[k] < static_cast<char32_t>(48 + count)) set.set(cps[k] - 48);
+  }
+  return set;
+}
+
+void TOptionValues::SetValues(std::size_t i, const TByteSet& values, int count) {
+  CheckCount(count);
+  if (values.all()) {
+    Store(i, 0);
+    return;
+  }
+  TByteSet kept = values;
+  for (int k = count; k < 256; ++k) kept.reset(k);
+  if (static_cast<int>(kept.count()) == count) {
+    const char32_t star = U'*';
+    Store(i, Pack(&star, 1));
+    return;
+  }
+  SetMembers(i, kept);
+}
+
+void TOptionValues::SetMembers(std::size_t i, const TByteSet& values) {
+  const std::size_t n = values.count();
+  if (n <= static_cast<std::size_t>(kInlineMax)) {
+    char32_t cps[kInlineMax];
+    int m = 0;
+    for (int k = 0; k < 256 && m < static_cast<int>(n); ++k) {
+      if (values.test(k)) cps[m++] = static_cast<char32_t>(48 + k);
+    }
+    Store(i, Pack(cps, m));
+    return;
+  }
+  std::string text;
+  text.reserve(2 * n);
+  for (int k = 0; k < 256; ++k) {
+    if (values.test(k)) AppendSmall(text, static_cast<char32_t>(48 + k));
+  }
+  Set(i, text);
+}
+
+std::size_t TOptionValues::MemoryUsage() const noexcept {
+  std::size_t bytes = cells_.capacity() * sizeof(std::uint32_t) +
+                      pool_.capacity() * sizeof(std::string) +
+                      free_.capacity() * sizeof(std::uint32_t);
+  for (const std::string& s : pool_) {
+    if (s.capacity() > std::string().capacity()) bytes += s.capacity() + 1;
+  }
+  return bytes;
+}
+
+}  // namespace zolm

@@ -1,0 +1,634 @@
+#include "optdata/opt_data.h"
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/lists.h"
+#include "foundation/messages.h"
+#include "foundation/utils.h"
+#include "model/attribute.h"
+#include "model/model.h"
+#include "model/scale.h"
+
+namespace zolm {
+
+namespace {
+
+constexpr char32_t kZero = U'0';
+constexpr std::string_view kIndent = ". ";
+
+// The next field of Rest up to the separator Sep; Rest moves past it. A loop
+// over it that runs while Rest is not empty yields no field for an empty
+// text and no empty last field after a trailing separator.
+std::string_view NextPiece(std::string_view& Rest, char Sep) {
+  const std::size_t p = Rest.find(Sep);
+  std::string_view f = Rest.substr(0, p);
+  Rest.remove_prefix(p == std::string_view::npos ? Rest.size() : p + 1);
+  return f;
+}
+
+void AppendNumber(std::string& Out, long long N) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, N);
+  Out.append(buf, end);
+}
+
+// A field of ASCII digits read as a number; false for anything else (an
+// empty field, signs, blanks, or a number beyond any scale).
+bool ParseDigits(std::string_view F, long long& N) {
+  if (F.empty()) return false;
+  N = 0;
+  for (char ch : F) {
+    if (ch < '0' || ch > '9') return false;
+    N = N * 10 + (ch - '0');
+    if (N > (1LL << 40)) return false;
+  }
+  return true;
+}
+
+// Copies cell I of Src into cell K of Dst with the store semantics of
+// SetOptVal: an empty value beyond the end of Dst changes nothing.
+void CopyCell(const TOptionValues& Src, std::size_t I, TOptionValues& Dst, std::size_t K) {
+  char32_t buf[TOptionValues::kInlineMax];
+  const int n = Src.CodePoints(I, buf);
+  if (n > 0) {
+    Dst.SetCodePoints(K, buf, n);
+  } else if (n < 0) {
+    Dst.Set(K, Src.Pooled(I));
+  } else if (K < Dst.size()) {
+    Dst.Set(K, std::string_view());
+  }
+}
+
+// A field written to a file must not break the grid: a tab, a line end or a
+// character 0 inside a name would split the field or the line on reading.
+void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
+  for (char ch : F) {
+    switch (ch) {
+      case '\t':
+      case '\r':
+      case '\n':
+      case '\0':
+        Out.push_back(' ');
+        break;
+      case '"':
+        if (Csv) Out.push_back('"');
+        Out.push_back('"');
+        break;
+      default:
+        Out.push_back(ch);
+    }
+  }
+}
+
+void CsvToTabInPlace(std::string& Line) {
+  // Scanning from the end, the inside-quotes state at a character is the
+  // parity of the double quotes to its right; counting them up front lets
+  // the conversion run forwards, in place.
+  std::size_t right = 0;
+  for (char ch : Line) right += ch == '"';
+  std::size_t w = 0;
+  for (char ch : Line) {
+    if (ch == '"') {
+      --right;
+      continue;
+    }
+    if (ch == ',' && right % 2 == 0) ch = '\t';
+    Line[w++] = ch;
+  }
+  Line.resize(w);
+}
+
+}  // namespace
+
+// What a row's conversions need of its attribute, looked up once per row in
+// the bulk loops.
+struct TZolmOptData::RowScale {
+  // The scale of the matched attribute; null for an unmatched row or an
+  // attribute without scale (its texts are then taken as they stand).
+  const TZolmScale* Scale = nullptr;
+  const TZolmDiscreteScale* Discrete = nullptr;
+  int Count = 0;
+  std::vector<std::string> Names;  // value names, filled for the text form
+};
+
+// ---- Settings ----
+
+TOptDataType TZolmOptData::DataType() const {
+  return FModel ? FModel->Settings().OptDataType() : odtOne;
+}
+
+bool TZolmOptData::Transposed() const {
+  return FModel ? FModel->Settings().OptTranspose() : false;
+}
+
+bool TZolmOptData::Levels() const { return FModel ? FModel->Settings().OptLevels() : false; }
+
+// ---- Shape and names ----
+
+void TZolmOptData::Clear() {
+  FModel = nullptr;
+  FAttNames.clear();
+  FAttributes.clear();
+  FOptNames.clear();
+  FValues.clear();
+  FCells = 0;
+}
+
+int TZolmOptData::RowCount() const { return Transposed() ? OptCount() : AttCount(); }
+
+int TZolmOptData::ColCount() const { return Transposed() ? AttCount() : OptCount(); }
+
+const std::string& TZolmOptData::GetAttName(int I) const {
+  if (I < 0 || I >= AttCount()) throw EListError(Format(msg::kListIndexOutOfBounds, I));
+  return FAttNames[I];
+}
+
+void TZolmOptData::SetAttName(int I, std::string_view AName) {
+  if (I < 0 || I >= AttCount()) throw EListError(Format(msg::kListIndexOutOfBounds, I));
+  FAttNames[I] = AName;
+}
+
+TZolmAttribute* TZolmOptData::GetAtt(int I) const {
+  return I >= 0 && I < AttCount() ? FAttributes[I] : nullptr;
+}
+
+const std::string& TZolmOptData::GetOptName(int I) const {
+  if (I < 0 || I >= OptCount()) throw EListError(Format(msg::kListIndexOutOfBounds, I));
+  return FOptNames[I];
+}
+
+void TZolmOptData::SetOptName(int I, std::string_view AName) {
+  if (I < 0 || I >= OptCount()) throw EListError(Format(msg::kListIndexOutOfBounds, I));
+  FOptNames[I] = AName;
+}
+
+TZolmAttribute* TZolmOptData::MatchAttribute(std::string_view AName) const {
+  return !AName.empty() && FModel ? FModel->InputAttributeByName(AName) : nullptr;
+}
+
+void TZolmOptData::SetAttRowName(int IAtt, std::string_view ATxt) {
+  if (Levels()) {
+    while (ATxt.starts_with(kIndent)) ATxt.remove_prefix(kIndent.size());
+  }
+  FAttNames[IAtt] = ATxt;
+  FAttributes[IAtt] = MatchAttribute(ATxt);
+}
+
+// ---- Cells ----
+
+void TZolmOptData::CheckCell(int IAtt, int IOpt) const {
+  if (IAtt < 0 || IAtt >= AttCount() || IOpt < 0 || IOpt >= OptCount()) {
+    throw ERangeError(std::string(msg::kRangeCheckError));
+  }
+}
+
+void TZolmOptData::StoreCell(int IAtt, int IOpt, std::string_view AVal) {
+  TOptionValues& row = FValues[IAtt];
+  const auto at = static_cast<std::size_t>(IOpt);
+  if (at >= row.size()) {
+    // Cells beyond the physical end of a row read as empty already.
+    if (AVal.empty()) return;
+    const std::size_t grow = at + 1 - row.size();
+    if (FCells + grow > FCellLimit) {
+      throw EZolmError(Format(msg::kOptDataTooLarge, FCellLimit, AttCount(), OptCount()));
+    }
+    FCells += grow;
+  }
+  row.Set(at, AVal);
+}
+
+std::string TZolmOptData::GetVal(int IAtt, int IOpt) const {
+  CheckCell(IAtt, IOpt);
+  return FValues[IAtt].Get(static_cast<std::size_t>(IOpt));
+}
+
+void TZolmOptData::SetVal(int IAtt, int IOpt, std::string_view AVal) {
+  CheckCell(IAtt, IOpt);
+  StoreCell(IAtt, IOpt, AVal);
+}
+
+TZolmOptData::RowScale TZolmOptData::ScaleOf(int IAtt) const {
+  RowScale r;
+  const TZolmAttribute* att = FAttributes[IAtt];
+  if (att == nullptr || att->Scale() == nullptr) return r;
+  r.Scale = att->Scale();
+  r.Discrete = att->DiscreteScale();
+  r.Count = r.Scale->Count();
+  if (r.Discrete != nullptr && DataType() == odtText) {
+    r.Names.reserve(static_cast<std::size_t>(r.Count));
+    for (int k = 0; k < r.Count; ++k) r.Names.push_back(r.Discrete->GetNames(k));
+  }
+  return r;
+}
+
+void TZolmOptData::AppendText(const RowScale& R, int IAtt, int IOpt, std::string& Out) const {
+  const TOptionValues& row = FValues[IAtt];
+  const auto at = static_cast<std::size_t>(IOpt);
+  char32_t buf[TOptionValues::kInlineMax];
+  const int n = row.CodePoints(at, buf);
+  std::string_view pooled = n < 0 ? row.Pooled(at) : std::string_view();
+  if (n == 0 || (n == 1 && buf[0] == U'*') || pooled == "*") {
+    Out.push_back('*');
+    return;
+  }
+  const TOptDataType type = DataType();
+  auto piece = [&](char32_t c) {
+    switch (type) {
+      case odtZero:
+      case odtOne:
+        // Value characters are written as decimal numbers of any length;
+        // a character below "0" encodes no value and is written as it is.
+        if (c >= kZero) {
+          AppendNumber(Out, static_cast<long long>(c - kZero) + (type == odtOne ? 1 : 0));
+        } else {
+          AppendUtf8(Out, c);
+        }
+        break;
+      case odtText:
+        if (R.Scale != nullptr && R.Discrete != nullptr) {
+          const long long k = static_cast<long long>(c) - kZero;
+          if (k >= 0 && k < R.Count) {
+            Out += R.Names[static_cast<std::size_t>(k)];
+          } else {
+            // A character outside the scale: the scale's own index error.
+            Out += R.Discrete->GetNames(static_cast<int>(k));
+          }
+        } else {
+          AppendUtf8(Out, c);
+        }
+        break;
+    }
+  };
+  bool first = true;
+  auto emit = [&](char32_t c) {
+    if (!first) Out.push_back(';');
+    first = false;
+    piece(c);
+  };
+  if (n > 0) {
+    for (int k = 0; k < n; ++k) emit(buf[k]);
+  } else {
+    for (std::size_t p = 0; p < pooled.size();) emit(NextCodePoint(pooled, p));
+  }
+}
+
+void TZolmOptData::ReadText(const RowScale& R, int IAtt, int IOpt, std::string_view ATxt,
+                            std::string& Scratch) {
+  if (ATxt.empty() || ATxt == "*") {
+    StoreCell(IAtt, IOpt, "*");
+    return;
+  }
+  const TOptDataType type = DataType();
+  Scratch.clear();
+  std::string_view rest = ATxt;
+  while (!rest.empty()) {
+    const std::string_view f = NextPiece(rest, ';');
+    if (R.Scale == nullptr) {
+      Scratch += f;
+      continue;
+    }
+    long long idx = -1;
+    if (type == odtText) {
+      for (std::size_t k = 0; k < R.Names.size(); ++k) {
+        if (R.Names[k] == f) {
+          idx = static_cast<long long>(k);
+          break;
+        }
+      }
+    } else if (ParseDigits(f, idx)) {
+      if (type == odtOne) --idx;
+    } else {
+      idx = -1;
+    }
+    if (idx < 0 || idx >= R.Count) {
+      throw EZolmError(Format(msg::kDataReadError, IAtt, IOpt, ATxt));
+    }
+    AppendUtf8(Scratch, static_cast<char32_t>(kZero + idx));
+  }
+  StoreCell(IAtt, IOpt, Scratch);
+}
+
+std::string TZolmOptData::GetText(int IAtt, int IOpt) const {
+  CheckCell(IAtt, IOpt);
+  std::string out;
+  AppendText(ScaleOf(IAtt), IAtt, IOpt, out);
+  return out;
+}
+
+void TZolmOptData::SetText(int IAtt, int IOpt, std::string_view ATxt) {
+  CheckCell(IAtt, IOpt);
+  std::string scratch;
+  ReadText(ScaleOf(IAtt), IAtt, IOpt, ATxt, scratch);
+}
+
+// ---- Grid ----
+
+void TZolmOptData::GridToTable(int IRow, int ICol, int& IAtt, int& IOpt) const {
+  IAtt = IRow;
+  IOpt = ICol;
+  if (Transposed()) SwapInts(IAtt, IOpt);
+}
+
+std::string TZolmOptData::GetGridText(int IRow, int ICol) const {
+  int a, o;
+  GridToTable(IRow, ICol, a, o);
+  if (a == -1 && o == -1) return {};
+  if (a == -1) return GetOptName(o);
+  if (o == -1) {
+    const std::string& name = GetAttName(a);
+    const TZolmAttribute* att = FAttributes[a];
+    if (Levels() && att != nullptr) return RepeatText(att->Level() - 1, kIndent) + name;
+    return name;
+  }
+  return GetText(a, o);
+}
+
+void TZolmOptData::SetGridText(int IRow, int ICol, std::string_view ATxt) {
+  int a, o;
+  GridToTable(IRow, ICol, a, o);
+  if (a == -1 && o == -1) return;
+  if (a == -1) {
+    SetOptName(o, ATxt);
+  } else if (o == -1) {
+    if (a < 0 || a >= AttCount()) throw EListError(Format(msg::kListIndexOutOfBounds, a));
+    SetAttRowName(a, ATxt);
+  } else {
+    SetText(a, o, ATxt);
+  }
+}
+
+std::string TZolmOptData::UnmatchedAttributes() const {
+  std::string out;
+  for (int i = 0; i < AttCount(); ++i) {
+    if (FAttributes[i] != nullptr) continue;
+    if (!out.empty()) out.push_back(';');
+    out.push_back('"');
+    out += FAttNames[i];
+    out.push_back('"');
+  }
+  return out;
+}
+
+std::string TZolmOptData::UnmatchedOptions() const {
+  if (FModel == nullptr) return {};
+  const TOptionNames& names = FModel->Options();
+  std::unordered_set<std::string> known;
+  known.reserve(static_cast<std::size_t>(names.Count()));
+  for (int m = 0; m < names.Count(); ++m) known.insert(LowerCase(names.Strings(m)));
+  std::string out;
+  bool first = true;
+  for (const std::string& name : FOptNames) {
+    if (known.contains(LowerCase(name))) continue;
+    if (!first) out.push_back(';');
+    first = false;
+    out.push_back('"');
+    out += name;
+    out.push_back('"');
+  }
+  return out;
+}
+
+// ---- Table growth ----
+
+void TZolmOptData::InitValues() {
+  FValues.assign(FAttNames.size(), TOptionValues());
+  FCells = 0;
+}
+
+void TZolmOptData::AddAtt(std::string_view AName) {
+  FAttNames.emplace_back(AName);
+  FAttributes.push_back(MatchAttribute(AName));
+  FValues.emplace_back();
+}
+
+void TZolmOptData::AddOpt(std::string_view AName) { FOptNames.emplace_back(AName); }
+
+void TZolmOptData::AddRow(std::string_view AName) {
+  if (Transposed()) {
+    AddOpt(AName);
+  } else {
+    AddAtt(AName);
+  }
+}
+
+void TZolmOptData::AddCol(std::string_view AName) {
+  if (Transposed()) {
+    AddAtt(AName);
+  } else {
+    AddOpt(AName);
+  }
+}
+
+// ---- Loads ----
+
+void TZolmOptData::LoadFromStringList(const TextLines& S, TZolmModel* AModel) {
+  Clear();
+  if (AModel == nullptr || S.empty()) return;
+  FModel = AModel;
+
+  // The conversions of a row are prepared once, when its first cell is read;
+  // naming the row again drops them.
+  std::vector<std::optional<RowScale>> scales;
+  std::string scratch;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const int row = static_cast<int>(i) - 1;
+    if (i > 0) AddRow({});
+    std::string_view rest = S[i];
+    for (int col = -1; !rest.empty(); ++col) {
+      const std::string_view f = NextPiece(rest, '\t');
+      if (col >= ColCount()) AddCol({});
+      int a, o;
+      GridToTable(row, col, a, o);
+      if (a == -1 && o == -1) continue;
+      if (a == -1) {
+        FOptNames[o] = f;
+      } else if (o == -1) {
+        SetAttRowName(a, f);
+        if (static_cast<std::size_t>(a) < scales.size()) scales[a].reset();
+      } else {
+        if (static_cast<std::size_t>(a) >= scales.size()) scales.resize(FAttNames.size());
+        if (!scales[a]) scales[a] = ScaleOf(a);
+        ReadText(*scales[a], a, o, f, scratch);
+      }
+    }
+  }
+}
+
+void TZolmOptData::LoadFromCSVStringList(const TextLines& S, TZolmModel* AModel) {
+  TextLines tab(S);
+  for (std::string& line : tab) CsvToTabInPlace(line);
+  LoadFromStringList(tab, AModel);
+}
+
+void TZolmOptData::LoadFromTabFile(const std::string& FN, TZolmModel* AModel) {
+  const TextLines lines = ReadTextLines(FN);
+  LoadFromStringList(lines, AModel);
+}
+
+void TZolmOptData::LoadFromCSVFile(const std::string& FN, TZolmModel* AModel) {
+  TextLines lines = ReadTextLines(FN);
+  for (std::string& line : lines) CsvToTabInPlace(line);
+  LoadFromStringList(lines, AModel);
+}
+
+std::string TZolmOptData::CsvLineToTabLine(std::string_view Line) {
+  std::string out(Line);
+  CsvToTabInPlace(out);
+  return out;
+}
+
+void TZolmOptData::LoadFromModel(TZolmModel* AModel) {
+  Clear();
+  FModel = AModel;
+  if (AModel == nullptr) return;
+
+  TZolmAttributeList atts(false);
+  if (AModel->Settings().OptDataAll()) {
+    AModel->Root()->CollectInputs(atts, nullptr);
+  } else {
+    AModel->Root()->CollectNonLinkedBasic(atts);
+  }
+  FAttNames.reserve(static_cast<std::size_t>(atts.Count()));
+  FAttributes.reserve(static_cast<std::size_t>(atts.Count()));
+  for (int i = 0; i < atts.Count(); ++i) {
+    TZolmAttribute* att = atts.GetObjects(i);
+    FAttNames.push_back(att->Name());
+    FAttributes.push_back(att);
+  }
+
+  const TOptionNames& names = AModel->Options();
+  std::vector<std::size_t> selected;
+  for (int m = 0; m < names.Count(); ++m) {
+    if (!AModel->GetSelected(m)) continue;
+    FOptNames.push_back(names.Strings(m));
+    selected.push_back(static_cast<std::size_t>(m));
+  }
+
+  InitValues();
+  const bool all = selected.size() == static_cast<std::size_t>(names.Count());
+  for (std::size_t i = 0; i < FAttributes.size(); ++i) {
+    const TOptionValues& src = FAttributes[i]->OptionValues();
+    TOptionValues& dst = FValues[i];
+    if (all) {
+      dst = src;
+      if (dst.size() > selected.size()) dst.Resize(selected.size());
+    } else {
+      for (std::size_t k = 0; k < selected.size(); ++k) CopyCell(src, selected[k], dst, k);
+    }
+    FCells += dst.size();
+  }
+}
+
+// ---- Saves ----
+
+template <class Sink>
+void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
+  const int atts = AttCount();
+  std::vector<RowScale> scales;
+  std::vector<std::string> header;  // attribute names as the grid shows them
+  scales.reserve(static_cast<std::size_t>(atts));
+  header.reserve(static_cast<std::size_t>(atts));
+  const bool levels = Levels();
+  for (int a = 0; a < atts; ++a) {
+    scales.push_back(ScaleOf(a));
+    const TZolmAttribute* att = FAttributes[a];
+    header.push_back(levels && att != nullptr
+                         ? RepeatText(att->Level() - 1, kIndent) + FAttNames[a]
+                         : FAttNames[a]);
+  }
+
+  const bool transposed = Transposed();
+  std::string line;
+  std::string field;
+  for (int r = -1; r < RowCount(); ++r) {
+    line.clear();
+    for (int c = -1; c < ColCount(); ++c) {
+      if (c > -1) line.push_back(Csv ? ',' : '\t');
+      const int a = transposed ? c : r;
+      const int o = transposed ? r : c;
+      field.clear();
+      if (a == -1 && o == -1) {
+      } else if (a == -1) {
+        field = FOptNames[o];
+      } else if (o == -1) {
+        field = header[a];
+      } else {
+        AppendText(scales[a], a, o, field);
+      }
+      if (Csv) line.push_back('"');
+      AppendFieldText(line, field, Csv);
+      if (Csv) line.push_back('"');
+    }
+    Out(line);
+  }
+}
+
+void TZolmOptData::SaveToStringList(TextLines& S) const {
+  S.clear();
+  EmitGrid(false, [&S](const std::string& Line) { S.push_back(Line); });
+}
+
+void TZolmOptData::SaveToCSVStringList(TextLines& S) const {
+  S.clear();
+  EmitGrid(true, [&S](const std::string& Line) { S.push_back(Line); });
+}
+
+void TZolmOptData::SaveToTabFile(const std::string& FN) const {
+  TextFileWriter w(FN);
+  EmitGrid(false, [&w](const std::string& Line) { w.WriteLine(Line); });
+  w.Commit();
+}
+
+void TZolmOptData::SaveToCSVFile(const std::string& FN) const {
+  TextFileWriter w(FN);
+  EmitGrid(true, [&w](const std::string& Line) { w.WriteLine(Line); });
+  w.Commit();
+}
+
+// ---- Transfer to the model ----
+
+void TZolmOptData::SaveToModel(bool SaveAll) const {
+  if (FModel == nullptr) return;
+
+  // Model option of each column: the first model option of the same name,
+  // letter case ignored, found through an index of lower-cased names so
+  // that a million options stay linear.
+  std::unordered_map<std::string, int> byName;
+  const TOptionNames& names = FModel->Options();
+  byName.reserve(static_cast<std::size_t>(names.Count()) + FOptNames.size());
+  for (int m = 0; m < names.Count(); ++m) byName.emplace(LowerCase(names.Strings(m)), m);
+  std::vector<std::size_t> target(FOptNames.size());
+  for (std::size_t j = 0; j < FOptNames.size(); ++j) {
+    std::string key = LowerCase(FOptNames[j]);
+    auto it = byName.find(key);
+    if (it == byName.end() || SaveAll) {
+      FModel->AddOption(FOptNames[j]);
+      const int m = FModel->OptionCount() - 1;
+      byName.emplace(std::move(key), m);
+      target[j] = static_cast<std::size_t>(m);
+    } else {
+      target[j] = static_cast<std::size_t>(it->second);
+    }
+  }
+
+  // Row by row rather than column by column: the last write to an
+  // (attribute, option) pair comes from the same cell either way.
+  for (std::size_t i = 0; i < FAttributes.size(); ++i) {
+    TZolmAttribute* att = FAttributes[i];
+    if (att == nullptr || !att->IsBasic() || att->Link() != nullptr) continue;
+    TOptionValues& dst = att->OptionValues();
+    const TOptionValues& src = FValues[i];
+    for (std::size_t j = 0; j < FOptNames.size(); ++j) CopyCell(src, j, dst, target[j]);
+  }
+
+  FModel->Evaluation();
+}
+
+}  // namespace zolm

@@ -1,0 +1,163 @@
+// Option data table and its tab-delimited and CSV files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/textfile.h"
+#include "model/optvalues.h"
+#include "model/settings.h"
+
+namespace zolm {
+
+class TZolmAttribute;
+class TZolmModel;
+
+// TZolmOptData is the in-memory form of an option data file: one row per
+// attribute and one column per option, the names of both, the model attribute
+// each row name stands for (or none), and in every cell the option's value as
+// an option value string ("" none, "*" all values, or value characters).
+//
+// The table refers to a model (attached by the loads) without owning it, nor
+// the matched attributes; the model must outlive the table's use. The value
+// form, orientation and indentation are read from the attached model's
+// settings at every call, so a change of the settings takes effect at once.
+//
+// Cells are kept row by row in the compact TOptionValues store (one 32-bit
+// cell per value). A row may physically end before OptCount: missing cells
+// read as empty, so adding an option or an attribute costs nothing per cell
+// until a value is stored.
+//
+// Grid indices run from -1 (the header row and the header column); table
+// indices (attribute, option) from 0.
+class TZolmOptData {
+ public:
+  TZolmOptData() = default;
+  TZolmOptData(const TZolmOptData&) = delete;
+  TZolmOptData& operator=(const TZolmOptData&) = delete;
+
+  // Detaches the model and empties names, matched attributes and values.
+  void Clear();
+
+  TZolmModel* Model() const { return FModel; }
+
+  int AttCount() const { return static_cast<int>(FAttNames.size()); }
+  int OptCount() const { return static_cast<int>(FOptNames.size()); }
+  // Grid size without the header row and column (orientation applied).
+  int RowCount() const;
+  int ColCount() const;
+
+  // Name of attribute row I; EListError outside the table.
+  const std::string& GetAttName(int I) const;
+  void SetAttName(int I, std::string_view AName);
+  // The matched attribute of row I; null for an unmatched row or an I
+  // outside the table.
+  TZolmAttribute* GetAtt(int I) const;
+  // Name of option column I; EListError outside the table.
+  const std::string& GetOptName(int I) const;
+  void SetOptName(int I, std::string_view AName);
+
+  // The stored cell, unconverted. ERangeError outside the table.
+  std::string GetVal(int IAtt, int IOpt) const;
+  void SetVal(int IAtt, int IOpt, std::string_view AVal);
+
+  // The cell as value text in the effective form (base 0, base 1 or value
+  // names; "*" for all values; values of a set joined by ";").
+  std::string GetText(int IAtt, int IOpt) const;
+  // Reads a value text into the cell. A text that does not fit the row's
+  // scale raises EZolmError "Data read error: [Attribute %d, Option %d]
+  // Value "%s"" and leaves the cell unchanged.
+  void SetText(int IAtt, int IOpt, std::string_view ATxt);
+
+  // Grid cell (IRow, ICol), header row and column at -1.
+  std::string GetGridText(int IRow, int ICol) const;
+  void SetGridText(int IRow, int ICol, std::string_view ATxt);
+
+  // Names of rows without a matched attribute, each in double quotes, joined
+  // by ";" ("" when all rows are matched).
+  std::string UnmatchedAttributes() const;
+  // Names of columns not found among the attached model's options (letter
+  // case ignored), in the same form; "" without a model.
+  std::string UnmatchedOptions() const;
+
+  // Fills the table from the model: rows are all attributes below the root
+  // (OptDataAll) or the basic unlinked ones, columns the selected options.
+  void LoadFromModel(TZolmModel* AModel);
+  // Fills the table from tab-delimited lines. Without a model or lines the
+  // table stays empty and unattached.
+  void LoadFromStringList(const TextLines& S, TZolmModel* AModel);
+  // The same from CSV lines (each turned into a tab-delimited line first).
+  void LoadFromCSVStringList(const TextLines& S, TZolmModel* AModel);
+  void LoadFromTabFile(const std::string& FN, TZolmModel* AModel);
+  void LoadFromCSVFile(const std::string& FN, TZolmModel* AModel);
+
+  // Replaces S by the tab-delimited lines of the grid.
+  void SaveToStringList(TextLines& S) const;
+  // Replaces S by the CSV lines of the grid: every field in double quotes
+  // (an inner double quote doubled), fields joined by commas.
+  void SaveToCSVStringList(TextLines& S) const;
+  void SaveToTabFile(const std::string& FN) const;
+  void SaveToCSVFile(const std::string& FN) const;
+
+  // Stores the values of basic unlinked matched rows into the attached model
+  // (each column updates the model option of the same name, letter case
+  // ignored, or adds one; with SaveAll every column adds an option), then
+  // evaluates the model. Without an attached model nothing happens.
+  void SaveToModel(bool SaveAll) const;
+
+  // One CSV line as a tab-delimited line: scanning from the end, a double
+  // quote is dropped and flips the inside-quotes state, a comma outside
+  // quotes becomes a tab.
+  static std::string CsvLineToTabLine(std::string_view Line);
+
+  // Most cells a table holds physically by default (1 GiB of cells). A file
+  // that would need more (a huge or sparse grid whose padding outgrows the
+  // file) is refused with an EZolmError before memory runs out.
+  static constexpr std::size_t kMaxCells = std::size_t{1} << 28;
+  std::size_t CellLimit() const { return FCellLimit; }
+  void SetCellLimit(std::size_t ALimit) { FCellLimit = ALimit; }
+
+ private:
+  struct RowScale;
+
+  TOptDataType DataType() const;
+  bool Transposed() const;
+  bool Levels() const;
+
+  void CheckCell(int IAtt, int IOpt) const;
+  // Grid (row, column) to (attribute, option).
+  void GridToTable(int IRow, int ICol, int& IAtt, int& IOpt) const;
+  TZolmAttribute* MatchAttribute(std::string_view AName) const;
+  // Stores a cell, growing the row physically when needed.
+  void StoreCell(int IAtt, int IOpt, std::string_view AVal);
+
+  // Conversions with the scale information of the row prepared once.
+  RowScale ScaleOf(int IAtt) const;
+  void AppendText(const RowScale& R, int IAtt, int IOpt, std::string& Out) const;
+  void ReadText(const RowScale& R, int IAtt, int IOpt, std::string_view ATxt,
+                std::string& Scratch);
+  void SetAttRowName(int IAtt, std::string_view ATxt);
+
+  // Private table growth.
+  void InitValues();
+  void AddAtt(std::string_view AName);
+  void AddOpt(std::string_view AName);
+  void AddRow(std::string_view AName);
+  void AddCol(std::string_view AName);
+
+  // Writes the grid line by line through Sink(line).
+  template <class Sink>
+  void EmitGrid(bool Csv, Sink&& Out) const;
+
+  TZolmModel* FModel = nullptr;
+  std::vector<std::string> FAttNames;
+  std::vector<TZolmAttribute*> FAttributes;
+  std::vector<std::string> FOptNames;
+  std::vector<TOptionValues> FValues;  // FValues[attribute][option]
+  std::size_t FCells = 0;              // physical cells over all rows
+  std::size_t FCellLimit = kMaxCells;
+};
+
+}  // namespace zolm

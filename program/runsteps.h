@@ -1,0 +1,34 @@
+// The three run steps of an evaluation: load the model file, load and
+// evaluate the input option file, write every output file.
+//
+// `TRunContext` bundles what the steps share for one run; it owns nothing.
+// The entry creates the parsed command line, the model, the format state
+// and the run state, and hands the steps a context referring to them.
+// Every step prints its part of the progress log on State.Out when
+// State.Verbose is set, and reports failures by exception.
+#pragma once
+
+#include "program/args.h"
+#include "program/format_settings.h"
+#include "program/zolmeval.h"
+
+namespace zolm {
+
+class TZolmModel;
+
+struct TRunContext {
+  const TEvalArgs& Args;        // validated command line; file 0 is the model file
+  TZolmModel& Model;            // the run's model
+  TFormatSettings& FileFormat;  // format state over the model's settings
+  const TRunState& State;       // Verbose, SaveOnly, KeepOptions and the console
+};
+
+// Loads file 0 into the model, saves the format defaults and, unless keeping
+// or saving only, deletes the options stored in the model file.
+void LoadModel(TRunContext& Run);
+// Reads file 1 into the model and evaluates it (nothing when saving only).
+void LoadOptions(TRunContext& Run);
+// Writes every output file in command-line order, each in its own format.
+void SaveOutputs(TRunContext& Run);
+
+}  // namespace zolm

@@ -1,0 +1,324 @@
+#include "xml/xml_item.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/utils.h"
+
+namespace zolm {
+
+namespace {
+
+// Lines of very deep trees would otherwise grow with their depth and the
+// whole document quadratically (a tree 100,000 levels deep would need tens
+// of gigabytes). Readers never see indentation, so beyond this column it
+// simply stops growing.
+constexpr int kMaxIndentation = 200;
+
+const std::string kNoText;
+
+// Blanks with which a line at ALevel begins.
+void Indent(std::string& line, int level) {
+  line.append(static_cast<std::size_t>(std::clamp(level, 0, kMaxIndentation)), ' ');
+}
+
+}  // namespace
+
+// ---- TXmlItemList ----
+
+TXmlItemList::TXmlItemList() : TObjList<TXmlItem>(true, false, dupAccept) {}
+
+TXmlItemList::~TXmlItemList() = default;
+
+TXmlItem* TXmlItemList::GetItemByName(std::string_view AName) const {
+  for (TXmlItem* item : *this) {
+    if (item != nullptr && item->Name() == AName) return item;
+  }
+  return nullptr;
+}
+
+// ---- TXmlItem: life ----
+
+TXmlItem::TXmlItem(std::string AName, std::string AText)
+    : FName(std::move(AName)), FText(std::move(AText)) {}
+
+TXmlItem::~TXmlItem() {
+  // The subtree is taken apart with a work list: descendants are pulled out
+  // of their parents' lists before they are destroyed, so no destructor ever
+  // recurses into a child with children of its own.
+  std::vector<TXmlItem*> pending;
+  auto detach = [&pending](TXmlItem& item) {
+    if (!item.FItems) return;
+    for (int i = item.FItems->Count() - 1; i >= 0; --i) {
+      if (TXmlItem* child = item.FItems->Pull(i)) pending.push_back(child);
+    }
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    TXmlItem* item = pending.back();
+    pending.pop_back();
+    detach(*item);
+    delete item;
+  }
+}
+
+// ---- TXmlItem: text forms ----
+
+std::string TXmlItem::AsXmlString() const { return XmlEncode(FText, " \t"); }
+
+void TXmlItem::SetAsXmlString(std::string_view AValue) { FText = XmlDecode(AValue); }
+
+std::string TXmlItem::AsXmlEncodedString() const { return XmlEncodeEdges(FText); }
+
+int TXmlItem::AsInteger() const { return StrToInt(FText); }
+
+void TXmlItem::SetAsInteger(int AValue) { FText = IntToStr(AValue); }
+
+bool TXmlItem::AsBoolean() const { return TextToBool(FText); }
+
+void TXmlItem::SetAsBoolean(bool AValue) { FText = BoolToText(AValue); }
+
+bool TXmlItem::HasInteger() const {
+  try {
+    AsInteger();
+    return true;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
+bool TXmlItem::HasBoolean() const {
+  try {
+    AsBoolean();
+    return true;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
+// ---- TXmlItem: lookups ----
+
+namespace {
+
+TXmlItem* ItemAt(const TXmlItemList* list, int idx) {
+  return list != nullptr && list->ValidIndex(idx) ? list->GetObjects(idx) : nullptr;
+}
+
+TXmlItem* ItemNamed(const TXmlItemList* list, std::string_view name) {
+  return list != nullptr ? list->GetItemByName(name) : nullptr;
+}
+
+const std::string& TextOf(const TXmlItem* item) {
+  return item != nullptr ? item->Text() : kNoText;
+}
+
+int IntOf(const TXmlItem* item) {
+  return item != nullptr && item->HasInteger() ? item->AsInteger() : 0;
+}
+
+bool BoolOf(const TXmlItem* item) {
+  return item != nullptr && item->HasBoolean() && item->AsBoolean();
+}
+
+}  // namespace
+
+TXmlItem* TXmlItem::GetAttribute(int Idx) const { return ItemAt(FAttributes.get(), Idx); }
+
+TXmlItem* TXmlItem::GetAttributeByName(std::string_view AName) const {
+  return ItemNamed(FAttributes.get(), AName);
+}
+
+const std::string& TXmlItem::GetAttributeAsString(std::string_view AName) const {
+  return TextOf(GetAttributeByName(AName));
+}
+
+int TXmlItem::GetAttributeAsInt(std::string_view AName) const {
+  return IntOf(GetAttributeByName(AName));
+}
+
+bool TXmlItem::GetAttributeAsBool(std::string_view AName) const {
+  return BoolOf(GetAttributeByName(AName));
+}
+
+TXmlItem* TXmlItem::GetItem(int Idx) const { return ItemAt(FItems.get(), Idx); }
+
+TXmlItem* TXmlItem::GetItemByName(std::string_view AName) const {
+  return ItemNamed(FItems.get(), AName);
+}
+
+const std::string& TXmlItem::GetItemAsString(std::string_view AName) const {
+  return TextOf(GetItemByName(AName));
+}
+
+int TXmlItem::GetItemAsInt(std::string_view AName) const { return IntOf(GetItemByName(AName)); }
+
+bool TXmlItem::GetItemAsBool(std::string_view AName) const { return BoolOf(GetItemByName(AName)); }
+
+// ---- TXmlItem: building ----
+
+TXmlItem* TXmlItem::AddAttribute(std::string AName, std::string AText) {
+  if (!FAttributes) FAttributes = std::make_unique<TXmlItemList>();
+  auto item = std::make_unique<TXmlItem>(std::move(AName), std::move(AText));
+  FAttributes->Add(item.get());
+  return item.release();
+}
+
+TXmlItem* TXmlItem::NewItem(std::string AName) {
+  return AddItem(std::make_unique<TXmlItem>(std::move(AName)));
+}
+
+TXmlItem* TXmlItem::AddItem(TXmlItem* AItem) { return AddItem(std::unique_ptr<TXmlItem>(AItem)); }
+
+TXmlItem* TXmlItem::AddItem(std::unique_ptr<TXmlItem> AItem) {
+  if (!FItems) FItems = std::make_unique<TXmlItemList>();
+  FItems->Add(AItem.get());
+  return AItem.release();
+}
+
+TXmlItem* TXmlItem::AddTextItem(std::string AName, std::string AText) {
+  return AddItem(std::make_unique<TXmlItem>(std::move(AName), std::move(AText)));
+}
+
+// ---- TXmlItem: writing ----
+
+void TXmlItem::AppendToStringList(TextLines& AList, int ALevel) const {
+  // One frame per open element; Next is the index of the child to write next.
+  struct Frame {
+    const TXmlItem* Item;
+    int Level;
+    int Next;
+  };
+  std::vector<Frame> open;
+
+  // Writes the item's single line, or its opening line and pushes a frame.
+  auto start = [&AList, &open](const TXmlItem& item, int level) {
+    std::string line;
+    Indent(line, level);
+    if (item.FName.empty()) {
+      AppendXmlEncodedEdges(line, item.FText);
+      AList.push_back(std::move(line));
+      return;
+    }
+    line += '<';
+    line += item.FName;
+    if (item.FAttributes) {
+      for (const TXmlItem* att : *item.FAttributes) {
+        if (att == nullptr) continue;
+        line += ' ';
+        line += att->FName;
+        line += "=\"";
+        AppendXmlEncoded(line, att->FText, " \t");
+        line += '"';
+      }
+    }
+    if (item.IsEmpty()) {
+      line += "/>";
+    } else if (item.IsText()) {
+      line += '>';
+      AppendXmlEncoded(line, item.FText, " \t");
+      line += "</";
+      line += item.FName;
+      line += '>';
+    } else {
+      line += '>';
+      open.push_back({&item, level, 0});
+    }
+    AList.push_back(std::move(line));
+  };
+
+  start(*this, ALevel);
+  while (!open.empty()) {
+    Frame& top = open.back();
+    if (top.Next < top.Item->ItemCount()) {
+      const TXmlItem* child = top.Item->FItems->GetObjects(top.Next++);
+      // start may push and so move the frames: nothing of top is used after it.
+      if (child != nullptr) start(*child, top.Level + XmlIndent);
+      continue;
+    }
+    const TXmlItem& item = *top.Item;
+    if (!item.FText.empty()) {
+      std::string line;
+      Indent(line, top.Level + XmlIndent);
+      AppendXmlEncodedEdges(line, item.FText);
+      AList.push_back(std::move(line));
+    }
+    std::string line;
+    Indent(line, top.Level);
+    line += "</";
+    line += item.FName;
+    line += '>';
+    AList.push_back(std::move(line));
+    open.pop_back();
+  }
+}
+
+void TXmlItem::SaveToStringList(TextLines& AList) const {
+  AList.clear();
+  if (!XmlHeader.empty()) AList.push_back(XmlHeader);
+  AppendToStringList(AList, 0);
+}
+
+void TXmlItem::SaveToFile(const std::string& AFileName) const {
+  // Text inside the system is UTF-8 and files are always written as UTF-8;
+  // a reader takes a file without byte-order mark as UTF-8 when it is valid
+  // UTF-8, so documents in plain mode read back unchanged as well.
+  TextLines lines;
+  SaveToStringList(lines);
+  WriteTextLines(AFileName, lines);
+}
+
+// ---- TXmlItem: reading ----
+
+void TXmlItem::TakeStartTag(const TXmlParser& AParser) {
+  FName = AParser.TagName();
+  for (const std::string& entry : AParser.TagAttributes()) {
+    const std::size_t eq = entry.find('=');
+    AddAttribute(entry.substr(0, eq), XmlDecode(std::string_view(entry).substr(eq + 1)));
+  }
+}
+
+void TXmlItem::ReadFromParser(TXmlParser& AParser) {
+  TakeStartTag(AParser);
+  if (AParser.EmptyTag()) return;
+  // Elements whose end tag is still to come, innermost last: an explicit
+  // stack instead of recursion, so nesting depth is bounded by memory only.
+  std::vector<TXmlItem*> open{this};
+  while (!open.empty()) {
+    TXmlItem* item = open.back();
+    std::string text = AParser.ReadText();
+    AParser.ParseTag(AParser.NextTag());
+    if (AParser.EOL()) throw AParser.Failure(Format(msg::kXmlMissingTag, item->FName));
+    if (AParser.EndTag()) {
+      if (AParser.TagName() != item->FName) {
+        throw AParser.Failure(
+            Format(msg::kXmlExpectingTerminatingTag, item->FName, AParser.TagName()));
+      }
+      item->SetAsXmlString(text);
+      open.pop_back();
+      continue;
+    }
+    if (!text.empty()) item->AddTextItem({}, XmlDecode(text));
+    TXmlItem* child = item->AddItem(std::make_unique<TXmlItem>());
+    child->TakeStartTag(AParser);
+    if (!AParser.EmptyTag()) open.push_back(child);
+  }
+}
+
+void TXmlItem::LoadFromStringList(const TextLines& AList) {
+  TXmlParser parser(AList);
+  parser.ParseTag(parser.NextTag());
+  if (parser.EOL()) return;
+  if (parser.EndTag()) {
+    throw parser.Failure(Format(msg::kXmlExpectingOpeningTag, parser.TagName()));
+  }
+  ReadFromParser(parser);
+}
+
+void TXmlItem::LoadFromFile(const std::string& AFileName) {
+  LoadFromStringList(ReadTextLines(AFileName));
+}
+
+}  // namespace zolm
