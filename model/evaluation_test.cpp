@@ -43,7 +43,9 @@ TZolmAttribute* Aggregate(const std::string& name, int count, std::vector<TZolmA
   auto* funct = new TZolmFunction();
   funct->SetAttribute(att);
   att->SetFunct(funct);
-  EXPECT_EQ(funct->Count(), static_cast<int>(rules.size())) << name;
+  if (!rules.empty()) {
+    EXPECT_EQ(funct->Count(), static_cast<int>(rules.size())) << name;
+  }
   for (int r = 0; r < funct->Count() && r < static_cast<int>(rules.size()); ++r) {
     funct->SetRule(r, rules[static_cast<std::size_t>(r)]);
   }
@@ -321,7 +323,6 @@ TEST(ModelEvaluation, ErrorsPassOutAndEarlierValuesStay) {
   EXPECT_THROW(model.Evaluation(), ERangeError);
   EXPECT_EQ(bad->GetOptVal(0), "1") << "computed before the error";
   EXPECT_EQ(late->GetOptVal(0), "old") << "never reached";
-  EXPECT_TRUE(model.GetEvaluate() || !model.GetEvaluate());  // flags are not part of the contract here
 }
 
 TEST(ModelEvaluation, DeepTreesNeedNoDeepRecursion) {

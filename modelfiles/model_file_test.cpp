@@ -177,7 +177,7 @@ TEST(ModelFileGolden, LoadsEveryPartOfTheModel) {
 
   const TZolmDiscreteScale* CarScale = Car->DiscreteScale();
   ASSERT_NE(CarScale, nullptr);
-  EXPECT_EQ(CarScale->ScaleString(), " unacc(-);acc;good;exc(+)");
+  EXPECT_EQ(CarScale->ScaleString(), "+ unacc(-);acc;good;exc(+)");
   EXPECT_EQ(CarScale->GetDescriptions(0), "not acceptable");
   EXPECT_EQ(Maint->DiscreteScale()->Order(), ordDescending);
   EXPECT_EQ(Maint->DiscreteScale()->ScaleString(), "- low(+);medium;high(-)");

@@ -13,8 +13,8 @@ namespace zolm {
 
 namespace {
 
-// Lower case of the letters A to Z only: parameter words and extensions are
-// ASCII, and other characters must reach the word check unchanged.
+// Lower case of the letters A to Z only; every other byte passes unchanged,
+// so a word with other letters reaches the word check as written.
 std::string LowerAscii(std::string_view s) {
   std::string r(s);
   for (char& c : r) {
@@ -23,17 +23,21 @@ std::string LowerAscii(std::string_view s) {
   return r;
 }
 
+// AddParam in place: a long run of words before one file costs linear time.
+void AppendParam(std::string& A, std::string_view B, bool CheckEmpty) {
+  if (B.empty()) {
+    if (CheckEmpty) EvalError(std::string(msg::kEmptyFormatSetting));
+    return;
+  }
+  if (!A.empty()) A += ' ';
+  A += B;
+}
+
 }  // namespace
 
 std::string AddParam(const std::string& A, const std::string& B, bool CheckEmpty) {
-  if (B.empty()) {
-    if (CheckEmpty) EvalError(std::string(msg::kEmptyFormatSetting));
-    return A;
-  }
-  if (A.empty()) return B;
-  std::string r;
-  r.reserve(A.size() + 1 + B.size());
-  r.append(A).append(1, ' ').append(B);
+  std::string r = A;
+  AppendParam(r, B, CheckEmpty);
   return r;
 }
 
@@ -60,11 +64,11 @@ void TArgs::Parse(std::span<const std::string> Arguments) {
       continue;
     }
     if (ParseGeneralParam(arg)) continue;
-    pending = AddParam(pending, LowerAscii(TrimView(std::string_view(arg).substr(1))), true);
+    AppendParam(pending, LowerAscii(TrimView(std::string_view(arg).substr(1))), true);
   }
   // Words after the last file are defaults for every data file, like the
   // words before the model file.
-  if (!pending.empty() && !FFiles.empty()) FParams[0] = AddParam(FParams[0], pending, true);
+  if (!pending.empty() && !FFiles.empty()) AppendParam(FParams[0], pending, true);
 }
 
 bool TArgs::ParseGeneralParam(const std::string& /*Param*/) { return false; }

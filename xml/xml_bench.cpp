@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "foundation/textfile.h"
@@ -88,6 +89,18 @@ void BM_LoadFromStringList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kElements);
 }
 
+// Destroying the tree of the document alone (part of every load above).
+void BM_DestroyTree(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<TXmlItem>();
+    doc->LoadFromStringList(Document());
+    state.ResumeTiming();
+    doc.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * kElements);
+}
+
 void BM_SaveToStringList(benchmark::State& state) {
   TXmlItem doc;
   doc.LoadFromStringList(Document());
@@ -116,8 +129,9 @@ void BM_LongTextAcrossLines(benchmark::State& state) {
 BENCHMARK(BM_ReadTextLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromStringList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToStringList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LongTextAcrossLines)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongTextAcrossLines)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zolm

@@ -1,6 +1,8 @@
 #include "xml/xml_item.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -46,22 +48,31 @@ TXmlItem::TXmlItem(std::string AName, std::string AText)
     : FName(std::move(AName)), FText(std::move(AText)) {}
 
 TXmlItem::~TXmlItem() {
-  // The subtree is taken apart with a work list: descendants are pulled out
-  // of their parents' lists before they are destroyed, so no destructor ever
-  // recurses into a child with children of its own.
-  std::vector<TXmlItem*> pending;
-  auto detach = [&pending](TXmlItem& item) {
-    if (!item.FItems) return;
-    for (int i = item.FItems->Count() - 1; i >= 0; --i) {
-      if (TXmlItem* child = item.FItems->Pull(i)) pending.push_back(child);
+  // The subtree is taken apart depth first without recursion: every child is
+  // pulled out of its parent's list, and an item is only destroyed once its
+  // own children are gone, so no destructor ever reaches further than one
+  // level. The work list holds one entry per level, not per item.
+  if (ItemCount() == 0) return;
+  std::vector<std::pair<TXmlItem*, int>> above;  // (item, next child) of the levels above
+  TXmlItem* item = this;
+  int next = 0;
+  for (;;) {
+    if (next < item->ItemCount()) {
+      TXmlItem* child = item->FItems->Pull(next++);
+      if (child == nullptr) continue;
+      if (child->ItemCount() > 0) {
+        above.emplace_back(item, next);
+        item = child;
+        next = 0;
+      } else {
+        delete child;
+      }
+      continue;
     }
-  };
-  detach(*this);
-  while (!pending.empty()) {
-    TXmlItem* item = pending.back();
-    pending.pop_back();
-    detach(*item);
+    if (item == this) break;
     delete item;
+    std::tie(item, next) = above.back();
+    above.pop_back();
   }
 }
 
@@ -286,9 +297,10 @@ void TXmlItem::ReadFromParser(TXmlParser& AParser) {
   // Elements whose end tag is still to come, innermost last: an explicit
   // stack instead of recursion, so nesting depth is bounded by memory only.
   std::vector<TXmlItem*> open{this};
+  std::string text;  // reused for every piece of text
   while (!open.empty()) {
     TXmlItem* item = open.back();
-    std::string text = AParser.ReadText();
+    AParser.ReadTextTo(text);
     AParser.ParseTag(AParser.NextTag());
     if (AParser.EOL()) throw AParser.Failure(Format(msg::kXmlMissingTag, item->FName));
     if (AParser.EndTag()) {
@@ -296,11 +308,11 @@ void TXmlItem::ReadFromParser(TXmlParser& AParser) {
         throw AParser.Failure(
             Format(msg::kXmlExpectingTerminatingTag, item->FName, AParser.TagName()));
       }
-      item->SetAsXmlString(text);
+      XmlDecodeTo(item->FText, text);
       open.pop_back();
       continue;
     }
-    if (!text.empty()) item->AddTextItem({}, XmlDecode(text));
+    if (!text.empty()) XmlDecodeTo(item->AddTextItem({}, {})->FText, text);
     TXmlItem* child = item->AddItem(std::make_unique<TXmlItem>());
     child->TakeStartTag(AParser);
     if (!AParser.EmptyTag()) open.push_back(child);

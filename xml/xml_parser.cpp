@@ -148,23 +148,32 @@ std::string TXmlParser::NextAttribute(std::string_view& R) {
 }
 
 std::string TXmlParser::ReadText() {
+  std::string text;
+  ReadTextTo(text);
+  return text;
+}
+
+void TXmlParser::ReadTextTo(std::string& Out) {
   std::size_t p = Rest().find('<');
   if (p != npos) {
-    std::string text(Rest().substr(0, p));
+    Out.assign(Rest().substr(0, p));
     FPos += p;
-    return text;
+    return;
   }
   const std::size_t searched = Rest().size();
   if (searched == 0 && !ReadLine()) {
     FEOL = true;
-    return {};
+    Out.clear();
+    return;
   }
   // Text that runs over line breaks loses the blanks at its two ends.
   p = FindReading('<', searched);
-  if (p == npos) return std::string(Trim(Rest()));
-  std::string text(Trim(Rest().substr(0, p)));
+  if (p == npos) {
+    Out.assign(Trim(Rest()));
+    return;
+  }
+  Out.assign(Trim(Rest().substr(0, p)));
   FPos += p;
-  return text;
 }
 
 }  // namespace zolm

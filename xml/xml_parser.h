@@ -45,6 +45,8 @@ class TXmlParser {
   // The text before the next "<": as it stands when it lies in the buffer
   // already, trimmed when further lines had to be read for it.
   std::string ReadText();
+  // ReadText into Out, whose storage is reused.
+  void ReadTextTo(std::string& Out);
 
   // Takes the next attribute entry ("name=value", quotes removed, value still
   // encoded) off the front of R, a trimmed tag remainder; R is shortened.

@@ -96,17 +96,23 @@ std::string XmlSanitizeUtf8(std::string_view S) {
 
 std::string XmlDecode(std::string_view S) {
   std::string out;
+  XmlDecodeTo(out, S);
+  return out;
+}
+
+void XmlDecodeTo(std::string& Out, std::string_view S) {
+  Out.clear();
   std::size_t amp = S.find('&');
   if (amp == std::string_view::npos) {
-    out.assign(S);
+    Out.assign(S);
   } else {
     // One left-to-right scan gives the same result as replacing the entities
     // row by row from the last to the first: the characters put in never form
     // part of an entity, and "&amp;" cannot overlap another entity.
-    out.reserve(S.size());
+    Out.reserve(S.size());
     std::size_t from = 0;
     while (amp != std::string_view::npos) {
-      out.append(S.substr(from, amp - from));
+      Out.append(S.substr(from, amp - from));
       const std::string_view rest = S.substr(amp);
       const Entity* hit = nullptr;
       for (const Entity& e : kEntities) {
@@ -116,29 +122,31 @@ std::string XmlDecode(std::string_view S) {
         }
       }
       if (hit != nullptr) {
-        out.push_back(hit->Char);
+        Out.push_back(hit->Char);
         from = amp + hit->Text.size();
       } else {
-        out.push_back('&');
+        Out.push_back('&');
         from = amp + 1;
       }
       amp = S.find('&', from);
     }
-    out.append(S.substr(from));
+    Out.append(S.substr(from));
   }
   if (XmlUtf8) {
     // Check first: well-formed text, the normal case, needs no second copy.
-    for (std::size_t i = 0; i < out.size();) {
-      if (static_cast<std::uint8_t>(out[i]) < 0x80) {
+    for (std::size_t i = 0; i < Out.size();) {
+      if (static_cast<std::uint8_t>(Out[i]) < 0x80) {
         ++i;
         continue;
       }
-      const int len = Utf8SequenceLength(std::string_view(out).substr(i));
-      if (len < 0) return XmlSanitizeUtf8(out);
+      const int len = Utf8SequenceLength(std::string_view(Out).substr(i));
+      if (len < 0) {
+        Out = XmlSanitizeUtf8(Out);
+        return;
+      }
       i += static_cast<std::size_t>(len);
     }
   }
-  return out;
 }
 
 std::string XmlEncode(std::string_view S, std::string_view Except) {

@@ -28,6 +28,8 @@ extern bool XmlUtf8;
 // U+FFFD. Text inside the system is already UTF-8 (files are decoded when
 // read), so well-formed text passes that step unchanged.
 std::string XmlDecode(std::string_view S);
+// XmlDecode(S) into Out, whose storage is reused (S must not overlap Out).
+void XmlDecodeTo(std::string& Out, std::string_view S);
 
 // Replaces every character of the entity table that does not occur in
 // `Except` by its entity ("&" becomes "&amp;", a space "&nbsp;" ...).
