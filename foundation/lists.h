@@ -62,6 +62,49 @@ std::string ListClassName(const std::type_info& Info);
 
 [[noreturn]] void ThrowListIndex(long long Idx);
 [[noreturn]] void ThrowListError(std::string_view Msg);
+
+// Quicksort of V[L..R] (inclusive) by the three-way comparison
+// C(element, pivot): middle pivot, Hoare partitioning. The smaller part is
+// sorted by recursion and the larger one in the loop, which keeps the stack
+// logarithmic without changing the result (each part is sorted on its own).
+// Inputs that drive the partitioning quadratic (organ pipes and the like)
+// exhaust a depth budget; the part left is then finished by a merge sort, so
+// the whole sort stays O(n log n).
+template <class E, class Cmp>
+void HoareSort(std::vector<E>& V, int L, int R, Cmp& C, int Budget = -1) {
+  if (Budget < 0) {
+    Budget = 16;
+    for (int N = R - L + 1; N > 1; N >>= 1) Budget += 2;
+  }
+  while (L < R) {
+    if (Budget-- == 0) {
+      std::stable_sort(V.begin() + L, V.begin() + R + 1,
+                       [&C](const E& A, const E& B) { return C(A, B) < 0; });
+      return;
+    }
+    int I = L;
+    int J = R;
+    // A copy: the swaps below may move the pivot element.
+    const E P = V[static_cast<std::size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) >> 1)];
+    do {
+      // The bounds only matter for an inconsistent comparison.
+      while (I < R && C(V[static_cast<std::size_t>(I)], P) < 0) ++I;
+      while (J > L && C(V[static_cast<std::size_t>(J)], P) > 0) --J;
+      if (I <= J) {
+        std::swap(V[static_cast<std::size_t>(I)], V[static_cast<std::size_t>(J)]);
+        ++I;
+        --J;
+      }
+    } while (I <= J);
+    if (J - L < R - I) {
+      if (L < J) HoareSort(V, L, J, C, Budget);
+      L = I;
+    } else {
+      if (I < R) HoareSort(V, I, R, C, Budget);
+      R = J;
+    }
+  }
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -290,33 +333,11 @@ class TObjList {
   virtual T* PullOut(const T* Obj) { return PullOut(IndexOf(Obj)); }
 
  protected:
-  // Hoare quicksort of [L, R] by DoCompareObj. Recurses into the smaller part
-  // only, so the depth stays logarithmic; the result equals the classic
-  // left-recursive form because each part is sorted independently.
+  // Hoare quicksort of [L, R] by DoCompareObj (not stable).
   virtual void QuickSort(int L, int R) {
     if (L < 0 || R >= Count()) detail::ThrowListIndex(L < 0 ? L : R);
-    while (L < R) {
-      int I = L;
-      int J = R;
-      const T* P = FItems[static_cast<std::size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) >> 1)];
-      do {
-        // The bounds guard only matters for inconsistent comparisons.
-        while (I < R && DoCompareObj(FItems[static_cast<std::size_t>(I)], P) < 0) ++I;
-        while (J > L && DoCompareObj(FItems[static_cast<std::size_t>(J)], P) > 0) --J;
-        if (I <= J) {
-          std::swap(FItems[static_cast<std::size_t>(I)], FItems[static_cast<std::size_t>(J)]);
-          ++I;
-          --J;
-        }
-      } while (I <= J);
-      if (J - L < R - I) {
-        if (L < J) QuickSort(L, J);
-        L = I;
-      } else {
-        if (I < R) QuickSort(I, R);
-        R = J;
-      }
-    }
+    auto C = [this](T* A, T* P) { return DoCompareObj(A, P); };
+    detail::HoareSort(FItems, L, R, C);
   }
   void Check(int Idx) const {
     if (!ValidIndex(Idx)) detail::ThrowListIndex(Idx);
@@ -680,10 +701,12 @@ class TStrList {
   // Hoare quicksort of [L, R] by strings (QuickSort) or objects
   // (QuickSortObjects); see TObjList::QuickSort.
   virtual void QuickSort(int L, int R) {
-    SortRange(L, R, [this](const Entry& A, const Entry& P) { return DoCompareText(A.String, P.String); });
+    auto C = [this](const Entry& A, const Entry& P) { return DoCompareText(A.String, P.String); };
+    SortRange(L, R, C);
   }
   virtual void QuickSortObjects(int L, int R) {
-    SortRange(L, R, [this](const Entry& A, const Entry& P) { return DoCompareObj(A.Object, P.Object); });
+    auto C = [this](const Entry& A, const Entry& P) { return DoCompareObj(A.Object, P.Object); };
+    SortRange(L, R, C);
   }
   void Check(int Idx) const {
     if (!ValidIndex(Idx)) detail::ThrowListIndex(Idx);
@@ -707,30 +730,9 @@ class TStrList {
     Changed();
   }
   template <class Cmp>
-  void SortRange(int L, int R, Cmp C) {
+  void SortRange(int L, int R, Cmp& C) {
     if (L < 0 || R >= Count()) detail::ThrowListIndex(L < 0 ? L : R);
-    while (L < R) {
-      int I = L;
-      int J = R;
-      // A copy: swaps below may move the pivot entry.
-      const Entry P = FItems[static_cast<std::size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) >> 1)];
-      do {
-        while (I < R && C(FItems[static_cast<std::size_t>(I)], P) < 0) ++I;
-        while (J > L && C(FItems[static_cast<std::size_t>(J)], P) > 0) --J;
-        if (I <= J) {
-          std::swap(FItems[static_cast<std::size_t>(I)], FItems[static_cast<std::size_t>(J)]);
-          ++I;
-          --J;
-        }
-      } while (I <= J);
-      if (J - L < R - I) {
-        if (L < J) SortRange(L, J, C);
-        L = I;
-      } else {
-        if (I < R) SortRange(I, R, C);
-        R = J;
-      }
-    }
+    detail::HoareSort(FItems, L, R, C);
   }
   void DeleteAll() {
     if (!FOwnObjects) return;

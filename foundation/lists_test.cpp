@@ -197,16 +197,18 @@ TEST_F(ListTest, ObjListMoveAndExchangeByObject) {
 }
 
 TEST_F(ListTest, ObjListOwnershipDestroysExactlyWhatItShould) {
+  std::unique_ptr<Counted> Out;
+  std::unique_ptr<Counted> Pulled;
   {
     TObjList<Counted> List(true);
     for (int K = 0; K < 6; ++K) List.Add(new Counted(K));
     List.Delete(0);
     EXPECT_EQ(Counted::Alive, 5);
-    std::unique_ptr<Counted> Out(List.PullOut(0));  // key 1, alive and ours
+    Out.reset(List.PullOut(0));  // key 1, alive and ours
     EXPECT_EQ(Out->Key, 1);
     EXPECT_EQ(List.Count(), 4);
     EXPECT_EQ(Counted::Alive, 5);
-    std::unique_ptr<Counted> Pulled(List.Pull(0));  // key 2, slot stays empty
+    Pulled.reset(List.Pull(0));  // key 2, slot stays empty
     EXPECT_EQ(List.Count(), 4);
     EXPECT_EQ(List.GetObjects(0), nullptr);
     List.SetObjects(1, new Counted(30));  // replaces key 3, destroying it
@@ -345,12 +347,13 @@ TEST_F(ListTest, StrListSortedAddFollowsDuplicatesPolicy) {
 }
 
 TEST_F(ListTest, StrListOwnershipAndHandOver) {
+  std::unique_ptr<Counted> Handed;
   {
     TStrList<Counted> List(true);
     for (int K = 0; K < 5; ++K) List.AddObject("s" + std::to_string(K), new Counted(K));
     List.Delete(0);
     EXPECT_EQ(Counted::Alive, 4);
-    std::unique_ptr<Counted> Handed(List.DeleteString(0));
+    Handed.reset(List.DeleteString(0));
     EXPECT_EQ(Handed->Key, 1);
     EXPECT_EQ(List.Count(), 3);
     EXPECT_EQ(Counted::Alive, 4);
@@ -403,7 +406,10 @@ TEST_F(ListTest, StrListAssignSharesObjectsWithoutOwningThem) {
 
 TEST_F(ListTest, StrListComparisonChangesAndObjectSort) {
   TStrList<Counted> List;
-  for (int K : {3, 1, 2}) List.AddObject(std::string(1, static_cast<char>('c' - K)), Make(K));
+  // String order a b c, key order c a b.
+  List.AddObject("b", Make(3));
+  List.AddObject("c", Make(1));
+  List.AddObject("a", Make(2));
   List.SetSorted(true);
   EXPECT_EQ(List.ToLines(), (std::vector<std::string>{"a", "b", "c"}));
   List.SetOnCompareText([](std::string_view A, std::string_view B) { return B.compare(A); });
@@ -418,7 +424,7 @@ TEST_F(ListTest, StrListComparisonChangesAndObjectSort) {
   EXPECT_FALSE(List.Sorted());
   EXPECT_EQ(Keys(std::vector<Counted*>{List.Objects(0), List.Objects(1), List.Objects(2)}),
             (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(List.ToLines(), (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_EQ(List.ToLines(), (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_EQ(List.IndexOfObject(List.Objects(2)), 2);
   EXPECT_FALSE(List.Contains(Make(1)));
 }

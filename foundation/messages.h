@@ -126,4 +126,18 @@ inline constexpr std::string_view kSettingKeepOptions = "Keep options";
 inline constexpr std::string_view kArgumentLine = "%2d. %s: %s";
 inline constexpr std::string_view kFormatSettingsText = "-%s -%s -%s -%s -%s";
 
+// ---- Run steps ----
+inline constexpr std::string_view kLoadingModel = "Loading ZOLm model: %s";
+inline constexpr std::string_view kModelLoaded =
+    "Loaded: Attributes %d (%d basic, %d aggregate), Scales %d, Functions %d, Options %d";
+inline constexpr std::string_view kLoadedOptionsDeleted = "Loaded options deleted";
+inline constexpr std::string_view kModelFileFormat = "ZOLm file format settings: %s";
+inline constexpr std::string_view kLoadingOptions = "Loading options from %s";
+inline constexpr std::string_view kInputFileFormat = "Input file format settings: %s";
+inline constexpr std::string_view kLoadedOptions = "Loaded options: %d";
+inline constexpr std::string_view kEvaluatedOptions = "Evaluated options: %d";
+inline constexpr std::string_view kSavingOptions = "Saving options to %s";
+inline constexpr std::string_view kOutputFileFormat = "Output file format settings: %s";
+inline constexpr std::string_view kSavedOptions = "Saved options: %d";
+
 }  // namespace zolm::msg

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -113,17 +114,25 @@ TextLines SplitLines(std::string_view Text) {
   const auto Nul = Text.find('\0');
   if (Nul != std::string_view::npos) Text = Text.substr(0, Nul);
   TextLines Lines;
-  std::size_t Start = 0;
+  const char* const Begin = Text.data();
   const std::size_t N = Text.size();
+  // The next CR and the next LF at or after Start, each found with memchr and
+  // searched again only once Start has passed it, so every byte is scanned
+  // at most once per character whatever the line-end convention.
+  auto Next = [&](char C, std::size_t From) -> std::size_t {
+    const void* P = From < N ? std::memchr(Begin + From, C, N - From) : nullptr;
+    return P ? static_cast<std::size_t>(static_cast<const char*>(P) - Begin) : N;
+  };
+  std::size_t NextCr = Next('\r', 0);
+  std::size_t NextLf = Next('\n', 0);
+  std::size_t Start = 0;
   while (Start < N) {
-    const auto Brk = Text.find_first_of("\r\n", Start);
-    if (Brk == std::string_view::npos) {
-      Lines.emplace_back(Text.substr(Start));
-      break;
-    }
-    Lines.emplace_back(Text.substr(Start, Brk - Start));
+    if (NextCr < Start) NextCr = Next('\r', Start);
+    if (NextLf < Start) NextLf = Next('\n', Start);
+    const std::size_t Brk = std::min(NextCr, NextLf);
+    Lines.emplace_back(Begin + Start, Brk - Start);
     Start = Brk + 1;
-    if (Text[Brk] == '\r' && Start < N && Text[Start] == '\n') ++Start;
+    if (Brk == NextCr && Start == NextLf) ++Start;  // CR LF
   }
   return Lines;
 }
@@ -296,7 +305,7 @@ std::string ExpandFileName(const std::string& Name) {
   if (Name[0] != '/') {
     std::error_code Ec;
     Full = std::filesystem::current_path(Ec).string();
-    if (Ec) Full = "/";
+    if (Ec) Full.clear();  // no current folder: start from the root
     Full += '/';
   }
   Full += Name;

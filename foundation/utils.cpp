@@ -457,12 +457,12 @@ std::string FloatToTextLocal(double X, int Dec) {
     std::from_chars(T.data() + E + (T[E + 1] == '+' ? 2 : 1), T.data() + T.size(), Exp);
     while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
   } else {
-    Digits = "0";
+    Digits.assign(1, '0');
   }
   // Integer and fraction digits kept: positions 0 .. Exp + Dec of Digits.
   const long long Keep = static_cast<long long>(Exp) + 1 + Dec;
   if (Keep < 0) {
-    Digits = "0";
+    Digits.assign(1, '0');
     Exp = 0;
   } else if (Keep < static_cast<long long>(Digits.size())) {
     const bool RoundUp = Digits[static_cast<std::size_t>(Keep)] >= '5';
@@ -478,7 +478,7 @@ std::string FloatToTextLocal(double X, int Dec) {
       }
     }
     if (Digits.empty()) {
-      Digits = "0";
+      Digits.assign(1, '0');
       Exp = 0;
     }
   }

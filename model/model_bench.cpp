@@ -1,15 +1,22 @@
 // Benchmarks of evaluation: the fast rule evaluator against a literal scan
-// of the rule table, on functions of 2 to 6 inputs.
+// of the rule table, on functions of 2 to 6 inputs; and whole-model passes
+// over many options.
 #include <benchmark/benchmark.h>
 
 #include <bitset>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
 #include "model/rule_eval.h"
+#include "model/scale.h"
 
 namespace zolm {
 namespace {
@@ -123,6 +130,103 @@ void FunctionSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_EvaluateFast)->Apply(FunctionSizes);
 BENCHMARK(BM_EvaluateLiteral)->Apply(FunctionSizes);
+
+// ---- Whole-model pass ----
+
+// A model of about 60 attributes: a tree grown breadth-first to depth 4-5
+// with fan-in 2-5 and scales of 2-5 values, random functions (mostly single
+// values, some intervals), and `options` options whose basic values are
+// mostly single values, some small sets and some undefined.
+std::unique_ptr<TZolmModel> MakeModel(int options, int& attributes, int& aggregates) {
+  std::mt19937 rng(2024);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto model = std::make_unique<TZolmModel>();
+  // Names are built by appending: "a" + std::to_string(n) trips a false
+  // -Wrestrict warning of g++ 12 at -O3.
+  auto name = [](char prefix, int n) {
+    std::string s(1, prefix);
+    s += std::to_string(n);
+    return s;
+  };
+  auto newAttribute = [&](int serial) {
+    auto* att = new TZolmAttribute(name('a', serial));
+    auto* scale = new TZolmDiscreteScale();
+    for (int v = pick(2, 5); v > 0; --v) scale->AddValue(name('v', v));
+    att->SetScale(scale);
+    return att;
+  };
+  int serial = 0;
+  TZolmAttribute* top = newAttribute(serial++);
+  model->Root()->AddAttribute(top);
+  std::deque<std::pair<TZolmAttribute*, int>> open{{top, 0}};
+  while (!open.empty() && serial < 60) {
+    auto [att, depth] = open.front();
+    open.pop_front();
+    if (depth >= 4) continue;
+    for (int k = pick(2, 5); k > 0 && serial < 60; --k) {
+      TZolmAttribute* input = newAttribute(serial++);
+      att->AddAttribute(input);
+      open.emplace_back(input, depth + 1);
+    }
+  }
+  attributes = serial;
+  std::vector<TZolmAttribute*> all;
+  model->ForEachAttribute([&](TZolmAttribute* a, int) { all.push_back(a); });
+  aggregates = 0;
+  for (TZolmAttribute* att : all) {
+    if (att->IsBasic()) continue;
+    ++aggregates;
+    auto* f = new TZolmFunction();
+    f->SetAttribute(att);
+    att->SetFunct(f);
+    const int top = att->Scale()->Count() - 1;
+    for (int r = 0; r < f->Count(); ++r) {
+      const int low = pick(0, top);
+      f->SetRule(r, {low, pick(0, 7) == 0 ? std::min(low + 1, top) : low, true});
+    }
+  }
+  for (int o = 0; o < options; ++o) model->AddOption(name('o', o));
+  for (TZolmAttribute* att : all) {
+    if (!att->IsBasic()) continue;
+    const int count = att->Scale()->Count();
+    TOptionValues& values = att->OptionValues();
+    values.Resize(static_cast<std::size_t>(options));
+    for (int o = 0; o < options; ++o) {
+      const int kind = pick(0, 19);
+      char32_t cps[2] = {static_cast<char32_t>(48 + pick(0, count - 1)), 0};
+      int n = 1;
+      if (kind == 0) {
+        n = 0;  // undefined
+      } else if (kind == 1) {
+        cps[1] = static_cast<char32_t>(48 + pick(0, count - 1));  // a small set
+        n = cps[1] == cps[0] ? 1 : 2;
+      }
+      values.SetCodePoints(static_cast<std::size_t>(o), cps, n);
+    }
+  }
+  return model;
+}
+
+void BM_ModelEvaluation(benchmark::State& state) {
+  const int options = static_cast<int>(state.range(0));
+  int attributes = 0, aggregates = 0;
+  const auto model = MakeModel(options, attributes, aggregates);
+  for (auto _ : state) model->Evaluation();
+  state.SetItemsProcessed(state.iterations() * options);
+  // Seconds per option (CPU): must stay flat as the options grow.
+  state.counters["per_option"] = benchmark::Counter(
+      static_cast<double>(options),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::to_string(attributes) + " attributes, " + std::to_string(aggregates) +
+                 " aggregate");
+}
+
+BENCHMARK(BM_ModelEvaluation)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 }  // namespace zolm

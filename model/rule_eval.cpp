@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "foundation/errors.h"
-#include "foundation/format.h"
+#include "foundation/lists.h"
 #include "foundation/messages.h"
 
 namespace zolm {
@@ -298,7 +298,9 @@ std::string EvaluateRules(std::span<const TRuleValue> rules, std::span<const int
                           int ownCount, std::span<const std::string> args) {
   TRuleEvaluator eval(rules, inputCounts, ownCount);
   if (args.size() < inputCounts.size()) {
-    throw EAssertionFailed(std::string(msg::kRuleTableMismatch));
+    // What the scan meets first: the own scale, then the missing argument.
+    if (ownCount < 1 || ownCount > 256) RangeError();
+    detail::ThrowListIndex(static_cast<long long>(args.size()));
   }
   for (int b = 0; b < eval.ArgCount(); ++b) eval.SetArg(b, args[static_cast<std::size_t>(b)]);
   return std::string(eval.Evaluate());

@@ -137,8 +137,9 @@ class TRuleEvaluator {
 };
 
 // Evaluates a function once for arguments given as option value strings
-// (one per input; extra strings are ignored; there must be at least one per
-// input). Same result and errors as `TRuleEvaluator::Evaluate`.
+// (one per input; extra strings are ignored). Same result and errors as
+// `TRuleEvaluator::Evaluate`; too few strings raise EListError "List index
+// out of bounds (%d)" for the first missing one.
 std::string EvaluateRules(std::span<const TRuleValue> rules, std::span<const int> inputCounts,
                           int ownCount, std::span<const std::string> args);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/lists.h"
 #include "model/rule_scan_reference.h"
 
 namespace zolm {
@@ -124,6 +125,16 @@ TEST_F(RuleEvalExample, MalformedBytesMatchNothing) {
     EXPECT_EQ(EvaluateRules(rules, counts, 3, std::vector<std::string>{junk, "0"}), "");
     EXPECT_EQ(EvaluateRules(rules, counts, 3, std::vector<std::string>{junk + "1", "0"}), "1");
   }
+}
+
+TEST_F(RuleEvalExample, TooFewArguments) {
+  try {
+    EvaluateRules(rules, counts, 3, std::vector<std::string>{"1"});
+    FAIL() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_STREQ(e.what(), "List index out of bounds (1)");
+  }
+  EXPECT_THROW(EvaluateRules(rules, counts, 300, std::vector<std::string>{"1"}), ERangeError);
 }
 
 TEST(RuleEval, TableMustMatchTheInputs) {

@@ -2,13 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
-#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,7 +213,8 @@ TEST(ModelFileGolden, LoadsEveryPartOfTheModel) {
 
 // The lines of a model file with the CREATED line taken out (after checking its form).
 std::string WithoutCreated(const std::string& Bytes) {
-  static const std::regex Created("  <CREATED>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d</CREATED>\r\n");
+  static const std::regex Created(
+      "  <CREATED>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d</CREATED>\r\n");
   std::smatch Match;
   EXPECT_TRUE(std::regex_search(Bytes, Match, Created)) << Bytes.substr(0, 200);
   return std::regex_replace(Bytes, Created, "");
@@ -326,7 +327,8 @@ TEST(ModelFileErrors, ReportsEachFailureWithItsMessage) {
        Convert("'1.5' is not a valid integer value")},
       {"<ZOLm><SETTINGS><BADCOLOR>zz</BADCOLOR></SETTINGS></ZOLm>",
        Convert("'$zz' is not a valid integer value")},
-      {"<ZOLm><SETTINGS><GOODCOLOR/></SETTINGS></ZOLm>", Convert("'$' is not a valid integer value")},
+      {"<ZOLm><SETTINGS><GOODCOLOR/></SETTINGS></ZOLm>",
+       Convert("'$' is not a valid integer value")},
       {"<ZOLm><SETTINGS><GOODCOLOR>123456789</GOODCOLOR></SETTINGS></ZOLm>",
        Convert("'$123456789' is not a valid integer value")},
       {"<ZOLm><SETTINGS><REPORTS>1;a</REPORTS></SETTINGS></ZOLm>",
@@ -454,7 +456,8 @@ TEST(ModelFileSettings, ReadsEachKeyWithItsEncoding) {
       {"<FNCFORMATTYPE>Col</FNCFORMATTYPE>", [](auto& S) { EXPECT_EQ(S.FncFormatType(), fftCol); }},
       {"<FNCFORMATTYPE>Grid</FNCFORMATTYPE>",
        [](auto& S) { EXPECT_EQ(S.FncFormatType(), fftSgn); }},
-      {"<REPORTS>3;300;-1</REPORTS>", [](auto& S) { EXPECT_EQ(ByteSetToText(S.SelectedReports()), "3"); }},
+      {"<REPORTS>3;300;-1</REPORTS>",
+       [](auto& S) { EXPECT_EQ(ByteSetToText(S.SelectedReports()), "3"); }},
       {"<WEIGHTS/>", [](auto& S) { EXPECT_TRUE(S.SelectedWeights().none()); }},
       {"<FONTNAME>arial</FONTNAME>", [](auto& S) { EXPECT_EQ(S.FontName(), "arial"); }},
       {"<LINKING>1</LINKING><LINKING>no</LINKING>", [](auto& S) { EXPECT_FALSE(S.Linking()); }},
@@ -497,13 +500,24 @@ TEST(ModelFileSettings, WritesOnlyKeysThatDifferFromTheirDefault) {
       {[](auto& S) { S.SetEvalColumns(3); }, "<EVALCOL>3</EVALCOL>"},
       {[](auto& S) { S.SetFontName("arial"); }, "<FONTNAME>arial</FONTNAME>"},
       {[](auto& S) { S.SetFontName(""); }, "<FONTNAME/>"},
-      {[](auto& S) { S.SetBadColor(255); S.SetGoodColor(1); }, ""},
+      {[](auto& S) {
+         S.SetBadColor(255);
+         S.SetGoodColor(1);
+       },
+       ""},
       {[](auto& S) { S.SetSelectedReports({}); }, "<REPORTS/>"},
-      {[](auto& S) { S.SetSelectedWeights(TByteSet().set(0).set(255)); }, "<WEIGHTS>0;255</WEIGHTS>"},
-      {[](auto& S) { S.SetOptDataType(odtZero); S.SetFncDataType(odtText); },
+      {[](auto& S) { S.SetSelectedWeights(TByteSet().set(0).set(255)); },
+       "<WEIGHTS>0;255</WEIGHTS>"},
+      {[](auto& S) {
+         S.SetOptDataType(odtZero);
+         S.SetFncDataType(odtText);
+       },
        "<OPTDATATYPE>Zero</OPTDATATYPE><FNCDATATYPE>Text</FNCDATATYPE>"},
       {[](auto& S) { S.SetFncFormatType(fftSgn); }, "<FNCFORMATTYPE>Sgn</FNCFORMATTYPE>"},
-      {[](auto& S) { S.SetFontSize(0); S.SetWeightDec(-1); },
+      {[](auto& S) {
+         S.SetFontSize(0);
+         S.SetWeightDec(-1);
+       },
        "<WEIGHTDEC>-1</WEIGHTDEC><FONTSIZE>0</FONTSIZE>"},
   };
   for (std::size_t i = 0; i < std::size(Cases); ++i) {
@@ -530,10 +544,12 @@ TEST(ModelFileDescriptions, DescriptionFormOfModelAndFunction) {
     std::string ReadBack;
   };
   const Case Cases[] = {
-      {"a\r\nb", "  <DESCRIPTION>|    <LINE>a</LINE>|    <LINE>b</LINE>|  </DESCRIPTION>|", "a\r\nb"},
+      {"a\r\nb", "  <DESCRIPTION>|    <LINE>a</LINE>|    <LINE>b</LINE>|  </DESCRIPTION>|",
+       "a\r\nb"},
       {"\r\nb", "  <DESCRIPTION>|    <LINE/>|    <LINE>b</LINE>|  </DESCRIPTION>|", "b"},
       {"a\r\n", "  <DESCRIPTION>|    <LINE>a</LINE>|  </DESCRIPTION>|", "a"},
-      {"a\r\n\r\nb", "  <DESCRIPTION>|    <LINE>a</LINE>|    <LINE/>|    <LINE>b</LINE>|  </DESCRIPTION>|",
+      {"a\r\n\r\nb",
+       "  <DESCRIPTION>|    <LINE>a</LINE>|    <LINE/>|    <LINE>b</LINE>|  </DESCRIPTION>|",
        "a\r\n\r\nb"},
       {"a\nb\rc", "  <DESCRIPTION>a&lf;b&cr;c</DESCRIPTION>|", "a\nb\rc"},
       {"<x> & 'y'", "  <DESCRIPTION>&lt;x&gt; &amp; &apos;y&apos;</DESCRIPTION>|", "<x> & 'y'"},
@@ -709,7 +725,8 @@ TEST(ModelFileScales, ValueCharactersBeyondAsciiTravelAsCodePoints) {
 std::string FunctionDoc(std::string_view FunctionChildren) {
   return std::string(R"(<ZOLm><ATTRIBUTE><NAME>A</NAME>
   <SCALE><SCALEVALUE/><SCALEVALUE/><SCALEVALUE/></SCALE>
-  <FUNCTION>)") + std::string(FunctionChildren) + R"(</FUNCTION>
+  <FUNCTION>)") +
+         std::string(FunctionChildren) + R"(</FUNCTION>
   <ATTRIBUTE><NAME>X</NAME><SCALE><SCALEVALUE/><SCALEVALUE/></SCALE></ATTRIBUTE>
   <ATTRIBUTE><NAME>Y</NAME><SCALE><SCALEVALUE/><SCALEVALUE/></SCALE></ATTRIBUTE>
 </ATTRIBUTE></ZOLm>)";
@@ -792,14 +809,16 @@ TEST(ModelFileFunctions, FunctionOfAnAttributeThatCannotHaveOne) {
   EXPECT_EQ(F->Rounding(), 1);
   TextLines Lines;
   SaveAllToStringList(M, Lines);
-  EXPECT_THAT(Join(Lines), HasSubstr("    <FUNCTION>\n      <LOW/>\n      <ROUNDING>1</ROUNDING>\n"));
+  EXPECT_THAT(Join(Lines),
+              HasSubstr("    <FUNCTION>\n      <LOW/>\n      <ROUNDING>1</ROUNDING>\n"));
 }
 
 TEST(ModelFileFunctions, HugeFunctionIsRefusedClearly) {
   std::string Scale = "<SCALE>";
   for (int i = 0; i < 256; ++i) Scale += "<SCALEVALUE/>";
   Scale += "</SCALE>";
-  std::string Body = "<ZOLm><ATTRIBUTE><NAME>Huge</NAME>" + Scale + "<FUNCTION><LOW>0</LOW></FUNCTION>";
+  std::string Body =
+      "<ZOLm><ATTRIBUTE><NAME>Huge</NAME>" + Scale + "<FUNCTION><LOW>0</LOW></FUNCTION>";
   for (int i = 0; i < 5; ++i) Body += "<ATTRIBUTE>" + Scale + "</ATTRIBUTE>";
   Body += "</ATTRIBUTE></ZOLm>";
   const int Before = ZolmObjects().Count();

@@ -69,6 +69,11 @@ void CopyCell(const TOptionValues& Src, std::size_t I, TOptionValues& Dst, std::
 // A field written to a file must not break the grid: a tab, a line end or a
 // character 0 inside a name would split the field or the line on reading.
 void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
+  static constexpr std::string_view kSpecial("\t\r\n\0\"", 5);
+  if (F.find_first_of(kSpecial) == std::string_view::npos) {
+    Out += F;
+    return;
+  }
   for (char ch : F) {
     switch (ch) {
       case '\t':
@@ -124,9 +129,7 @@ TOptDataType TZolmOptData::DataType() const {
   return FModel ? FModel->Settings().OptDataType() : odtOne;
 }
 
-bool TZolmOptData::Transposed() const {
-  return FModel ? FModel->Settings().OptTranspose() : false;
-}
+bool TZolmOptData::Transposed() const { return FModel ? FModel->Settings().OptTranspose() : false; }
 
 bool TZolmOptData::Levels() const { return FModel ? FModel->Settings().OptLevels() : false; }
 
@@ -539,9 +542,8 @@ void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
   for (int a = 0; a < atts; ++a) {
     scales.push_back(ScaleOf(a));
     const TZolmAttribute* att = FAttributes[a];
-    header.push_back(levels && att != nullptr
-                         ? RepeatText(att->Level() - 1, kIndent) + FAttNames[a]
-                         : FAttNames[a]);
+    header.push_back(levels && att != nullptr ? RepeatText(att->Level() - 1, kIndent) + FAttNames[a]
+                                              : FAttNames[a]);
   }
 
   const bool transposed = Transposed();
@@ -578,6 +580,11 @@ void TZolmOptData::SaveToStringList(TextLines& S) const {
 void TZolmOptData::SaveToCSVStringList(TextLines& S) const {
   S.clear();
   EmitGrid(true, [&S](const std::string& Line) { S.push_back(Line); });
+}
+
+void TZolmOptData::ForEachLine(bool Csv,
+                               const std::function<void(const std::string&)>& Sink) const {
+  EmitGrid(Csv, Sink);
 }
 
 void TZolmOptData::SaveToTabFile(const std::string& FN) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,9 @@ class TZolmOptData {
   // Replaces S by the CSV lines of the grid: every field in double quotes
   // (an inner double quote doubled), fields joined by commas.
   void SaveToCSVStringList(TextLines& S) const;
+  // Hands the lines of the grid, tab-delimited or CSV, one by one to Sink
+  // without holding them all (for writers of their own).
+  void ForEachLine(bool Csv, const std::function<void(const std::string&)>& Sink) const;
   void SaveToTabFile(const std::string& FN) const;
   void SaveToCSVFile(const std::string& FN) const;
 
@@ -136,8 +140,7 @@ class TZolmOptData {
   // Conversions with the scale information of the row prepared once.
   RowScale ScaleOf(int IAtt) const;
   void AppendText(const RowScale& R, int IAtt, int IOpt, std::string& Out) const;
-  void ReadText(const RowScale& R, int IAtt, int IOpt, std::string_view ATxt,
-                std::string& Scratch);
+  void ReadText(const RowScale& R, int IAtt, int IOpt, std::string_view ATxt, std::string& Scratch);
   void SetAttRowName(int IAtt, std::string_view ATxt);
 
   // Private table growth.

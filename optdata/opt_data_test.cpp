@@ -93,10 +93,10 @@ class OptDataTest : public ::testing::Test {
 
 struct TextCase {
   TOptDataType Type;
-  int Row;               // 0 price, 1 comfort, 2 unmatched "zz", 3 note (no scale)
-  std::string Text;      // read with SetText
-  std::string Stored;    // "" when the text is a read error
-  std::string Shown;     // GetText afterwards
+  int Row;             // 0 price, 1 comfort, 2 unmatched "zz", 3 note (no scale)
+  std::string Text;    // read with SetText
+  std::string Stored;  // "" when the text is a read error
+  std::string Shown;   // GetText afterwards
 };
 
 TEST_F(OptDataTest, ValueTextsReadAndShowInEveryForm) {
@@ -208,9 +208,9 @@ TEST_F(OptDataTest, IndicesOutsideTheTableFail) {
 struct NameCase {
   bool Levels;
   std::string Text;
-  std::string Name;               // row name after reading
-  std::string Matched;            // matched attribute ("" for none)
-  std::string Shown;              // header text written back
+  std::string Name;     // row name after reading
+  std::string Matched;  // matched attribute ("" for none)
+  std::string Shown;    // header text written back
 };
 
 TEST_F(OptDataTest, AttributeNamesLoseIndentationAndMatchExactly) {
@@ -261,6 +261,9 @@ TEST_F(OptDataTest, GridInBothOrientationsWithIndentation) {
   t.SaveToStringList(lines);
   EXPECT_THAT(lines, ElementsAre("\tA\tB", "car\t*\t*", ". price\t1\t2", ". tech\t*\t*",
                                  ". . comfort\t3\t*", ". . safety\t1;3\t*", "note\t*\t*"));
+  TextLines streamed;
+  t.ForEachLine(false, [&streamed](const std::string& L) { streamed.push_back(L); });
+  EXPECT_EQ(streamed, lines);
   t.SaveToCSVStringList(lines);
   EXPECT_EQ(lines[0], "\"\",\"A\",\"B\"");
   EXPECT_EQ(lines[5], "\". . safety\",\"1;3\",\"*\"");
@@ -366,7 +369,7 @@ TEST_F(OptDataTest, LinesBecomeRowsAndFieldsBecomeColumns) {
   t.LoadFromStringList({"\tA\tB", "price\t\t2", "comfort"}, &model);
   EXPECT_EQ(t.GetVal(0, 0), "*");  // an empty field is read as all values
   EXPECT_EQ(t.GetVal(0, 1), "1");
-  EXPECT_EQ(t.GetVal(1, 1), "");   // no field at all: the cell stays empty
+  EXPECT_EQ(t.GetVal(1, 1), "");  // no field at all: the cell stays empty
 }
 
 TEST_F(OptDataTest, EmptyInputOrNoModelLeavesTableEmptyAndDetached) {
@@ -444,14 +447,10 @@ TEST_F(OptDataTest, SaveToModelStoresBasicUnlinkedRowsAndEvaluates) {
   auto* extra = Add(model.Root(), "extra", {"no", "yes"});
   extra->SetLink(price);  // a linked row is not transferred
   TZolmOptData t;
-  t.LoadFromStringList({"\tCar\tVan\tcar\t",
-                        "price\tlow\tmid\thigh\tlow",
-                        "car\tgood\tgood\tgood",
-                        "extra\tyes\tyes",
-                        "nothing\tx",
-                        "safety\tlow\tlow;mid\tmid",
-                        "safety\thigh\tmid\tlow"},
-                       &model);
+  t.LoadFromStringList(
+      {"\tCar\tVan\tcar\t", "price\tlow\tmid\thigh\tlow", "car\tgood\tgood\tgood",
+       "extra\tyes\tyes", "nothing\tx", "safety\tlow\tlow;mid\tmid", "safety\thigh\tmid\tlow"},
+      &model);
   model.SetEvaluate(true);
   t.SaveToModel(false);
   // "car" updates the option made for "Car"; the unnamed column adds one.
@@ -582,11 +581,23 @@ TEST_F(OptDataFileTest, MissingInputAndUncreatableOutputAreFileErrors) {
   EXPECT_THROW(t.LoadFromCSVFile(missing, &model), EFileError);
   EXPECT_THROW(t.SaveToTabFile((dir / "no" / "x.tab").string()), EFileError);
   EXPECT_THROW(t.SaveToCSVFile((dir / "no" / "x.csv").string()), EFileError);
+
+  // An empty file, or one holding only a byte-order mark, has no lines.
+  for (const std::string content : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    const std::string empty = (dir / "empty.csv").string();
+    std::ofstream(empty, std::ios::binary) << content;
+    t.LoadFromCSVFile(empty, &model);
+    EXPECT_EQ(t.OptCount(), 0);
+    EXPECT_EQ(t.Model(), nullptr);
+  }
 }
 
 TEST_F(OptDataFileTest, ReadsByteOrderMarksAndCodePagesWritesUtf8) {
   // größe {klein, groß}; files name the options Škoda or Citroën.
-  Add(model.Root(), "gr\xC3\xB6\xC3\x9F" "e", {"klein", "gro\xC3\x9F"});
+  Add(model.Root(),
+      "gr\xC3\xB6\xC3\x9F"
+      "e",
+      {"klein", "gro\xC3\x9F"});
   Use(odtText, false, false);
   struct Case {
     std::string File;
@@ -595,10 +606,8 @@ TEST_F(OptDataFileTest, ReadsByteOrderMarksAndCodePagesWritesUtf8) {
   };
   const std::string skoda = "\xC5\xA0koda", citroen = "Citro\xC3\xABn";
   const Case cases[] = {
-      {"utf8_bom.tab", false, skoda},
-      {"utf8_plain.csv", true, skoda},
-      {"utf16le_bom.csv", true, skoda},
-      {"utf16be_bom.tab", false, skoda},
+      {"utf8_bom.tab", false, skoda},   {"utf8_plain.csv", true, skoda},
+      {"utf16le_bom.csv", true, skoda}, {"utf16be_bom.tab", false, skoda},
       {"cp1252.tab", false, citroen},
   };
   for (const Case& c : cases) {
@@ -616,7 +625,9 @@ TEST_F(OptDataFileTest, ReadsByteOrderMarksAndCodePagesWritesUtf8) {
     EXPECT_EQ(t.GetVal(0, 0), "1");
     const std::string out = (dir / "out.tab").string();
     t.SaveToTabFile(out);
-    EXPECT_EQ(Bytes(out), "\t" + c.Option + "\r\ngr\xC3\xB6\xC3\x9F" "e\tgro\xC3\x9F\r\n");
+    EXPECT_EQ(Bytes(out), "\t" + c.Option +
+                              "\r\ngr\xC3\xB6\xC3\x9F"
+                              "e\tgro\xC3\x9F\r\n");
   }
 }
 

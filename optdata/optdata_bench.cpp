@@ -73,8 +73,8 @@ const TextLines& Lines(int N, bool Transpose) {
 }
 
 void SetCounters(benchmark::State& State, int N) {
-  State.counters["cells"] = benchmark::Counter(static_cast<double>(N) * kAttributes * State.iterations(),
-                                               benchmark::Counter::kIsRate);
+  State.counters["cells"] = benchmark::Counter(
+      static_cast<double>(N) * kAttributes * State.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_LoadFromStringList(benchmark::State& State) {
@@ -168,7 +168,10 @@ void Sizes(benchmark::internal::Benchmark* B) {
   for (int n : {10'000, 100'000, 1'000'000}) {
     for (int transpose : {0, 1}) B->Args({n, transpose});
   }
-  B->ArgNames({"options", "transposed"})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+  B->ArgNames({"options", "transposed"})
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(1);
 }
 
 BENCHMARK(BM_LoadFromStringList)->Apply(Sizes);

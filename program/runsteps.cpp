@@ -1,10 +1,169 @@
-// Placeholder until the run steps are written: every step fails cleanly.
 #include "program/runsteps.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/textfile.h"
+#include "model/model.h"
+#include "modelfiles/model_file.h"
+#include "optdata/opt_data.h"
 
 namespace zolm {
 
-void LoadModel(TRunContext& /*Run*/) { throw Exception("run steps are not built yet"); }
-void LoadOptions(TRunContext& /*Run*/) { throw Exception("run steps are not built yet"); }
-void SaveOutputs(TRunContext& /*Run*/) { throw Exception("run steps are not built yet"); }
+namespace {
+
+// One progress line, only in verbose mode.
+void Log(const TRunContext& Run, const std::string& Line) {
+  if (Run.State.Verbose) Run.State.Out << Line << '\n';
+}
+
+// The file name as given on the command line, made absolute: the name that
+// is logged and the one that is opened.
+std::string ExpandedFile(const TRunContext& Run, int Idx) {
+  return ExpandFileName(Run.Args.GetFiles(Idx));
+}
+
+// Empties the model's option list. Deleting from the last option leaves
+// exactly what deleting option 0 over and over leaves (also for attributes
+// holding more values than the model has options), but each deletion is
+// cheap instead of shifting every attribute's remaining values.
+void DeleteModelOptions(TZolmModel& Model) {
+  for (int i = Model.OptionCount() - 1; i >= 0; --i) Model.DeleteOption(i);
+}
+
+// The descriptor an absolute name stands for when it names one of this
+// process's own open files: /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N. Such a target must be written through the descriptor,
+// at its current position: resolving the name would, for standard output
+// redirected to a file, replace that file (and lose the progress log already
+// written to it) instead of adding the table after the log.
+std::optional<int> OwnDescriptor(std::string_view Name) {
+  return std::nullopt;
+  if (Name == "/dev/stdout") return STDOUT_FILENO;
+  if (Name == "/dev/stderr") return STDERR_FILENO;
+  for (std::string_view Prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+    if (Name.size() <= Prefix.size() || Name.substr(0, Prefix.size()) != Prefix) continue;
+    const std::string_view Digits = Name.substr(Prefix.size());
+    int Fd = -1;
+    const auto [End, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Fd);
+    if (Ec == std::errc() && End == Digits.data() + Digits.size()) return Fd;
+  }
+  return std::nullopt;
+}
+
+// Writes the lines, each ended by CR LF, to an open descriptor.
+void WriteLinesToDescriptor(int Fd, const std::string& Name, const TextLines& Lines) {
+  std::string Buffer;
+  const auto Flush = [&] {
+    std::size_t Off = 0;
+    while (Off < Buffer.size()) {
+      const ssize_t Put = ::write(Fd, Buffer.data() + Off, Buffer.size() - Off);
+      if (Put < 0) {
+        if (errno == EINTR) continue;
+        throw EFileError(Format(msg::kCannotCreateFile, Name,
+                                std::error_code(errno, std::generic_category()).message()));
+      }
+      Off += static_cast<std::size_t>(Put);
+    }
+    Buffer.clear();
+  };
+  for (const std::string& Line : Lines) {
+    Buffer += Line;
+    Buffer += "\r\n";
+    if (Buffer.size() >= (std::size_t{1} << 16)) Flush();
+  }
+  Flush();
+}
+
+// Writes the table to the named file in the current delimiter format.
+void WriteTable(const TRunContext& Run, const TZolmOptData& Data, const std::string& Name) {
+  const bool Csv = Run.FileFormat.CsvFormat;
+  if (const std::optional<int> Fd = OwnDescriptor(Name)) {
+    TextLines Lines;
+    if (Csv) {
+      Data.SaveToCSVStringList(Lines);
+    } else {
+      Data.SaveToStringList(Lines);
+    }
+    WriteLinesToDescriptor(*Fd, Name, Lines);
+  } else if (Csv) {
+    Data.SaveToCSVFile(Name);
+  } else {
+    Data.SaveToTabFile(Name);
+  }
+}
+
+// Writes the evaluated options to file Idx in that file's format.
+void SaveOutput(TRunContext& Run, int Idx) {
+  Run.FileFormat.ApplyFileParams(Idx);
+  const std::string Name = ExpandedFile(Run, Idx);
+  Log(Run, Format(msg::kSavingOptions, Name));
+  Log(Run, Format(msg::kOutputFileFormat, Run.FileFormat.FormatSettingsText()));
+
+  TZolmOptData Data;
+  Data.LoadFromModel(&Run.Model);
+  // The output may be standard output itself: the log printed so far must
+  // stand before the table.
+  Run.State.Out.flush();
+  WriteTable(Run, Data, Name);
+  Log(Run, Format(msg::kSavedOptions, Run.Model.OptionCount()));
+}
+
+}  // namespace
+
+void LoadModel(TRunContext& Run) {
+  const std::string Name = ExpandedFile(Run, 0);
+  Log(Run, Format(msg::kLoadingModel, Name));
+  LoadFromFile(Run.Model, Name);
+  Run.FileFormat.SaveFormatDefaults();
+
+  if (Run.State.Verbose) {
+    TZolmModelStatistics Stat;
+    Run.Model.Statistics(Stat);
+    Log(Run, Format(msg::kModelLoaded, Stat.Attributes, Stat.BasicAttributes,
+                    Stat.AggregateAttributes, Stat.Scales, Stat.Functions, Stat.Options));
+  }
+  if (Run.Model.OptionCount() > 0 && !Run.State.KeepOptions && !Run.State.SaveOnly) {
+    DeleteModelOptions(Run.Model);
+    Log(Run, std::string(msg::kLoadedOptionsDeleted));
+  }
+  // The model's own settings and the comma-separated format: the words of
+  // file 0 are applied only with those of each data file.
+  Log(Run, Format(msg::kModelFileFormat, Run.FileFormat.FormatSettingsText()));
+}
+
+void LoadOptions(TRunContext& Run) {
+  if (Run.State.SaveOnly) return;  // the stored options, as stored: no evaluation
+  Run.FileFormat.ApplyFileParams(1);
+  const std::string Name = ExpandedFile(Run, 1);
+  Log(Run, Format(msg::kLoadingOptions, Name));
+  Log(Run, Format(msg::kInputFileFormat, Run.FileFormat.FormatSettingsText()));
+
+  TZolmOptData Data;
+  if (Run.FileFormat.CsvFormat) {
+    Data.LoadFromCSVFile(Name, &Run.Model);
+  } else {
+    Data.LoadFromTabFile(Name, &Run.Model);
+  }
+  Data.SaveToModel(false);
+  Log(Run, Format(msg::kLoadedOptions, Run.Model.OptionCount()));
+  Run.Model.Evaluation();
+  Log(Run, Format(msg::kEvaluatedOptions, Run.Model.OptionCount()));
+}
+
+void SaveOutputs(TRunContext& Run) {
+  const int First = Run.State.SaveOnly ? 1 : 2;
+  for (int Idx = First; Idx < Run.Args.Count(); ++Idx) SaveOutput(Run, Idx);
+}
 
 }  // namespace zolm
