@@ -330,12 +330,14 @@ bool TZolmAttribute::IsAll(const TByteSet& AVals) const {
 
 void TZolmAttribute::InsertOption(int Idx) {
   CheckOption(Idx);
-  if (static_cast<std::size_t>(Idx) <= FOptions.size()) FOptions.Insert(static_cast<std::size_t>(Idx));
+  if (static_cast<std::size_t>(Idx) <= FOptions.size())
+    FOptions.Insert(static_cast<std::size_t>(Idx));
 }
 
 void TZolmAttribute::DeleteOption(int Idx) {
   CheckOption(Idx);
-  if (static_cast<std::size_t>(Idx) < FOptions.size()) FOptions.Delete(static_cast<std::size_t>(Idx));
+  if (static_cast<std::size_t>(Idx) < FOptions.size())
+    FOptions.Delete(static_cast<std::size_t>(Idx));
 }
 
 template <class Edit>

@@ -303,8 +303,8 @@ TEST_F(AttributeTest, SingleValues) {
     std::string Text;
     int Value;
   };
-  for (const Case& C : std::vector<Case>{{"21", 2}, {"*", -1}, {"", -1}, {"5", -1}, {"/", -1},
-                                         {"0123", 0}}) {
+  for (const Case& C :
+       std::vector<Case>{{"21", 2}, {"*", -1}, {"", -1}, {"5", -1}, {"/", -1}, {"0123", 0}}) {
     A.SetOptVal(0, C.Text);
     EXPECT_EQ(A.GetOptValue(0), C.Value) << C.Text;
   }
@@ -425,10 +425,10 @@ TEST_F(AttributeTest, ScaleValueIndexLooksUpNamesExactly) {
     const char* Value;
     const char* Message;
   };
-  for (const Bad& B : std::vector<Bad>{
-           {&A, "Green", "Unknown attribute value \"colour\": \"Green\""},
-           {&A, "", "Unknown attribute value \"colour\": \"\""},
-           {nullptr, "red", "Unknown attribute value \"NULL\": \"red\""}}) {
+  for (const Bad& B :
+       std::vector<Bad>{{&A, "Green", "Unknown attribute value \"colour\": \"Green\""},
+                        {&A, "", "Unknown attribute value \"colour\": \"\""},
+                        {nullptr, "red", "Unknown attribute value \"NULL\": \"red\""}}) {
     try {
       ScaleValueIndex(B.Att, B.Value);
       ADD_FAILURE() << "no error for " << B.Value;

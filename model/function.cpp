@@ -1,5 +1,6 @@
 #include "model/function.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -42,10 +43,12 @@ void TZolmFunction::SetAttribute(TZolmAttribute* AAtr) {
   for (int i = 0; i < AAtr->InpCount(); ++i) {
     const int Size = AAtr->GetInputs(i)->Scale()->Count();
     Sizes.push_back(Size);
-    if (Rules <= kMaxRules) Rules *= Size;  // stops growing once too large: no overflow
+    // Saturates just above the Integer range, so the product never overflows.
+    Rules = std::min<std::int64_t>(Rules * Size, std::int64_t{INT_MAX} + 1);
   }
   auto TooLarge = [&] {
-    const std::string Text = Rules > INT_MAX ? std::string(msg::kMoreThanInteger) : std::to_string(Rules);
+    const std::string Text =
+        Rules > INT_MAX ? std::string(msg::kMoreThanInteger) : std::to_string(Rules);
     return EZolmError(Format(msg::kFunctTooLarge, AAtr->GetName(), Text, kMaxRules));
   };
   if (Rules > kMaxRules) throw TooLarge();

@@ -163,18 +163,28 @@ TEST_F(FunctionTest, RuleEntriesAsTheReaderWritesThem) {
   TZolmFunction* F = Attach(*A);
   ASSERT_EQ(F->Count(), 260);
   // Rule 259: arguments 1 and 129 (U+00B1), Low 0, High 199 (U+00F7).
-  EXPECT_EQ(F->GetRuleEntry(259), "1\xC2\xB1" "0\xC3\xB7-");
+  EXPECT_EQ(F->GetRuleEntry(259),
+            "1\xC2\xB1"
+            "0\xC3\xB7-");
 
   struct Case {
     std::string Text;
     TRuleValue Rule;
   };
   for (const Case& C : std::vector<Case>{
-           {"00" "12+", {1, 2, true}},
-           {"00" "12-", {1, 2, false}},
-           {"00" "21x", {2, 1, false}},             // stored as it stands
-           {"00" "*\xC3\xB7+", {-6, 199, true}},    // characters below "0" and above 127
-           {"xyz", {72, 73, false}},                // only the last three characters count
+           {"00"
+            "12+",
+            {1, 2, true}},
+           {"00"
+            "12-",
+            {1, 2, false}},
+           {"00"
+            "21x",
+            {2, 1, false}},  // stored as it stands
+           {"00"
+            "*\xC3\xB7+",
+            {-6, 199, true}},         // characters below "0" and above 127
+           {"xyz", {72, 73, false}},  // only the last three characters count
            {"\xC4\xAF\xC4\xAF+", {255, 255, true}},
        }) {
     SCOPED_TRACE(C.Text);
@@ -197,9 +207,9 @@ TEST_F(FunctionTest, SummariesAndTheFunctionString) {
   EXPECT_EQ(F->GetClassCount(1), 9);
   EXPECT_EQ(F->Determined(), 0.0);
 
-  const std::vector<TRuleValue> Rules = {{0, 0, true},  {0, 0, true},  {0, 0, false},
-                                         {1, 1, true},  {1, 1, false}, {2, 2, true},
-                                         {0, 1, true},  {0, 1, false}, {1, 2, false}};
+  const std::vector<TRuleValue> Rules = {{0, 0, true}, {0, 0, true},  {0, 0, false},
+                                         {1, 1, true}, {1, 1, false}, {2, 2, true},
+                                         {0, 1, true}, {0, 1, false}, {1, 2, false}};
   for (int i = 0; i < 9; ++i) F->SetRule(i, Rules[i]);
   EXPECT_EQ(F->EntCount(), 5);
   EXPECT_EQ(F->GetClassCount(0), 5);
@@ -256,8 +266,8 @@ TEST_F(FunctionTest, SortRulesBothWays) {
   EXPECT_TRUE(F->FirstFastest());
   std::vector<std::string> Args;
   for (int i = 0; i < F->Count(); ++i) Args.push_back(F->GetRuleEntry(i).substr(0, 3));
-  EXPECT_EQ(Args, (std::vector<std::string>{"000", "100", "010", "110", "020", "120", "001",
-                                            "101", "011", "111", "021", "121"}));
+  EXPECT_EQ(Args, (std::vector<std::string>{"000", "100", "010", "110", "020", "120", "001", "101",
+                                            "011", "111", "021", "121"}));
   // Each rule keeps its value: rule "101" is canonical rule 7.
   EXPECT_EQ(F->GetRuleEntry(7), "101" + Canonical[7].substr(3));
   F->SortRules(true);
@@ -279,10 +289,13 @@ TEST_F(FunctionTest, HugeFunctionsAreRefused) {
             "(at most 134217728)"},
            {{256, 256, 256, 9},
             "The decision function of \"agg\" is too large: 150994944 rules (at most 134217728)"},
+           {{256, 256, 256, 9, 256, 256},
+            "The decision function of \"agg\" is too large: more than 2147483647 rules "
+            "(at most 134217728)"},
        }) {
     auto A = NewAggregate(NewScale(2), C.Inputs);
-    EXPECT_EQ(A->FunctionSize(), C.Message.find("more") != std::string::npos ? 2147483647
-                                                                             : 150994944);
+    EXPECT_EQ(A->FunctionSize(),
+              C.Message.find("more") != std::string::npos ? 2147483647 : 150994944);
     TZolmFunction F;
     try {
       F.SetAttribute(A.get());

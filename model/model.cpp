@@ -64,20 +64,23 @@ void TZolmModel::AddOption(const std::string& Name) { FOptions.Add(Name); }
 void TZolmModel::InsertOption(int Idx, const std::string& Name) {
   FOptions.Insert(Idx, Name);  // checks Idx before anything changes
   ForEachAttribute([Idx](TZolmAttribute* A, int) { A->InsertOption(Idx); });
-  if (FSelected.size() >= static_cast<std::size_t>(Idx) + 1) FSelected.insert(FSelected.begin() + Idx, '1');
+  if (FSelected.size() >= static_cast<std::size_t>(Idx) + 1)
+    FSelected.insert(FSelected.begin() + Idx, '1');
 }
 
 void TZolmModel::DeleteOption(int Idx) {
   CheckOptionIndex(Idx);
   FOptions.Delete(Idx);
   ForEachAttribute([Idx](TZolmAttribute* A, int) { A->DeleteOption(Idx); });
-  if (FSelected.size() >= static_cast<std::size_t>(Idx) + 1) FSelected.erase(FSelected.begin() + Idx);
+  if (FSelected.size() >= static_cast<std::size_t>(Idx) + 1)
+    FSelected.erase(FSelected.begin() + Idx);
 }
 
 void TZolmModel::CopyOption(int FIdx, int TIdx) {
   if (FIdx < 0) detail::ThrowListIndex(FIdx);
   if (TIdx < 0) detail::ThrowListIndex(TIdx);
-  ForEachAttribute([FIdx, TIdx](TZolmAttribute* A, int) { A->SetOptVal(TIdx, A->GetOptVal(FIdx)); });
+  ForEachAttribute(
+      [FIdx, TIdx](TZolmAttribute* A, int) { A->SetOptVal(TIdx, A->GetOptVal(FIdx)); });
 }
 
 void TZolmModel::ExchangeOption(int FIdx, int TIdx) {

@@ -251,7 +251,7 @@ TEST_F(ModelTest, JoinAttributes) {
   Other->SetLink(Antec);
 
   EXPECT_EQ(M.JoinAttributes(M.Root()->GetInputs(0), Desc), nullptr);  // not its input
-  EXPECT_EQ(M.JoinAttributes(M.Root(), M.First()), nullptr);          // the root stays
+  EXPECT_EQ(M.JoinAttributes(M.Root(), M.First()), nullptr);           // the root stays
   EXPECT_EQ(M.JoinAttributes(Antec, nullptr), nullptr);
 
   const TZolmScale* Scale = Antec->Scale();

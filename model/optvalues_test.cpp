@@ -33,16 +33,16 @@ TEST(OptionValuesTest, TextsRoundTripInlineOrPooled) {
       {"*", 1},
       {"0", 1},
       {"012", 3},
-      {"0123", -1},                  // four values
-      {std::string("\0", 1), 1},     // a NUL character is a character
-      {"\xC4\x80", 1},               // U+0100, value 208
-      {"\xC4\xAF\xC4\xAE\x30", 3},   // U+012F (value 255), U+012E, "0"
-      {"\xC7\xBF", 1},               // U+01FF, the largest inline code point
-      {"\xC8\x80", -1},              // U+0200
-      {"\xF0\x9F\x98\x80", -1},      // four-byte sequence
-      {"\xFF", -1},                  // not UTF-8: kept as stored
-      {"\xC0\xB0", -1},              // overlong "0": kept as stored
-      {"\xED\xA0\x80", -1},          // a surrogate: kept as stored
+      {"0123", -1},                 // four values
+      {std::string("\0", 1), 1},    // a NUL character is a character
+      {"\xC4\x80", 1},              // U+0100, value 208
+      {"\xC4\xAF\xC4\xAE\x30", 3},  // U+012F (value 255), U+012E, "0"
+      {"\xC7\xBF", 1},              // U+01FF, the largest inline code point
+      {"\xC8\x80", -1},             // U+0200
+      {"\xF0\x9F\x98\x80", -1},     // four-byte sequence
+      {"\xFF", -1},                 // not UTF-8: kept as stored
+      {"\xC0\xB0", -1},             // overlong "0": kept as stored
+      {"\xED\xA0\x80", -1},         // a surrogate: kept as stored
       {"abcdefghij", -1},
   };
   TOptionValues V;
@@ -65,7 +65,9 @@ TEST(OptionValuesTest, TextsRoundTripInlineOrPooled) {
 
 TEST(OptionValuesTest, CodePointsAndFirstCodePoint) {
   TOptionValues V;
-  V.Set(0, "\xC4\xAF" "0*");
+  V.Set(0,
+        "\xC4\xAF"
+        "0*");
   char32_t Buf[3];
   ASSERT_EQ(V.CodePoints(0, Buf), 3);
   EXPECT_EQ(Buf[0], U'\u012F');
@@ -73,7 +75,9 @@ TEST(OptionValuesTest, CodePointsAndFirstCodePoint) {
   EXPECT_EQ(Buf[2], U'*');
   EXPECT_EQ(V.FirstCodePoint(0), 0x12F);
   EXPECT_EQ(V.FirstCodePoint(1), -1);
-  V.Set(2, "\xFF" "0123");
+  V.Set(2,
+        "\xFF"
+        "0123");
   EXPECT_EQ(V.FirstCodePoint(2), 0xFFFD);
   V.Set(3, "56789");
   EXPECT_EQ(V.FirstCodePoint(3), '5');
@@ -168,9 +172,11 @@ TEST(OptionValuesTest, GetValuesOnAScale) {
       {"20", 3, SetOf({0, 2})},
       {"3", 3, {}},
       {"x0", 3, SetOf({0})},
-      {"*1", 3, SetOf({1})},             // "*" inside a longer text is no value
-      {"0123456", 3, Range(0, 2)},       // pooled
-      {"\xFF" "1\xC0\xB0", 3, SetOf({1})},  // stray bytes encode nothing
+      {"*1", 3, SetOf({1})},        // "*" inside a longer text is no value
+      {"0123456", 3, Range(0, 2)},  // pooled
+      {"\xFF"
+       "1\xC0\xB0",
+       3, SetOf({1})},  // stray bytes encode nothing
       {"", 256, Range(0, 255)},
       {"\xC4\xAF", 256, SetOf({255})},
       {"\xC4\xAF", 255, {}},
@@ -202,15 +208,9 @@ TEST(OptionValuesTest, SetValuesOnAScale) {
                                          static_cast<char>(0x80 | (C & 0x3F))};
   }
   const std::vector<Case> Cases = {
-      {Range(0, 2), 3, "*"},
-      {SetOf({2, 0}), 3, "02"},
-      {{}, 3, ""},
-      {SetOf({1, 5}), 3, "1"},
-      {SetOf({5}), 3, ""},
-      {Range(0, 255), 3, ""},
-      {Range(0, 255), 256, ""},
-      {Range(0, 3), 5, "0123"},
-      {Range(0, 254), 256, AllButLast},
+      {Range(0, 2), 3, "*"},           {SetOf({2, 0}), 3, "02"}, {{}, 3, ""},
+      {SetOf({1, 5}), 3, "1"},         {SetOf({5}), 3, ""},      {Range(0, 255), 3, ""},
+      {Range(0, 255), 256, ""},        {Range(0, 3), 5, "0123"}, {Range(0, 254), 256, AllButLast},
       {SetOf({255}), 256, "\xC4\xAF"},
   };
   for (const Case& C : Cases) {

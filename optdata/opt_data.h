@@ -65,7 +65,9 @@ class TZolmOptData {
   void SetVal(int IAtt, int IOpt, std::string_view AVal);
 
   // The cell as value text in the effective form (base 0, base 1 or value
-  // names; "*" for all values; values of a set joined by ";").
+  // names; "*" for all values; values of a set joined by ";"). Base forms
+  // write a value index as a decimal number of any length ("10" for index 9
+  // in base 1) and a stored character below "0" as it is.
   std::string GetText(int IAtt, int IOpt) const;
   // Reads a value text into the cell. A text that does not fit the row's
   // scale raises EZolmError "Data read error: [Attribute %d, Option %d]
@@ -94,7 +96,9 @@ class TZolmOptData {
   void LoadFromTabFile(const std::string& FN, TZolmModel* AModel);
   void LoadFromCSVFile(const std::string& FN, TZolmModel* AModel);
 
-  // Replaces S by the tab-delimited lines of the grid.
+  // Replaces S by the tab-delimited lines of the grid. In every written form
+  // a tab, a line end or a character 0 inside a field becomes a space, so a
+  // name can never split a field or a line.
   void SaveToStringList(TextLines& S) const;
   // Replaces S by the CSV lines of the grid: every field in double quotes
   // (an inner double quote doubled), fields joined by commas.

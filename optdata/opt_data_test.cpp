@@ -583,7 +583,7 @@ TEST_F(OptDataFileTest, MissingInputAndUncreatableOutputAreFileErrors) {
   EXPECT_THROW(t.SaveToCSVFile((dir / "no" / "x.csv").string()), EFileError);
 
   // An empty file, or one holding only a byte-order mark, has no lines.
-  for (const std::string content : {std::string(), std::string("\xEF\xBB\xBF")}) {
+  for (const char* content : {"", "\xEF\xBB\xBF"}) {
     const std::string empty = (dir / "empty.csv").string();
     std::ofstream(empty, std::ios::binary) << content;
     t.LoadFromCSVFile(empty, &model);

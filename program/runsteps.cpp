@@ -48,7 +48,6 @@ void DeleteModelOptions(TZolmModel& Model) {
 // redirected to a file, replace that file (and lose the progress log already
 // written to it) instead of adding the table after the log.
 std::optional<int> OwnDescriptor(std::string_view Name) {
-  return std::nullopt;
   if (Name == "/dev/stdout") return STDOUT_FILENO;
   if (Name == "/dev/stderr") return STDERR_FILENO;
   for (std::string_view Prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {

@@ -131,7 +131,11 @@ BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromStringList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DestroyTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToStringList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LongTextAcrossLines)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongTextAcrossLines)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 14)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zolm

@@ -93,12 +93,8 @@ bool TXmlItem::AsBoolean() const { return TextToBool(FText); }
 void TXmlItem::SetAsBoolean(bool AValue) { FText = BoolToText(AValue); }
 
 bool TXmlItem::HasInteger() const {
-  try {
-    AsInteger();
-    return true;
-  } catch (const EConvertError&) {
-    return false;
-  }
+  int value = 0;
+  return TryStrToInt(FText, value);
 }
 
 bool TXmlItem::HasBoolean() const {
@@ -122,9 +118,7 @@ TXmlItem* ItemNamed(const TXmlItemList* list, std::string_view name) {
   return list != nullptr ? list->GetItemByName(name) : nullptr;
 }
 
-const std::string& TextOf(const TXmlItem* item) {
-  return item != nullptr ? item->Text() : kNoText;
-}
+const std::string& TextOf(const TXmlItem* item) { return item != nullptr ? item->Text() : kNoText; }
 
 int IntOf(const TXmlItem* item) {
   return item != nullptr && item->HasInteger() ? item->AsInteger() : 0;

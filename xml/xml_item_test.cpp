@@ -104,11 +104,11 @@ TEST_F(XmlItemTest, IntegerAndBooleanTexts) {
     int value;
     bool isBool;
   } cases[] = {
-      {"0", true, 0, true},          {"-2147483648", true, -2147483647 - 1, false},
-      {"+12", true, 12, false},      {"2147483648", false, 0, false},
-      {"", false, 0, false},         {"1.5", false, 0, false},
-      {"12abc", false, 0, false},    {"True", false, 0, true},
-      {"no", false, 0, true},        {" yes", false, 0, false},
+      {"0", true, 0, true},       {"-2147483648", true, -2147483647 - 1, false},
+      {"+12", true, 12, false},   {"2147483648", false, 0, false},
+      {"", false, 0, false},      {"1.5", false, 0, false},
+      {"12abc", false, 0, false}, {"True", false, 0, true},
+      {"no", false, 0, true},     {" yes", false, 0, false},
   };
   for (const Case& c : cases) {
     TXmlItem item("x", c.text);
@@ -241,7 +241,7 @@ TEST_F(XmlItemTest, ReadsTheAcceptedDialect) {
       {"e1", ""},
       {"e2", ""},
       {"e3", ""},
-      {"", "between text"},  // gathered over line breaks: trimmed
+      {"", "between text"},     // gathered over line breaks: trimmed
       {"t", " keep  blanks "},  // within the buffer: kept as it stands
       {"", "tail"},
       {"broken", "line one  line two"},  // across lines: the blank line adds a space
@@ -273,7 +273,8 @@ TEST_F(XmlItemTest, ReportsEveryReadingErrorWithItsLine) {
     std::string error;
   } cases[] = {
       {{kStd, "</a>"}, p + "3: Expecting an opening tag instead of \"</a>\""},
-      {{kStd, "<a>", "<b>", "</a>"}, p + "5: Expecting terminating tag \"</b>\" instead of \"</a>\""},
+      {{kStd, "<a>", "<b>", "</a>"},
+       p + "5: Expecting terminating tag \"</b>\" instead of \"</a>\""},
       {{kStd, "<a>", "text"}, p + "4: Missing tag \"</a>\""},
       {{kStd, "<A>", "</a>"}, p + "4: Expecting terminating tag \"</A>\" instead of \"</a>\""},
       {{kStd, "  x", "<a/>"}, p + "4: A tag expected instead of text \"x \""},
@@ -348,9 +349,26 @@ class RandomTree {
     return names[Pick(6)];
   }
   std::string Text() {
-    static const std::string pieces[] = {"&", "<", ">", "'", "\"", "\r", "\n", " ", "\t", "=",
-                                         "/", "a", "Z9", "&amp;", "&lt;", "\xC3\xA9",
-                                         "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "0", ";"};
+    static const std::string pieces[] = {"&",
+                                         "<",
+                                         ">",
+                                         "'",
+                                         "\"",
+                                         "\r",
+                                         "\n",
+                                         " ",
+                                         "\t",
+                                         "=",
+                                         "/",
+                                         "a",
+                                         "Z9",
+                                         "&amp;",
+                                         "&lt;",
+                                         "\xC3\xA9",
+                                         "\xE2\x82\xAC",
+                                         "\xF0\x9F\x98\x80",
+                                         "0",
+                                         ";"};
     std::string s;
     for (int n = Pick(8); n > 0; --n) s += pieces[Pick(20)];
     return s;
@@ -383,8 +401,7 @@ class XmlFileTest : public XmlItemTest {
  protected:
   void SetUp() override {
     XmlItemTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("xml_item_test_" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("xml_item_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
@@ -397,12 +414,16 @@ class XmlFileTest : public XmlItemTest {
 TEST_F(XmlFileTest, SavesUtf8WithCrLfAndNoByteOrderMark) {
   TXmlItem root("ZOLm");
   root.AddTextItem("NAME", "\xC5\xA0kofja Loka \xE2\x82\xAC");
-  root.NewItem("\xC4\x8C" "AS")->AddAttribute("\xC3\xA9t\xC3\xA9", " \xC3\xA0 ");
+  root.NewItem(
+          "\xC4\x8C"
+          "AS")
+      ->AddAttribute("\xC3\xA9t\xC3\xA9", " \xC3\xA0 ");
   const std::string file = (dir_ / "m.zlm").string();
   root.SaveToFile(file);
-  EXPECT_EQ(ReadBytes(file),
-            kStd + "\r\n<ZOLm>\r\n  <NAME>\xC5\xA0kofja Loka \xE2\x82\xAC</NAME>\r\n"
-                   "  <\xC4\x8C" "AS \xC3\xA9t\xC3\xA9=\" \xC3\xA0 \"/>\r\n</ZOLm>\r\n");
+  EXPECT_EQ(ReadBytes(file), kStd +
+                                 "\r\n<ZOLm>\r\n  <NAME>\xC5\xA0kofja Loka \xE2\x82\xAC</NAME>\r\n"
+                                 "  <\xC4\x8C"
+                                 "AS \xC3\xA9t\xC3\xA9=\" \xC3\xA0 \"/>\r\n</ZOLm>\r\n");
   TXmlItem back;
   back.LoadFromFile(file);
   ExpectSameTree(root, back);
@@ -485,9 +506,8 @@ TEST_F(XmlItemTest, DeepNestingNeedsNoRecursion) {
 
   // Unclosed to the very end: a clear error, and the partial tree is released.
   lines.resize(kDepth + 1);
-  EXPECT_EQ(LoadError(lines),
-            "Error reading XML around line " + std::to_string(kDepth + 2) +
-                ": Missing tag \"</n>\"");
+  EXPECT_EQ(LoadError(lines), "Error reading XML around line " + std::to_string(kDepth + 2) +
+                                  ": Missing tag \"</n>\"");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ class TXmlParser {
 
   const std::vector<std::string>& FList;
   int FLine = 0;
-  std::string FStr;      // the buffer; FStr[0, FPos) is consumed
+  std::string FStr;  // the buffer; FStr[0, FPos) is consumed
   std::size_t FPos = 0;
   bool FEOL = false;
   std::string FTagName;

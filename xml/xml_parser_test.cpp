@@ -47,21 +47,28 @@ TEST_F(XmlParserTest, HeaderMustBeOneOfTheTwoExactly) {
       // A header broken over lines reads with one space for the break.
       {{"<?xml version=\"1.0\"", "   encoding=\"UTF-8\"?>"}, nullptr, true},
       {{"<?xml version='1.0' encoding='UTF-8'?>"},
-       "Error reading XML around line 2: Missing or unrecognized XML header", true},
+       "Error reading XML around line 2: Missing or unrecognized XML header",
+       true},
       {{"<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
-       "Error reading XML around line 2: Missing or unrecognized XML header", true},
+       "Error reading XML around line 2: Missing or unrecognized XML header",
+       true},
       {{"<?xml  version=\"1.0\"?>"},
-       "Error reading XML around line 2: Missing or unrecognized XML header", true},
+       "Error reading XML around line 2: Missing or unrecognized XML header",
+       true},
       {{"<?xml version=\"1.0\" standalone=\"yes\"?>"},
-       "Error reading XML around line 2: Missing or unrecognized XML header", true},
-      {{"<ZOLm>", kStd}, "Error reading XML around line 2: Missing or unrecognized XML header",
+       "Error reading XML around line 2: Missing or unrecognized XML header",
+       true},
+      {{"<ZOLm>", kStd},
+       "Error reading XML around line 2: Missing or unrecognized XML header",
        true},
       {{}, "Error reading XML around line 1: Missing or unrecognized XML header", true},
       {{"", ""}, "Error reading XML around line 3: Missing or unrecognized XML header", true},
       {{"hello", kStd},
-       "Error reading XML around line 3: A tag expected instead of text \"hello \"", true},
+       "Error reading XML around line 3: A tag expected instead of text \"hello \"",
+       true},
       {{"<?xml version=", "\"1.0\""},
-       "Error reading XML around line 3: Unterminated tag \"<?xml version= \"1.0\"\"", true},
+       "Error reading XML around line 3: Unterminated tag \"<?xml version= \"1.0\"\"",
+       true},
   };
   for (const Case& c : cases) {
     XmlUtf8 = !c.utf8;
@@ -102,10 +109,10 @@ TEST_F(XmlParserTest, ParsesTagNameKindAndAttributeEntries) {
       {"<a  x=\"1\"  />", "a", false, true, {"x=1"}},
       {"<a x=\"p=q\">", "a", false, false, {"x=p=q"}},
       {"<a x=&quot;&amp;>", "a", false, false, {"x=&quot;&amp;"}},  // values stay encoded
-      {"<a b = \"c\">", "a", false, false, {"b =", "\"c\"="}},       // blanks around "="
-      {"<a x='1 2'>", "a", false, false, {"x='1", "2'="}},           // single quotes mean nothing
+      {"<a b = \"c\">", "a", false, false, {"b =", "\"c\"="}},      // blanks around "="
+      {"<a x='1 2'>", "a", false, false, {"x='1", "2'="}},          // single quotes mean nothing
       {"<a x=\"1\" x=\"2\">", "a", false, false, {"x=1", "x=2"}},
-      {"<a\tx=1>", "a\tx=1", false, false, {}},                      // only a space ends the name
+      {"<a\tx=1>", "a\tx=1", false, false, {}},  // only a space ends the name
       {"</a x=1>", "a", true, false, {"x=1"}},
       {"</a/>", "a/", true, false, {}},
       {"<!-- note -->", "!--", false, false, {"note --="}},
@@ -130,8 +137,9 @@ TEST_F(XmlParserTest, ParsesTagNameKindAndAttributeEntries) {
 }
 
 TEST_F(XmlParserTest, TokenizesAcrossLinesWithOneSpacePerBreak) {
-  const Lines lines = {kStd + " <root", "   a=\"1\"", "", "b=2>  keep  <x>", "  first",
-                       "", "  second  ", "</x>", "<y>", "tail"};
+  const Lines lines = {kStd + " <root", "   a=\"1\"", "",           "b=2>  keep  <x>",
+                       "  first",       "",           "  second  ", "</x>",
+                       "<y>",           "tail"};
   TXmlParser parser(lines);
   EXPECT_EQ(parser.ReadTag(), "<root a=\"1\"  b=2>");  // the blank line adds a space
   EXPECT_EQ(parser.Line(), 4);

@@ -27,11 +27,11 @@ TEST_F(XmlTextTest, DecodesTheNineEntitiesOneLevelDeep) {
       {"", ""},
       {"plain text", "plain text"},
       {"&amp;&lt;&gt;&apos;&quot;&cr;&lf;&nbsp;&tab;", "&<>'\"\r\n \t"},
-      {"&amp;lt;", "&lt;"},             // one level only
+      {"&amp;lt;", "&lt;"},  // one level only
       {"&amp;amp;", "&amp;"},
       {"&amp;nbsp;x", "&nbsp;x"},
       {"&&lt;;", "&<;"},
-      {"a & b &", "a & b &"},           // a lone ampersand stays
+      {"a & b &", "a & b &"},                                        // a lone ampersand stays
       {"&copy; &#65; &#x41; &NBSP;", "&copy; &#65; &#x41; &NBSP;"},  // nothing else is known
       {"&lt", "&lt"},
       {"x&gt;y&lt;z", "x>y<z"},
@@ -41,7 +41,9 @@ TEST_F(XmlTextTest, DecodesTheNineEntitiesOneLevelDeep) {
 }
 
 TEST_F(XmlTextTest, Utf8ModeReplacesMalformedSequencesPlainModeKeepsThem) {
-  const std::string bad = "a\xFF" "b\xC3";
+  const std::string bad =
+      "a\xFF"
+      "b\xC3";
   XmlUtf8 = true;
   EXPECT_EQ(XmlDecode(bad), "a" + kFffd + "b" + kFffd);
   EXPECT_EQ(XmlDecode("&lt;\xE2\x82&gt;"), "<" + kFffd + ">");
@@ -55,10 +57,10 @@ TEST_F(XmlTextTest, SanitizeReplacesEachMaximalIllFormedSubpart) {
   } cases[] = {
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"\x80", kFffd},
-      {"\xC0\x80", kFffd + kFffd},                  // overlong lead byte
-      {"\xE2\x82", kFffd},                          // truncated: one replacement
+      {"\xC0\x80", kFffd + kFffd},  // overlong lead byte
+      {"\xE2\x82", kFffd},          // truncated: one replacement
       {"\xE2\x82x", kFffd + "x"},
-      {"\xED\xA0\x80", kFffd + kFffd + kFffd},      // surrogate
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},              // surrogate
       {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
       {"\xF0\x9F\x98", kFffd},
       {"a\xF8z", "a" + kFffd + "z"},
@@ -91,8 +93,9 @@ TEST_F(XmlTextTest, EncodesOnlyTheBlanksAtTheEdges) {
 }
 
 TEST_F(XmlTextTest, DecodeInvertsBothEncodingsOnRandomTexts) {
-  const std::string alphabet[] = {"&", "<", ">", "'", "\"", "\r", "\n", " ", "\t", "a", ";",
-                                  "amp;", "lt;", "nbsp", "\xC5\xBE", "\xE2\x82\xAC"};
+  const std::string alphabet[] = {"&",   "<",    ">",        "'",           "\"", "\r",
+                                  "\n",  " ",    "\t",       "a",           ";",  "amp;",
+                                  "lt;", "nbsp", "\xC5\xBE", "\xE2\x82\xAC"};
   std::mt19937 rng(7);
   for (int n = 0; n < 500; ++n) {
     std::string s;
