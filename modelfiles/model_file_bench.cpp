@@ -1,11 +1,14 @@
-// Benchmarks of the model file reader and writer on a model holding about a
-// million stored option values (13 attributes x 80,000 options, plus the
-// option names). Reading the same file as plain lines and as an XML item
-// tree is measured beside it, so the cost of the model reader itself shows.
+// Benchmarks of the model file reader and writer on models of 13
+// attributes holding a value for each of N options (N = 80,000 gives about
+// a million stored option values), plus the N option names. Reading the
+// same file as plain lines and as an XML item tree is measured beside it,
+// so the cost of the model reader itself shows; loading at N/2, N and 2N
+// shows that it grows linearly.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "foundation/textfile.h"
@@ -18,8 +21,6 @@
 
 namespace zolm {
 namespace {
-
-constexpr int kOptions = 80000;
 
 TZolmDiscreteScale* FourValues() {
   auto* S = new TZolmDiscreteScale();
@@ -36,9 +37,9 @@ void AddFunction(TZolmAttribute* A) {
 
 // Top over three groups of three basic attributes; every attribute holds a
 // value (one to three value characters) for every option.
-void BuildModel(TZolmModel& M) {
+void BuildModel(TZolmModel& M, int Options) {
   M.SetName("benchmark");
-  for (int o = 0; o < kOptions; ++o) M.Options().Add("option " + std::to_string(o));
+  for (int o = 0; o < Options; ++o) M.Options().Add("option " + std::to_string(o));
   auto* Top = new TZolmAttribute("Top");
   Top->SetScale(FourValues());
   M.Root()->AddAttribute(Top);
@@ -56,26 +57,39 @@ void BuildModel(TZolmModel& M) {
   AddFunction(Top);
   const char* Values[] = {"0", "1", "23", "*", "013", "2"};
   M.ForEachAttribute([&](TZolmAttribute* A, int) {
-    for (int o = 0; o < kOptions; ++o) A->SetOptVal(o, Values[(o + A->Level()) % 6]);
+    for (int o = 0; o < Options; ++o) A->SetOptVal(o, Values[(o + A->Level()) % 6]);
   });
 }
 
-// The benchmark model file, written once.
-const std::string& ModelFile() {
-  static const std::string Path = [] {
-    std::string P = (std::filesystem::temp_directory_path() / "model_file_bench.zlm").string();
+constexpr int kOptions = 80000;
+
+// The benchmark model file of that many options, written once; removed at exit.
+std::map<int, std::string>& ModelFiles() {
+  static std::map<int, std::string> Files;
+  return Files;
+}
+
+const std::string& ModelFile(int Options = kOptions) {
+  std::string& Path = ModelFiles()[Options];
+  if (Path.empty()) {
+    Path = (std::filesystem::temp_directory_path() /
+            ("model_file_bench_" + std::to_string(Options) + ".zlm"))
+               .string();
     TZolmModel M;
-    BuildModel(M);
-    SaveToFile(M, P);
-    std::atexit([] { std::filesystem::remove(ModelFile()); });
-    return P;
-  }();
+    BuildModel(M, Options);
+    SaveToFile(M, Path);
+    if (ModelFiles().size() == 1) {
+      std::atexit([] {
+        for (const auto& [N, P] : ModelFiles()) std::filesystem::remove(P);
+      });
+    }
+  }
   return Path;
 }
 
-void SetBytes(benchmark::State& State) {
+void SetBytes(benchmark::State& State, const std::string& FN) {
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
-                          static_cast<std::int64_t>(std::filesystem::file_size(ModelFile())));
+                          static_cast<std::int64_t>(std::filesystem::file_size(FN)));
 }
 
 void BM_ReadTextLines(benchmark::State& State) {
@@ -84,7 +98,7 @@ void BM_ReadTextLines(benchmark::State& State) {
     TextLines Lines = ReadTextLines(FN);
     benchmark::DoNotOptimize(Lines.data());
   }
-  SetBytes(State);
+  SetBytes(State, FN);
 }
 BENCHMARK(BM_ReadTextLines)->Unit(benchmark::kMillisecond);
 
@@ -95,20 +109,25 @@ void BM_ReadXmlItemTree(benchmark::State& State) {
     D.LoadFromFile(FN);
     benchmark::DoNotOptimize(D.ItemCount());
   }
-  SetBytes(State);
+  SetBytes(State, FN);
 }
 BENCHMARK(BM_ReadXmlItemTree)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFromFile(benchmark::State& State) {
-  const std::string& FN = ModelFile();
+  const std::string& FN = ModelFile(static_cast<int>(State.range(0)));
   for (auto _ : State) {
     TZolmModel M;
     LoadFromFile(M, FN);
     benchmark::DoNotOptimize(M.Root()->InpCount());
   }
-  SetBytes(State);
+  SetBytes(State, FN);
+  State.counters["values"] = 13.0 * static_cast<double>(State.range(0));
 }
-BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromFile)
+    ->Arg(kOptions / 2)
+    ->Arg(kOptions)
+    ->Arg(kOptions * 2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SaveToFile(benchmark::State& State) {
   TZolmModel M;
@@ -116,7 +135,7 @@ void BM_SaveToFile(benchmark::State& State) {
   const std::string Out =
       (std::filesystem::temp_directory_path() / "model_file_bench_out.zlm").string();
   for (auto _ : State) SaveToFile(M, Out);
-  SetBytes(State);
+  SetBytes(State, Out);
   std::filesystem::remove(Out);
 }
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
