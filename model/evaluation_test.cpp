@@ -21,9 +21,17 @@ namespace {
 
 // ---- Building blocks ----
 
+// prefix + n, built by appending (Numbered("x", n) trips a false
+// -Wrestrict warning of g++ 12 when optimising).
+std::string Numbered(const std::string& prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
+
 TZolmDiscreteScale* MakeScale(int count, const std::string& prefix = "v") {
   auto* scale = new TZolmDiscreteScale();
-  for (int v = 0; v < count; ++v) scale->AddValue(prefix + std::to_string(v));
+  for (int v = 0; v < count; ++v) scale->AddValue(Numbered(prefix, v));
   return scale;
 }
 
@@ -65,7 +73,7 @@ std::vector<TRuleValue> MaxRules(int na, int nb, int top) {
 }
 
 void SetOptions(TZolmModel& model, int count) {
-  for (int o = 0; o < count; ++o) model.AddOption("o" + std::to_string(o));
+  for (int o = 0; o < count; ++o) model.AddOption(Numbered("o", o));
 }
 
 // ---- Function evaluation ----
@@ -116,7 +124,7 @@ TEST_F(FunctionEvaluation, TooFewArgumentsIsAListIndexError) {
 
 TEST_F(FunctionEvaluation, OwnScaleOver256ValuesIsARangeError) {
   auto* scale = static_cast<TZolmDiscreteScale*>(top->Scale());
-  for (int v = 3; v < 257; ++v) scale->AddValue("w" + std::to_string(v));
+  for (int v = 3; v < 257; ++v) scale->AddValue(Numbered("w", v));
   EXPECT_THROW(F().Evaluate(std::vector<std::string>{"5", "5"}), ERangeError);
   // Also raised before the missing argument is noticed.
   EXPECT_THROW(F().Evaluate(std::vector<std::string>{"1"}), ERangeError);
@@ -188,7 +196,7 @@ std::map<TZolmAttribute*, std::vector<std::string>> Snapshot(const TZolmModel& m
 TZolmAttribute* RandomTree(std::mt19937& rng, int depth, int& serial) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   static const char* const kNames[] = {"p", "q", "r", "s"};
-  const std::string name = pick(0, 2) == 0 ? kNames[pick(0, 3)] : "n" + std::to_string(serial);
+  const std::string name = pick(0, 2) == 0 ? kNames[pick(0, 3)] : Numbered("n", serial);
   ++serial;
   const int count = pick(2, 3);
   if (depth == 0 || pick(0, 3) == 0) return Basic(name, count);
@@ -333,7 +341,7 @@ TEST(ModelEvaluation, DeepTreesNeedNoDeepRecursion) {
   chain->SetOptVal(1, "0");
   const int depth = 100000;
   for (int d = 0; d < depth; ++d) {
-    chain = Aggregate("n" + std::to_string(d), 2, {chain}, {V(1), V(0)});
+    chain = Aggregate(Numbered("n", d), 2, {chain}, {V(1), V(0)});
   }
   model.Root()->AddAttribute(chain);
   SetOptions(model, 2);
