@@ -21,7 +21,7 @@ namespace {
 
 // ---- Building blocks ----
 
-// prefix + n, built by appending (Numbered("x", n) trips a false
+// prefix + n, built by appending ("x" + std::to_string(n) trips a false
 // -Wrestrict warning of g++ 12 when optimising).
 std::string Numbered(const std::string& prefix, int n) {
   std::string s = prefix;
@@ -82,8 +82,8 @@ void SetOptions(TZolmModel& model, int count) {
 class FunctionEvaluation : public ::testing::Test {
  protected:
   void SetUp() override {
-    top = Aggregate("f", 3, {Basic("a", 2), Basic("b", 3)},
-                    {V(0), V(0), V(1), V(1), I(1, 2), V(2)});
+    top =
+        Aggregate("f", 3, {Basic("a", 2), Basic("b", 3)}, {V(0), V(0), V(1), V(1), I(1, 2), V(2)});
   }
   void TearDown() override { delete top; }
   TZolmFunction& F() { return *top->Funct(); }
@@ -96,9 +96,8 @@ TEST_F(FunctionEvaluation, ExamplesThroughBothArgumentForms) {
     std::string expected;
   };
   const Case cases[] = {
-      {{"1", "12"}, "12"}, {{"0", "*"}, "01"},       {{"", "2"}, "12"},
-      {{"01", "012"}, ""}, {{"5", "0"}, ""},         {{"10", "2"}, "12"},
-      {{"01", "2"}, "12"}, {{"1", "12", "0"}, "12"},
+      {{"1", "12"}, "12"}, {{"0", "*"}, "01"},  {{"", "2"}, "12"},   {{"01", "012"}, ""},
+      {{"5", "0"}, ""},    {{"10", "2"}, "12"}, {{"01", "2"}, "12"}, {{"1", "12", "0"}, "12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -216,8 +215,9 @@ std::string RandomValue(std::mt19937& rng, int count) {
   if (kind == 0) return "";
   if (kind == 1) return "*";
   if (kind == 2) return std::string{static_cast<char>('0' + rng() % count), 'x'};
-  if (kind == 3) return std::string{static_cast<char>('0' + rng() % count),
-                                    static_cast<char>('0' + rng() % count)};
+  if (kind == 3)
+    return std::string{static_cast<char>('0' + rng() % count),
+                       static_cast<char>('0' + rng() % count)};
   return std::string(1, static_cast<char>('0' + rng() % count));
 }
 

@@ -54,7 +54,8 @@ struct BenchFunction {
     }
     for (int c = 0; c < 1024; ++c) {
       std::vector<std::string> args;
-      for (int b = 0; b < inputs; ++b) args.push_back(std::string(1, static_cast<char>('0' + pick(0, 3))));
+      for (int b = 0; b < inputs; ++b)
+        args.push_back(std::string(1, static_cast<char>('0' + pick(0, 3))));
       if (mode == kSmallSets) {
         // One or two inputs hold a set of two values.
         for (int s = pick(1, 2); s > 0; --s) {

@@ -78,8 +78,7 @@ class TRuleEvaluator {
   // `inputCounts`), in canonical order; `ownCount` is the value count of the
   // function's own scale, checked by `Evaluate`. A table whose size is not
   // that product is a programming error (EAssertionFailed).
-  TRuleEvaluator(std::span<const TRuleValue> rules, std::span<const int> inputCounts,
-                 int ownCount);
+  TRuleEvaluator(std::span<const TRuleValue> rules, std::span<const int> inputCounts, int ownCount);
 
   TRuleEvaluator(const TRuleEvaluator&) = delete;
   TRuleEvaluator& operator=(const TRuleEvaluator&) = delete;
@@ -107,11 +106,11 @@ class TRuleEvaluator {
   // The values of one input that the argument selects.
   struct TSelection {
     bool All = true;
-    int Count = 0;                     // members selected, when not All
-    int First = 0;                     // the smallest member, when Count > 0
+    int Count = 0;  // members selected, when not All
+    int First = 0;  // the smallest member, when Count > 0
     // Members below 256; not kept up to date for a single member (Count 1).
     std::array<std::uint64_t, 4> Bits{};
-    std::vector<int> Big;              // members of scales over 256 values, ascending
+    std::vector<int> Big;  // members of scales over 256 values, ascending
   };
 
   void ClearSelection(TSelection& sel, int count);

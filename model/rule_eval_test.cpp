@@ -46,11 +46,10 @@ TEST_F(RuleEvalExample, UnionOfMatchingRules) {
     std::string expected;
   };
   const Case cases[] = {
-      {{"1", "12"}, "12"},     {{"0", "*"}, "01"},      {{"", "2"}, "12"},
-      {{"01", "012"}, ""},     {{"5", "0"}, ""},        {{"10", "2"}, "12"},
-      {{"01", "2"}, "12"},     {{"1", "12", "0"}, "12"}, {{"0", "0"}, "0"},
-      {{"1", "1"}, "12"},      {{"*", "*"}, ""},        {{"", ""}, ""},
-      {{"0*", "0"}, "0"},      {{"1", "2x/"}, "2"},     {{"11", "22"}, "2"},
+      {{"1", "12"}, "12"}, {{"0", "*"}, "01"},  {{"", "2"}, "12"},   {{"01", "012"}, ""},
+      {{"5", "0"}, ""},    {{"10", "2"}, "12"}, {{"01", "2"}, "12"}, {{"1", "12", "0"}, "12"},
+      {{"0", "0"}, "0"},   {{"1", "1"}, "12"},  {{"*", "*"}, ""},    {{"", ""}, ""},
+      {{"0*", "0"}, "0"},  {{"1", "2x/"}, "2"}, {{"11", "22"}, "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -91,8 +90,8 @@ TEST_F(RuleEvalExample, RangeErrors) {
 }
 
 TEST_F(RuleEvalExample, RuleValuesOutsideTheOwnScaleAndEmptyIntervals) {
-  rules[0] = {1, 0};   // Low > High adds nothing
-  rules[1] = {4, 5};   // above the own scale: kept, so the union never equals it
+  rules[0] = {1, 0};  // Low > High adds nothing
+  rules[1] = {4, 5};  // above the own scale: kept, so the union never equals it
   EXPECT_EQ(EvaluateRules(rules, counts, 3, std::vector<std::string>{"0", "0"}), "");
   EXPECT_EQ(EvaluateRules(rules, counts, 3, std::vector<std::string>{"0", "01"}), "45");
   EXPECT_EQ(EvaluateRules(rules, counts, 3, std::vector<std::string>{"*", "*"}), "1245");
@@ -184,14 +183,20 @@ RandomFunction MakeFunction(std::mt19937& rng) {
   std::size_t product = 1;
   for (int b = 0; b < k; ++b) {
     const int kind = pick(0, 19);
-    int c = kind < 14 ? pick(2, 5) : kind < 17 ? pick(1, 12) : kind < 19 ? pick(81, 130) : pick(200, 300);
+    int c = kind < 14   ? pick(2, 5)
+            : kind < 17 ? pick(1, 12)
+            : kind < 19 ? pick(81, 130)
+                        : pick(200, 300);
     if (product * c > 4000) c = 1;
     f.counts.push_back(c);
     product *= c;
   }
   const int ownKind = pick(0, 39);
-  f.own = ownKind < 30 ? pick(2, 6) : ownKind < 35 ? pick(1, 3) : ownKind < 38 ? pick(80, 256)
-                                      : ownKind == 38 ? 0 : 257;
+  f.own = ownKind < 30    ? pick(2, 6)
+          : ownKind < 35  ? pick(1, 3)
+          : ownKind < 38  ? pick(80, 256)
+          : ownKind == 38 ? 0
+                          : 257;
   const int scale = std::clamp(f.own, 1, 256);
   for (std::size_t r = 0; r < product; ++r) {
     const int kind = pick(0, 199);
@@ -272,8 +277,8 @@ TEST(RuleEval, MatchesTheLiteralScanOnRandomFunctions) {
         }
         return std::string(reused->Evaluate());
       });
-      ASSERT_EQ(oneShot, expected) << "function " << fn << " call " << call << " args "
-                                   << ::testing::PrintToString(args);
+      ASSERT_EQ(oneShot, expected)
+          << "function " << fn << " call " << call << " args " << ::testing::PrintToString(args);
       ASSERT_EQ(again, expected) << "function " << fn << " call " << call;
       ++compared;
       errors += expected[0] != '=';

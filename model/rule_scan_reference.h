@@ -21,7 +21,8 @@ inline std::u32string DecodeUtf8(const std::string& s) {
     const auto b = static_cast<unsigned char>(s[i]);
     int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (int k = 1; k < len && i + k < s.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     out.push_back(cp);
     i += len;
   }
@@ -45,8 +46,9 @@ inline std::string EncodeUtf8(char32_t cp) {
 
 // Reads every rule in index order, searches each rule's argument character
 // in the argument text, and adds the intervals of the matching rules.
-inline std::string LiteralEvaluate(const std::vector<TRuleValue>& rules, const std::vector<int>& counts,
-                            int ownCount, const std::vector<std::string>& args) {
+inline std::string LiteralEvaluate(const std::vector<TRuleValue>& rules,
+                                   const std::vector<int>& counts, int ownCount,
+                                   const std::vector<std::string>& args) {
   if (ownCount - 1 < 0 || ownCount - 1 > 255) throw ERangeError("Range check error");
   std::bitset<256> acc, full;
   for (int v = 0; v < ownCount; ++v) full.set(v);
