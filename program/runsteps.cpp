@@ -50,7 +50,8 @@ void DeleteModelOptions(TZolmModel& Model) {
 std::optional<int> OwnDescriptor(std::string_view Name) {
   if (Name == "/dev/stdout") return STDOUT_FILENO;
   if (Name == "/dev/stderr") return STDERR_FILENO;
-  for (std::string_view Prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+  for (std::string_view Prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
     if (Name.size() <= Prefix.size() || Name.substr(0, Prefix.size()) != Prefix) continue;
     const std::string_view Digits = Name.substr(Prefix.size());
     int Fd = -1;
@@ -60,19 +61,34 @@ std::optional<int> OwnDescriptor(std::string_view Name) {
   return std::nullopt;
 }
 
-// Writes the lines, each ended by CR LF, to an open descriptor.
-void WriteLinesToDescriptor(int Fd, const std::string& Name, const TextLines& Lines) {
+[[noreturn]] void ThrowCannotCreate(const std::string& Name, int Err) {
+  throw EFileError(Format(msg::kCannotCreateFile, Name,
+                          std::error_code(Err, std::generic_category()).message()));
+}
+
+// Writes the lines, each ended by CR LF, to an open descriptor of this
+// process. Standard output is written through the run's console stream, so
+// the table takes its place among the progress lines (and an in-memory run
+// captures it like the log).
+void WriteLinesToDescriptor(const TRunContext& Run, int Fd, const std::string& Name,
+                            const TextLines& Lines) {
+  std::ostream& Out = Run.State.Out;
   std::string Buffer;
   const auto Flush = [&] {
-    std::size_t Off = 0;
-    while (Off < Buffer.size()) {
-      const ssize_t Put = ::write(Fd, Buffer.data() + Off, Buffer.size() - Off);
-      if (Put < 0) {
-        if (errno == EINTR) continue;
-        throw EFileError(Format(msg::kCannotCreateFile, Name,
-                                std::error_code(errno, std::generic_category()).message()));
+    if (Fd == STDOUT_FILENO) {
+      Out.write(Buffer.data(), static_cast<std::streamsize>(Buffer.size()));
+      Out.flush();
+      if (!Out) ThrowCannotCreate(Name, EIO);
+    } else {
+      std::size_t Off = 0;
+      while (Off < Buffer.size()) {
+        const ssize_t Put = ::write(Fd, Buffer.data() + Off, Buffer.size() - Off);
+        if (Put < 0) {
+          if (errno == EINTR) continue;
+          ThrowCannotCreate(Name, errno);
+        }
+        Off += static_cast<std::size_t>(Put);
       }
-      Off += static_cast<std::size_t>(Put);
     }
     Buffer.clear();
   };
@@ -94,7 +110,7 @@ void WriteTable(const TRunContext& Run, const TZolmOptData& Data, const std::str
     } else {
       Data.SaveToStringList(Lines);
     }
-    WriteLinesToDescriptor(*Fd, Name, Lines);
+    WriteLinesToDescriptor(Run, *Fd, Name, Lines);
   } else if (Csv) {
     Data.SaveToCSVFile(Name);
   } else {
@@ -111,8 +127,8 @@ void SaveOutput(TRunContext& Run, int Idx) {
 
   TZolmOptData Data;
   Data.LoadFromModel(&Run.Model);
-  // The output may be standard output itself: the log printed so far must
-  // stand before the table.
+  // The output may be standard output itself, written through another
+  // handle: the log printed so far must stand before the table.
   Run.State.Out.flush();
   WriteTable(Run, Data, Name);
   Log(Run, Format(msg::kSavedOptions, Run.Model.OptionCount()));

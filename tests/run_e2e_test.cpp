@@ -13,6 +13,7 @@
 // aggregate values are stored deliberately wrong (Car unacc, Comfort low for
 // "Stored", which evaluates to good and high). car_text.zlm stores value
 // names, basic attributes only, transposed, not indented, and no options.
+// wide.zlm has two attributes with 256-value scales, Top equal to Leaf.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,9 +137,9 @@ struct Scenario {
   Strings Args;
   Files Inputs;  // written into the folder before the run
   int Code;
-  std::string Err;      // exact standard error; "{dir}" stands for the folder
-  Files Outputs;        // exact bytes of each file afterwards, or kAbsent
-  std::string Out{};    // exact standard output, "{dir}" as above
+  std::string Err;    // exact standard error; "{dir}" stands for the folder
+  Files Outputs;      // exact bytes of each file afterwards, or kAbsent
+  std::string Out{};  // exact standard output, "{dir}" as above
 };
 
 class RunSteps : public TempDirTest {
@@ -215,21 +216,39 @@ class RunSteps : public TempDirTest {
 TEST_F(RunSteps, FormatStatePerFile) {
   Check({
       {"the tab of the input stays in force for an output without extension",
-       {"car.zlm", "in.tab", "out.txt"}, {kCar, {"in.tab", kInBase1}}, 0, "",
+       {"car.zlm", "in.tab", "out.txt"},
+       {kCar, {"in.tab", kInBase1}},
+       0,
+       "",
        {{"out.txt", kAllBase1}}},
       {"-r returns to CSV and the model file's settings",
-       {"car.zlm", "in.tab", "-r", "out.txt"}, {kCar, {"in.tab", kInBase1}}, 0, "",
+       {"car.zlm", "in.tab", "-r", "out.txt"},
+       {kCar, {"in.tab", kInBase1}},
+       0,
+       "",
        {{"out.txt", kAllBase1Csv}}},
       {"the model file's words come before every file's own",
        {"-vt", "car.zlm", "in.tab", "-v1", "out1.tab", "out2.tab"},
-       {kCar, {"in.tab", kAllText}}, 0, "",
+       {kCar, {"in.tab", kAllText}},
+       0,
+       "",
        {{"out1.tab", kAllBase1}, {"out2.tab", kAllText}}},
-      {"an explicit word overrides the extension", {"car.zlm", "-csv", "in.tab", "out.tab"},
-       {kCar, {"in.tab", kInCsv}}, 0, "", {{"out.tab", kAllBase1}}},
-      {"extensions in any letter case", {"car.zlm", "in.CSV", "out.TAB", "out.Csv"},
-       {kCar, {"in.CSV", kInCsv}}, 0, "", {{"out.TAB", kAllBase1}, {"out.Csv", kAllBase1Csv}}},
+      {"an explicit word overrides the extension",
+       {"car.zlm", "-csv", "in.tab", "out.tab"},
+       {kCar, {"in.tab", kInCsv}},
+       0,
+       "",
+       {{"out.tab", kAllBase1}}},
+      {"extensions in any letter case",
+       {"car.zlm", "in.CSV", "out.TAB", "out.Csv"},
+       {kCar, {"in.CSV", kInCsv}},
+       0,
+       "",
+       {{"out.TAB", kAllBase1}, {"out.Csv", kAllBase1Csv}}},
       {"words after the last file act for every data file",
-       {"car.zlm", "in.tab", "o1.csv", "o2.tab", "-v0", "-ab"}, {kCar, {"in.tab", kInBase0}}, 0,
+       {"car.zlm", "in.tab", "o1.csv", "o2.tab", "-v0", "-ab"},
+       {kCar, {"in.tab", kInBase0}},
+       0,
        "",
        {{"o1.csv", Crlf({
                        R"("","A","B","C","D")",
@@ -245,7 +264,9 @@ TEST_F(RunSteps, FormatStatePerFile) {
                    })}}},
       {"a stored orientation: -on for one file, -o brings it back",
        {"car_text.zlm", "in.tab", "-on", "a.tab", "-o", "b.tab"},
-       {kCarText, {"in.tab", kBasicTextTransposed}}, 0, "",
+       {kCarText, {"in.tab", kBasicTextTransposed}},
+       0,
+       "",
        {{"a.tab", Crlf({
                       "\tA\tB\tC\tD",
                       "Price\thigh\tmedium\tlow\tmedium",
@@ -254,9 +275,11 @@ TEST_F(RunSteps, FormatStatePerFile) {
                   })},
         {"b.tab", kBasicTextTransposed}}},
       {"single resets: v, a, i and o each return one setting to the model's",
-       {"car_text.zlm", "in.tab", "-v1", "-aa", "-ii", "-on", "o1.tab", "-v", "-a", "o2.tab",
-        "-i", "-o", "o3.tab"},
-       {kCarText, {"in.tab", kBasicTextTransposed}}, 0, "",
+       {"car_text.zlm", "in.tab", "-v1", "-aa", "-ii", "-on", "o1.tab", "-v", "-a", "o2.tab", "-i",
+        "-o", "o3.tab"},
+       {kCarText, {"in.tab", kBasicTextTransposed}},
+       0,
+       "",
        {{"o1.tab", kAllBase1},
         {"o2.tab", Crlf({
                        "\tA\tB\tC\tD",
@@ -265,9 +288,12 @@ TEST_F(RunSteps, FormatStatePerFile) {
                        ". . Trunk\tbig\tsmall\t*\tbig",
                    })},
         {"o3.tab", kBasicTextTransposed}}},
-      {"an existing output file is replaced", {"car.zlm", "in.tab", "out.tab"},
+      {"an existing output file is replaced",
+       {"car.zlm", "in.tab", "out.tab"},
        {kCar, {"in.tab", kInBase1}, {"out.tab", std::string(4096, 'x')}},
-       0, "", {{"out.tab", kAllBase1}}},
+       0,
+       "",
+       {{"out.tab", kAllBase1}}},
   });
 }
 
@@ -278,7 +304,10 @@ TEST_F(RunSteps, StoredOptions) {
   Check({
       {"-save with only the model file", {"-save", "car.zlm"}, {kCar}, 0, "", {}},
       {"-save writes the stored values as stored, not evaluated",
-       {"-save", "car.zlm", "out.tab"}, {kCar}, 0, "",
+       {"-save", "car.zlm", "out.tab"},
+       {kCar},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tStored\tSecond",
                         "Car\t1\t1",
@@ -288,14 +317,20 @@ TEST_F(RunSteps, StoredOptions) {
                         ". . Trunk\t2\t1",
                     })}}},
       {"-zlm is -save; file 1 is an output with its own words",
-       {"-zlm", "car.zlm", "-ot", "-vt", "out.csv"}, {kCar}, 0, "",
+       {"-zlm", "car.zlm", "-ot", "-vt", "out.csv"},
+       {kCar},
+       0,
+       "",
        {{"out.csv", Crlf({
                         R"("","Car",". Price",". Comfort",". . Seats",". . Trunk")",
                         R"("Stored","unacc","low","low","many","big")",
                         R"("Second","unacc","high","high","few","small")",
                     })}}},
       {"-keep updates a stored option of the same name (any case) and appends the others",
-       {"-keep", "car.zlm", "in.tab", "out.tab"}, {kCar, {"in.tab", keepInput}}, 0, "",
+       {"-keep", "car.zlm", "in.tab", "out.tab"},
+       {kCar, {"in.tab", keepInput}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tStored\tSecond\tNew",
                         "Car\t1\t1\t2;3",
@@ -304,8 +339,11 @@ TEST_F(RunSteps, StoredOptions) {
                         ". . Seats\t2\t1\t*",
                         ". . Trunk\t2\t1\t*",
                     })}}},
-      {"without -keep the stored options are gone", {"car.zlm", "in.tab", "out.tab"},
-       {kCar, {"in.tab", keepInput}}, 0, "",
+      {"without -keep the stored options are gone",
+       {"car.zlm", "in.tab", "out.tab"},
+       {kCar, {"in.tab", keepInput}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tSTORED\tNew",
                         "Car\t1\t2;3",
@@ -314,8 +352,12 @@ TEST_F(RunSteps, StoredOptions) {
                         ". . Seats\t*\t*",
                         ". . Trunk\t*\t*",
                     })}}},
-      {"no output file: loaded and evaluated, nothing written", {"car.zlm", "in.tab"},
-       {kCar, {"in.tab", kInBase1}}, 0, "", {}},
+      {"no output file: loaded and evaluated, nothing written",
+       {"car.zlm", "in.tab"},
+       {kCar, {"in.tab", kInBase1}},
+       0,
+       "",
+       {}},
   });
 }
 
@@ -324,46 +366,81 @@ TEST_F(RunSteps, StoredOptions) {
 TEST_F(RunSteps, Failures) {
   const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   Check({
-      {"model file missing", {"nope.zlm", "in.tab", "out.tab"}, {{"in.tab", kInBase1}}, 1,
+      {"model file missing",
+       {"nope.zlm", "in.tab", "out.tab"},
+       {{"in.tab", kInBase1}},
+       1,
        "Error: Cannot open file \"{dir}/nope.zlm\". No such file or directory\n",
        {{"out.tab", kAbsent}}},
-      {"model file without XML header", {"bad.zlm", "in.tab", "out.tab"},
-       {{"bad.zlm", "<ZOLm>\r\n</ZOLm>\r\n"}, {"in.tab", kInBase1}}, 1,
+      {"model file without XML header",
+       {"bad.zlm", "in.tab", "out.tab"},
+       {{"bad.zlm", "<ZOLm>\r\n</ZOLm>\r\n"}, {"in.tab", kInBase1}},
+       1,
        "Error: Error reading XML around line 2: Missing or unrecognized XML header\n",
        {{"out.tab", kAbsent}}},
-      {"document element in other letter case", {"bad.zlm", "in.tab"},
-       {{"bad.zlm", header + "<zolm>\r\n</zolm>\r\n"}, {"in.tab", kInBase1}}, 1,
-       "Error: Unsupported file format:\"{dir}/bad.zlm\"\n", {}},
-      {"a setting that is not a Boolean", {"bad.zlm", "in.tab"},
+      {"document element in other letter case",
+       {"bad.zlm", "in.tab"},
+       {{"bad.zlm", header + "<zolm>\r\n</zolm>\r\n"}, {"in.tab", kInBase1}},
+       1,
+       "Error: Unsupported file format:\"{dir}/bad.zlm\"\n",
+       {}},
+      {"a setting that is not a Boolean",
+       {"bad.zlm", "in.tab"},
        {{"bad.zlm",
-         header + "<ZOLm>\r\n<SETTINGS>\r\n<OPTLEVELS>maybe</OPTLEVELS>\r\n</SETTINGS>\r\n</ZOLm>\r\n"},
+         header +
+             "<ZOLm>\r\n<SETTINGS>\r\n<OPTLEVELS>maybe</OPTLEVELS>\r\n</SETTINGS>\r\n</ZOLm>\r\n"},
         {"in.tab", kInBase1}},
-       1, "Error: \"maybe\" is not a valid Boolean value\n", {}},
-      {"input file missing", {"car.zlm", "nope.tab", "out.tab"}, {kCar}, 1,
+       1,
+       "Error: \"maybe\" is not a valid Boolean value\n",
+       {}},
+      {"input file missing",
+       {"car.zlm", "nope.tab", "out.tab"},
+       {kCar},
+       1,
        "Error: Cannot open file \"{dir}/nope.tab\". No such file or directory\n",
        {{"out.tab", kAbsent}}},
-      {"input file is a folder", {"car.zlm", "in.tab"}, {kCar, {"in.tab", kFolder}}, 1,
-       "Error: Cannot open file \"{dir}/in.tab\". Is a directory\n", {}},
-      {"an invalid value", {"car.zlm", "in.tab", "out.tab"},
-       {kCar, {"in.tab", Crlf({"\tA\tB\tC", "Price\t1\t2\tx"})}}, 1,
-       "Error: Data read error: [Attribute 0, Option 2] Value \"x\"\n", {{"out.tab", kAbsent}}},
-      {"a value set with one bad member is reported whole", {"car.zlm", "in.tab"},
-       {kCar, {"in.tab", Crlf({"\tA", "Price\t1", "Seats\t1;3"})}}, 1,
-       "Error: Data read error: [Attribute 1, Option 0] Value \"1;3\"\n", {}},
-      {"indices are table indices after orientation", {"car.zlm", "-ot", "in.tab"},
-       {kCar, {"in.tab", Crlf({"\tPrice\tSeats", "A\t1\t2", "B\t2\t3"})}}, 1,
-       "Error: Data read error: [Attribute 1, Option 1] Value \"3\"\n", {}},
-      {"a value of an aggregate attribute must fit its scale too", {"car.zlm", "in.tab"},
-       {kCar, {"in.tab", Crlf({"\tA", "Car\t4"})}}, 1,
-       "Error: Data read error: [Attribute 0, Option 0] Value \"4\"\n", {}},
+      {"input file is a folder",
+       {"car.zlm", "in.tab"},
+       {kCar, {"in.tab", kFolder}},
+       1,
+       "Error: Cannot open file \"{dir}/in.tab\". Is a directory\n",
+       {}},
+      {"an invalid value",
+       {"car.zlm", "in.tab", "out.tab"},
+       {kCar, {"in.tab", Crlf({"\tA\tB\tC", "Price\t1\t2\tx"})}},
+       1,
+       "Error: Data read error: [Attribute 0, Option 2] Value \"x\"\n",
+       {{"out.tab", kAbsent}}},
+      {"a value set with one bad member is reported whole",
+       {"car.zlm", "in.tab"},
+       {kCar, {"in.tab", Crlf({"\tA", "Price\t1", "Seats\t1;3"})}},
+       1,
+       "Error: Data read error: [Attribute 1, Option 0] Value \"1;3\"\n",
+       {}},
+      {"indices are table indices after orientation",
+       {"car.zlm", "-ot", "in.tab"},
+       {kCar, {"in.tab", Crlf({"\tPrice\tSeats", "A\t1\t2", "B\t2\t3"})}},
+       1,
+       "Error: Data read error: [Attribute 1, Option 1] Value \"3\"\n",
+       {}},
+      {"a value of an aggregate attribute must fit its scale too",
+       {"car.zlm", "in.tab"},
+       {kCar, {"in.tab", Crlf({"\tA", "Car\t4"})}},
+       1,
+       "Error: Data read error: [Attribute 0, Option 0] Value \"4\"\n",
+       {}},
       {"the second output cannot be created: the first stays",
        {"car.zlm", "in.tab", "out1.tab", "nodir/out2.tab", "out3.tab"},
-       {kCar, {"in.tab", kInBase1}}, 1,
+       {kCar, {"in.tab", kInBase1}},
+       1,
        "Error: Cannot create file \"{dir}/nodir/out2.tab\". No such file or directory\n",
        {{"out1.tab", kAllBase1}, {"nodir/out2.tab", kAbsent}, {"out3.tab", kAbsent}}},
-      {"an output that is a folder", {"car.zlm", "in.tab", "sub"},
-       {kCar, {"in.tab", kInBase1}, {"sub", kFolder}}, 1,
-       "Error: Cannot create file \"{dir}/sub\". Is a directory\n", {}},
+      {"an output that is a folder",
+       {"car.zlm", "in.tab", "sub"},
+       {kCar, {"in.tab", kInBase1}, {"sub", kFolder}},
+       1,
+       "Error: Cannot create file \"{dir}/sub\". Is a directory\n",
+       {}},
   });
 }
 
@@ -371,12 +448,23 @@ TEST_F(RunSteps, Failures) {
 // CSV quoting, odd lines and fields, letter case, empty files, encodings.
 TEST_F(RunSteps, OptionFiles) {
   Check({
-      {"an all-attribute output reads back to itself", {"car.zlm", "all.tab", "out.tab"},
-       {kCar, {"all.tab", kAllBase1}}, 0, "", {{"out.tab", kAllBase1}}},
-      {"base 0 in and out", {"car.zlm", "-v0", "in.tab", "out.tab"},
-       {kCar, {"in.tab", kInBase0}}, 0, "", {{"out.tab", kAllBase0}}},
+      {"an all-attribute output reads back to itself",
+       {"car.zlm", "all.tab", "out.tab"},
+       {kCar, {"all.tab", kAllBase1}},
+       0,
+       "",
+       {{"out.tab", kAllBase1}}},
+      {"base 0 in and out",
+       {"car.zlm", "-v0", "in.tab", "out.tab"},
+       {kCar, {"in.tab", kInBase0}},
+       0,
+       "",
+       {{"out.tab", kAllBase0}}},
       {"indented names match only with indentation on",
-       {"car.zlm", "-in", "all.tab", "-ii", "out.tab"}, {kCar, {"all.tab", kAllBase1}}, 0, "",
+       {"car.zlm", "-in", "all.tab", "-ii", "out.tab"},
+       {kCar, {"all.tab", kAllBase1}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tA\tB\tC\tD",
                         "Car\t*\t*\t*\t*",
@@ -395,7 +483,8 @@ TEST_F(RunSteps, OptionFiles) {
                        "C\t3\t1\t*",
                        "D\t2\t1;2\t2",
                    })}},
-       0, "",
+       0,
+       "",
        {{"out.tab", kAllBase1},
         {"out2.tab", Crlf({
                          "\tCar\t. Price\t. Comfort\t. . Seats\t. . Trunk",
@@ -406,13 +495,15 @@ TEST_F(RunSteps, OptionFiles) {
                      })}}},
       {"CSV: value sets, quoted commas, doubled quotes dropped, unquoted lines",
        {"car.zlm", "in.csv", "out.csv"},
-       {kCar, {"in.csv", Crlf({
-                             R"("","Smith, Jones","Doe ""Jr""")",
-                             R"("Price","1;2","3")",
-                             R"(Seats,2,"1;2")",
-                             R"("Trunk","2","2")",
-                         })}},
-       0, "",
+       {kCar,
+        {"in.csv", Crlf({
+                       R"("","Smith, Jones","Doe ""Jr""")",
+                       R"("Price","1;2","3")",
+                       R"(Seats,2,"1;2")",
+                       R"("Trunk","2","2")",
+                   })}},
+       0,
+       "",
        {{"out.csv", Crlf({
                         R"("","Smith, Jones","Doe Jr")",
                         R"("Car","1;3","2;3")",
@@ -421,8 +512,11 @@ TEST_F(RunSteps, OptionFiles) {
                         R"(". . Seats","2","1;2")",
                         R"(". . Trunk","2","2")",
                     })}}},
-      {"a double quote in a name is doubled in CSV output", {"car.zlm", "in.tab", "out.csv"},
-       {kCar, {"in.tab", Crlf({"\tSay \"hi\"", "Price\t2"})}}, 0, "",
+      {"a double quote in a name is doubled in CSV output",
+       {"car.zlm", "in.tab", "out.csv"},
+       {kCar, {"in.tab", Crlf({"\tSay \"hi\"", "Price\t2"})}},
+       0,
+       "",
        {{"out.csv", Crlf({
                         R"("","Say ""hi""")",
                         R"("Car","2;3")",
@@ -433,7 +527,9 @@ TEST_F(RunSteps, OptionFiles) {
                     })}}},
       {"a trailing empty line in transposed input is an option without name or values",
        {"car.zlm", "-ot", "in.tab", "-on", "out.tab"},
-       {kCar, {"in.tab", "\tPrice\r\nA\t3\r\n\r\n"}}, 0, "",
+       {kCar, {"in.tab", "\tPrice\r\nA\t3\r\n\r\n"}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tA\t",
                         "Car\t2;3\t*",
@@ -443,7 +539,10 @@ TEST_F(RunSteps, OptionFiles) {
                         ". . Trunk\t*\t*",
                     })}}},
       {"a trailing empty line in normal input is an unmatched row, ignored",
-       {"car.zlm", "in.tab", "out.tab"}, {kCar, {"in.tab", "\tA\nPrice\t3\n\n"}}, 0, "",
+       {"car.zlm", "in.tab", "out.tab"},
+       {kCar, {"in.tab", "\tA\nPrice\t3\n\n"}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tA",
                         "Car\t2;3",
@@ -453,7 +552,10 @@ TEST_F(RunSteps, OptionFiles) {
                         ". . Trunk\t*",
                     })}}},
       {"a line longer than the header adds options without names",
-       {"car.zlm", "in.tab", "out.tab"}, {kCar, {"in.tab", Crlf({"\tA", "Price\t1\t3"})}}, 0, "",
+       {"car.zlm", "in.tab", "out.tab"},
+       {kCar, {"in.tab", Crlf({"\tA", "Price\t1\t3"})}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tA\t",
                         "Car\t1\t2;3",
@@ -464,7 +566,9 @@ TEST_F(RunSteps, OptionFiles) {
                     })}}},
       {"option names repeated in other letter case make one option, the later column wins",
        {"car.zlm", "in.tab", "out.tab"},
-       {kCar, {"in.tab", Crlf({"\tCar\tcar", "Price\t1\t3", "Seats\t2"})}}, 0, "",
+       {kCar, {"in.tab", Crlf({"\tCar\tcar", "Price\t1\t3", "Seats\t2"})}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tCar",
                         "Car\t2;3",
@@ -475,9 +579,11 @@ TEST_F(RunSteps, OptionFiles) {
                     })}}},
       {"aggregate, misspelt and unknown rows are read but not transferred",
        {"car.zlm", "in.tab", "out.tab"},
-       {kCar, {"in.tab", Crlf({"\tB", "Car\t1", "price\t3", "Price\t2", "Seats\t2", "Trunk\t1",
-                               "Bogus\tx;y"})}},
-       0, "",
+       {kCar,
+        {"in.tab",
+         Crlf({"\tB", "Car\t1", "price\t3", "Price\t2", "Seats\t2", "Trunk\t1", "Bogus\tx;y"})}},
+       0,
+       "",
        {{"out.tab", Crlf({
                         "\tB",
                         "Car\t2",
@@ -486,11 +592,17 @@ TEST_F(RunSteps, OptionFiles) {
                         ". . Seats\t2",
                         ". . Trunk\t1",
                     })}}},
-      {"an empty input file gives no options", {"car.zlm", "in.tab", "out.tab"},
-       {kCar, {"in.tab", ""}}, 0, "",
+      {"an empty input file gives no options",
+       {"car.zlm", "in.tab", "out.tab"},
+       {kCar, {"in.tab", ""}},
+       0,
+       "",
        {{"out.tab", Crlf({"", "Car", ". Price", ". Comfort", ". . Seats", ". . Trunk"})}}},
-      {"a header line alone adds options without values", {"car.zlm", "in.tab", "out.csv"},
-       {kCar, {"in.tab", "\tA\tB"}}, 0, "",
+      {"a header line alone adds options without values",
+       {"car.zlm", "in.tab", "out.csv"},
+       {kCar, {"in.tab", "\tA\tB"}},
+       0,
+       "",
        {{"out.csv", Crlf({
                         R"("","A","B")",
                         R"("Car","*","*")",
@@ -501,20 +613,40 @@ TEST_F(RunSteps, OptionFiles) {
                     })}}},
       {"UTF-8 with byte-order mark in, UTF-8 without it out",
        {"car.zlm", "-ab", "in.tab", "out.tab"},
-       {kCar, {"in.tab", "\xEF\xBB\xBF\t\xC5\xA0koda\tCitro\xC3\xABn\r\nPrice\t1\t2\r\n"}}, 0,
+       {kCar, {"in.tab", "\xEF\xBB\xBF\t\xC5\xA0koda\tCitro\xC3\xABn\r\nPrice\t1\t2\r\n"}},
+       0,
        "",
        {{"out.tab", Crlf({"\t\xC5\xA0koda\tCitro\xC3\xABn", ". Price\t1\t2", ". . Seats\t*\t*",
                           ". . Trunk\t*\t*"})}}},
-      {"UTF-16 little-endian CSV with byte-order mark", {"car.zlm", "-ab", "in.csv", "out.tab"},
-       {kCar, {"in.csv", Utf16(u"\uFEFF\"\",\"\u0160koda\"\r\n\"Price\",\"3\"\r\n", false)}}, 0,
-       "", {{"out.tab", Crlf({"\t\xC5\xA0koda", ". Price\t3", ". . Seats\t*", ". . Trunk\t*"})}}},
-      {"UTF-16 big-endian with byte-order mark", {"car.zlm", "-ab", "in.tab", "out.tab"},
-       {kCar, {"in.tab", Utf16(u"\uFEFF\t\u20ACuro\r\nSeats\t2\r\n", true)}}, 0, "",
-       {{"out.tab", Crlf({"\t\xE2\x82\xAC" "uro", ". Price\t*", ". . Seats\t2", ". . Trunk\t*"})}}},
-      {"a file that is not UTF-8 is read as Windows-1252", {"car.zlm", "-ab", "in.tab", "out.tab"},
-       {kCar, {"in.tab", "\tCitro\xEBn \x80\r\nTrunk\t1\r\n"}}, 0, "",
-       {{"out.tab", Crlf({"\tCitro\xC3\xABn \xE2\x82\xAC", ". Price\t*", ". . Seats\t*",
-                          ". . Trunk\t1"})}}},
+      {"UTF-16 little-endian CSV with byte-order mark",
+       {"car.zlm", "-ab", "in.csv", "out.tab"},
+       {kCar, {"in.csv", Utf16(u"\uFEFF\"\",\"\u0160koda\"\r\n\"Price\",\"3\"\r\n", false)}},
+       0,
+       "",
+       {{"out.tab", Crlf({"\t\xC5\xA0koda", ". Price\t3", ". . Seats\t*", ". . Trunk\t*"})}}},
+      {"UTF-16 big-endian with byte-order mark",
+       {"car.zlm", "-ab", "in.tab", "out.tab"},
+       {kCar, {"in.tab", Utf16(u"\uFEFF\t\u20ACuro\r\nSeats\t2\r\n", true)}},
+       0,
+       "",
+       {{"out.tab", Crlf({"\t\xE2\x82\xAC"
+                          "uro",
+                          ". Price\t*", ". . Seats\t2", ". . Trunk\t*"})}}},
+      {"a file that is not UTF-8 is read as Windows-1252",
+       {"car.zlm", "-ab", "in.tab", "out.tab"},
+       {kCar, {"in.tab", "\tCitro\xEBn \x80\r\nTrunk\t1\r\n"}},
+       0,
+       "",
+       {{"out.tab",
+         Crlf({"\tCitro\xC3\xABn \xE2\x82\xAC", ". Price\t*", ". . Seats\t*", ". . Trunk\t1"})}}},
+      {"scales of 256 values: value numbers of any length in base 0 and base 1",
+       {"wide.zlm", "in.tab", "-v0", "o0.tab", "-vt", "ot.tab", "-v1", "o1.tab"},
+       {{"wide.zlm", "@wide.zlm"}, {"in.tab", Crlf({"\tX\tY\tZ", "Leaf\t256\t1;12\t10"})}},
+       0,
+       "",
+       {{"o0.tab", Crlf({"\tX\tY\tZ", "Top\t255\t0;11\t9", ". Leaf\t255\t0;11\t9"})},
+        {"ot.tab", Crlf({"\tX\tY\tZ", "Top\tv255\tv0;v11\tv9", ". Leaf\tv255\tv0;v11\tv9"})},
+        {"o1.tab", Crlf({"\tX\tY\tZ", "Top\t256\t1;12\t10", ". Leaf\t256\t1;12\t10"})}}},
   });
 }
 
@@ -525,27 +657,31 @@ TEST_F(RunSteps, ProgressLog) {
   const std::string settings = Lf({"Program settings:", " Verbose: yes"});
   Check({
       {"a full run with two outputs, one of them standard output",
-       {"-verbose", "car.zlm", "in.tab", "/dev/stdout", "out.csv"}, {kCar, {"in.tab", kInBase1}},
-       0, "", {{"out.csv", kAllBase1Csv}},
-       settings + Lf({
-                      " Save only: no",
-                      " Keep options: no",
-                      "Program arguments:",
-                      " 1. car.zlm: ",
-                      " 2. in.tab: tab",
-                      " 3. /dev/stdout: ",
-                      " 4. out.csv: csv",
-                      "Loading ZOLm model: {dir}/car.zlm",
-                      "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 2",
-                      "Loaded options deleted",
-                      "ZOLm file format settings: -csv -base1 -all -normal -indent",
-                      "Loading options from {dir}/in.tab",
-                      "Input file format settings: -tab -base1 -all -normal -indent",
-                      "Loaded options: 4",
-                      "Evaluated options: 4",
-                      "Saving options to /dev/stdout",
-                      "Output file format settings: -tab -base1 -all -normal -indent",
-                  }) +
+       {"-verbose", "car.zlm", "in.tab", "/dev/stdout", "out.csv"},
+       {kCar, {"in.tab", kInBase1}},
+       0,
+       "",
+       {{"out.csv", kAllBase1Csv}},
+       settings +
+           Lf({
+               " Save only: no",
+               " Keep options: no",
+               "Program arguments:",
+               " 1. car.zlm: ",
+               " 2. in.tab: tab",
+               " 3. /dev/stdout: ",
+               " 4. out.csv: csv",
+               "Loading ZOLm model: {dir}/car.zlm",
+               "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 2",
+               "Loaded options deleted",
+               "ZOLm file format settings: -csv -base1 -all -normal -indent",
+               "Loading options from {dir}/in.tab",
+               "Input file format settings: -tab -base1 -all -normal -indent",
+               "Loaded options: 4",
+               "Evaluated options: 4",
+               "Saving options to /dev/stdout",
+               "Output file format settings: -tab -base1 -all -normal -indent",
+           }) +
            kAllBase1 +
            Lf({
                "Saved options: 4",
@@ -553,55 +689,68 @@ TEST_F(RunSteps, ProgressLog) {
                "Output file format settings: -csv -base1 -all -normal -indent",
                "Saved options: 4",
            })},
-      {"-save: the log ends with the model's format settings", {"-l", "-save", "car.zlm"}, {kCar},
-       0, "", {},
-       settings + Lf({
-                      " Save only: yes",
-                      " Keep options: no",
-                      "Program arguments:",
-                      " 1. car.zlm: ",
-                      "Loading ZOLm model: {dir}/car.zlm",
-                      "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 2",
-                      "ZOLm file format settings: -csv -base1 -all -normal -indent",
-                  })},
+      {"-save: the log ends with the model's format settings",
+       {"-l", "-save", "car.zlm"},
+       {kCar},
+       0,
+       "",
+       {},
+       settings +
+           Lf({
+               " Save only: yes",
+               " Keep options: no",
+               "Program arguments:",
+               " 1. car.zlm: ",
+               "Loading ZOLm model: {dir}/car.zlm",
+               "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 2",
+               "ZOLm file format settings: -csv -base1 -all -normal -indent",
+           })},
       {"-keep, the model file's own words shown only with the data file, an empty input",
        {"-ot", "-log", "-keep", "sub/../car_text.zlm", "-v1", "in.dat"},
-       {kCarText, {"sub", kFolder}, {"in.dat", ""}}, 0, "", {},
-       settings + Lf({
-                      " Save only: no",
-                      " Keep options: yes",
-                      "Program arguments:",
-                      " 1. sub/../car_text.zlm: ot",
-                      " 2. in.dat: v1",
-                      "Loading ZOLm model: {dir}/car_text.zlm",
-                      "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 0",
-                      "ZOLm file format settings: -csv -text -basic -transpose -noindent",
-                      "Loading options from {dir}/in.dat",
-                      "Input file format settings: -csv -base1 -basic -transpose -noindent",
-                      "Loaded options: 0",
-                      "Evaluated options: 0",
-                  })},
+       {kCarText, {"sub", kFolder}, {"in.dat", ""}},
+       0,
+       "",
+       {},
+       settings +
+           Lf({
+               " Save only: no",
+               " Keep options: yes",
+               "Program arguments:",
+               " 1. sub/../car_text.zlm: ot",
+               " 2. in.dat: v1",
+               "Loading ZOLm model: {dir}/car_text.zlm",
+               "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 0",
+               "ZOLm file format settings: -csv -text -basic -transpose -noindent",
+               "Loading options from {dir}/in.dat",
+               "Input file format settings: -csv -base1 -basic -transpose -noindent",
+               "Loaded options: 0",
+               "Evaluated options: 0",
+           })},
       {"a failing output ends the log; the error goes to standard error",
-       {"-verbose", "car.zlm", "in.tab", "nodir/out.tab"}, {kCar, {"in.tab", kInBase1}}, 1,
-       "Error: Cannot create file \"{dir}/nodir/out.tab\". No such file or directory\n", {},
-       settings + Lf({
-                      " Save only: no",
-                      " Keep options: no",
-                      "Program arguments:",
-                      " 1. car.zlm: ",
-                      " 2. in.tab: tab",
-                      " 3. nodir/out.tab: tab",
-                      "Loading ZOLm model: {dir}/car.zlm",
-                      "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 2",
-                      "Loaded options deleted",
-                      "ZOLm file format settings: -csv -base1 -all -normal -indent",
-                      "Loading options from {dir}/in.tab",
-                      "Input file format settings: -tab -base1 -all -normal -indent",
-                      "Loaded options: 4",
-                      "Evaluated options: 4",
-                      "Saving options to {dir}/nodir/out.tab",
-                      "Output file format settings: -tab -base1 -all -normal -indent",
-                  })},
+       {"-verbose", "car.zlm", "in.tab", "nodir/out.tab"},
+       {kCar, {"in.tab", kInBase1}},
+       1,
+       "Error: Cannot create file \"{dir}/nodir/out.tab\". No such file or directory\n",
+       {},
+       settings +
+           Lf({
+               " Save only: no",
+               " Keep options: no",
+               "Program arguments:",
+               " 1. car.zlm: ",
+               " 2. in.tab: tab",
+               " 3. nodir/out.tab: tab",
+               "Loading ZOLm model: {dir}/car.zlm",
+               "Loaded: Attributes 5 (3 basic, 2 aggregate), Scales 5, Functions 2, Options 2",
+               "Loaded options deleted",
+               "ZOLm file format settings: -csv -base1 -all -normal -indent",
+               "Loading options from {dir}/in.tab",
+               "Input file format settings: -tab -base1 -all -normal -indent",
+               "Loaded options: 4",
+               "Evaluated options: 4",
+               "Saving options to {dir}/nodir/out.tab",
+               "Output file format settings: -tab -base1 -all -normal -indent",
+           })},
   });
 }
 
@@ -625,6 +774,36 @@ TEST_F(RunSteps, BundledExample) {
   R = Run({"supplier.zlm", "all.csv", "-tab", "again.tab"});
   ASSERT_EQ(R.ExitCode, 0) << ::testing::PrintToString(R);
   EXPECT_EQ(Read("again.tab"), golden);
+}
+
+// A chain of 100,000 attributes, each but the last negating its one input:
+// read, linked, evaluated and written without running out of stack.
+TEST_F(RunSteps, DeepModel) {
+  constexpr int kDepth = 100000;
+  std::string model = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm>\n";
+  for (int i = 0; i < kDepth; ++i) {
+    model += "<ATTRIBUTE><NAME>A" + std::to_string(i) +
+             "</NAME><SCALE><SCALEVALUE><NAME>no</NAME></SCALEVALUE>"
+             "<SCALEVALUE><NAME>yes</NAME></SCALEVALUE></SCALE>";
+    if (i + 1 < kDepth) model += "<FUNCTION><LOW>10</LOW></FUNCTION>";
+    model += '\n';
+  }
+  for (int i = 0; i < kDepth; ++i) model += "</ATTRIBUTE>";
+  model += "\n</ZOLm>\n";
+  Write("deep.zlm", model);
+  Write("in.tab", "\tX\tY\nA" + std::to_string(kDepth - 1) + "\tyes\tno\n");
+
+  // Reading a model this size takes seconds in a sanitizer build: a longer
+  // limit than the default, still catching a hang.
+  const RunResult R =
+      RunProgram(ZOLMEVAL_EXE, {"-vt", "-in", "deep.zlm", "in.tab", "out.tab"}, Dir, 300);
+  ASSERT_EQ(R.ExitCode, 0) << ::testing::PrintToString(R);
+  std::string expected = "\tX\tY\r\n";
+  for (int i = 0; i < kDepth; ++i) {
+    const bool leafValue = (kDepth - 1 - i) % 2 == 0;  // X's leaf is yes, Y's is no
+    expected += "A" + std::to_string(i) + (leafValue ? "\tyes\tno\r\n" : "\tno\tyes\r\n");
+  }
+  EXPECT_EQ(Read("out.tab"), expected);
 }
 
 }  // namespace
