@@ -41,11 +41,7 @@ std::string Utf8Of(char32_t C) {
   return Out;
 }
 
-namespace {
-
-// Length of the well-formed sequence at S[Pos] and its code point, or 0 when
-// the bytes there are not a well-formed sequence.
-int DecodeAt(std::string_view S, std::size_t Pos, char32_t& C) {
+int DecodeUtf8At(std::string_view S, std::size_t Pos, char32_t& C) noexcept {
   const auto B0 = static_cast<unsigned char>(S[Pos]);
   if (B0 < 0x80) {
     C = B0;
@@ -78,11 +74,9 @@ int DecodeAt(std::string_view S, std::size_t Pos, char32_t& C) {
   return Len;
 }
 
-}  // namespace
-
 char32_t NextCodePoint(std::string_view S, std::size_t& Pos) {
   char32_t C = 0;
-  const int Len = DecodeAt(S, Pos, C);
+  const int Len = DecodeUtf8At(S, Pos, C);
   if (Len == 0) {
     ++Pos;
     return 0xFFFD;
@@ -114,7 +108,7 @@ bool IsValidUtf8(std::string_view S) {
       continue;
     }
     char32_t C;
-    const int Len = DecodeAt(S, Pos, C);
+    const int Len = DecodeUtf8At(S, Pos, C);
     if (Len == 0) return false;
     Pos += static_cast<std::size_t>(Len);
   }

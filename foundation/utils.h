@@ -32,6 +32,10 @@ inline constexpr double kFloatTolerance = 1e-12;
 // are written as U+FFFD).
 void AppendUtf8(std::string& Out, char32_t C);
 std::string Utf8Of(char32_t C);
+// Length of the well-formed UTF-8 sequence at S[Pos] (Pos < S.size()) with
+// its code point in C, or 0 when the bytes there are malformed, overlong, a
+// surrogate or above U+10FFFF.
+int DecodeUtf8At(std::string_view S, std::size_t Pos, char32_t& C) noexcept;
 // Decodes the code point at byte position Pos and advances Pos past it.
 // A malformed or truncated sequence yields U+FFFD and advances by one byte.
 // Pos must be below S.size().

@@ -5,6 +5,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/messages.h"
+#include "foundation/utils.h"
 
 namespace zolm {
 namespace {
@@ -18,34 +19,12 @@ constexpr char32_t kInlineLimit = 1u << kBits;
 
 [[noreturn]] void RangeError() { throw ERangeError(std::string(msg::kRangeCheckError)); }
 
-// Decodes one strict (shortest form, no surrogates) UTF-8 sequence at pos;
-// returns false on a malformed sequence without moving pos.
+// Decodes one strict UTF-8 sequence at pos; returns false on a malformed
+// sequence without moving pos.
 bool DecodeStrict(std::string_view s, std::size_t& pos, char32_t& cp) noexcept {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    cp = b0;
-    ++pos;
-    return true;
-  }
-  int len;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (pos + len > s.size()) return false;
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[pos + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  pos += len;
+  const int len = DecodeUtf8At(s, pos, cp);
+  if (len == 0) return false;
+  pos += static_cast<std::size_t>(len);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/errors.h"
 #include "foundation/lists.h"
 #include "foundation/messages.h"
+#include "foundation/utils.h"
 
 namespace zolm {
 
@@ -18,42 +19,14 @@ constexpr std::uint32_t kNoValue = 0xFFFFFFFFu;
 
 // Decodes the code point at text[i] and advances i past it. A malformed
 // sequence yields kNoValue and skips one byte.
-std::uint32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int len = 0;
-  std::uint32_t cp = 0;
-  std::uint32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
+std::uint32_t NextValueCode(std::string_view text, std::size_t& i) {
+  char32_t cp = 0;
+  const int len = DecodeUtf8At(text, i, cp);
+  if (len == 0) {
     ++i;
     return kNoValue;
   }
-  if (i + len > text.size()) {
-    ++i;
-    return kNoValue;
-  }
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kNoValue;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kNoValue;
-  }
-  i += len;
+  i += static_cast<std::size_t>(len);
   return cp;
 }
 
@@ -166,7 +139,7 @@ void TRuleEvaluator::SetArg(int arg, std::string_view text) {
     return;
   }
   ClearSelection(sel, count);
-  for (std::size_t i = 0; i < text.size();) AddValue(sel, count, NextCodePoint(text, i));
+  for (std::size_t i = 0; i < text.size();) AddValue(sel, count, NextValueCode(text, i));
   FinishSelection(sel, count);
 }
 

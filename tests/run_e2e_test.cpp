@@ -14,6 +14,11 @@
 // "Stored", which evaluates to good and high). car_text.zlm stores value
 // names, basic attributes only, transposed, not indented, and no options.
 // wide.zlm has two attributes with 256-value scales, Top equal to Leaf.
+// linked.zlm links same-named attributes: Deal (no, yes) from Price and
+// Value (low, high); Value from a second Price and Quality (low, high). The
+// first Price takes the value entered for the second. Value is high for a
+// low price, or a medium one with high quality; Deal is yes when Value is
+// high and the price is not high.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -639,6 +644,21 @@ TEST_F(RunSteps, OptionFiles) {
        "",
        {{"out.tab",
          Crlf({"\tCitro\xC3\xABn \xE2\x82\xAC", ". Price\t*", ". . Seats\t*", ". . Trunk\t1"})}}},
+      {"a linked attribute carries its target's value and is no basic row",
+       {"linked.zlm", "in.tab", "all.tab", "-ab", "basic.tab"},
+       {{"linked.zlm", "@linked.zlm"},
+        {"in.tab", Crlf({"\tX\tY", "Price\t3\t1", "Quality\t1\t2"})}},
+       0,
+       "",
+       {{"all.tab", Crlf({
+                        "\tX\tY",
+                        "Deal\t2\t1",
+                        ". Price\t3\t1",
+                        ". Value\t2\t1",
+                        ". . Price\t3\t1",
+                        ". . Quality\t1\t2",
+                    })},
+        {"basic.tab", Crlf({"\tX\tY", ". . Price\t3\t1", ". . Quality\t1\t2"})}}},
       {"scales of 256 values: value numbers of any length in base 0 and base 1",
        {"wide.zlm", "in.tab", "-v0", "o0.tab", "-vt", "ot.tab", "-v1", "o1.tab"},
        {{"wide.zlm", "@wide.zlm"}, {"in.tab", Crlf({"\tX\tY\tZ", "Leaf\t256\t1;12\t10"})}},

@@ -17,8 +17,7 @@ trap 'rm -rf "$work"' EXIT
 measure() {  # measure LABEL ARGS...
   local label=$1; shift
   /usr/bin/time -f "%e %M" -o "$work/time" "$exe" "$@" >/dev/null
-  read -r secs kb <"$work/time"
-  printf '%-44s %7.2f s %8.1f MB\n' "$label" "$secs" "$(echo "$kb / 1024" | bc -l)"
+  awk -v l="$label" '{printf "%-44s %7.2f s %8.1f MB\n", l, $1, $2 / 1024}' "$work/time"
 }
 
 python3 "$here/gen_large.py" "$work/t" "$options"
