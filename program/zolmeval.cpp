@@ -1,5 +1,6 @@
 #include "program/zolmeval.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -117,6 +118,9 @@ int ZOLmEvalRun(std::span<const std::string> Arguments, std::ostream& Out, std::
 }
 
 int ZOLmEvalMain(int argc, char** argv) {
+  // A reader that closes its end of a pipe early must make the run fail with
+  // an error line, not kill the process silently.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     // Output files may name standard output itself (/dev/stdout), written
     // through a separate handle: the log must never wait in a buffer.
