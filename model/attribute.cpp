@@ -294,7 +294,21 @@ void TZolmAttribute::SetOptValue(int AOpt, int AVal) {
 TByteSet TZolmAttribute::GetOptValues(int AOpt) const {
   CheckOption(AOpt);
   if (FScale == nullptr) return TByteSet().set();
-  return FOptions.GetValues(static_cast<std::size_t>(AOpt), FScale->Count());
+  const int Count = FScale->Count();
+  const auto Opt = static_cast<std::size_t>(AOpt);
+  if (Count >= 1 && Count <= 256) return FOptions.GetValues(Opt, Count);
+  // A scale that cannot carry value sets fails only where its full set is needed ("" and
+  // "*") or where a member does not fit a set; other texts read as usual.
+  const std::string Text = FOptions.Get(Opt);
+  if (Text.empty() || Text == "*") throw ERangeError(std::string(msg::kRangeCheckError));
+  TByteSet Set;
+  for (std::size_t Pos = 0; Pos < Text.size();) {
+    const long long K = static_cast<long long>(NextCodePoint(Text, Pos)) - 48;
+    if (K < 0 || K >= Count) continue;
+    if (K > 255) throw ERangeError(std::string(msg::kRangeCheckError));
+    Set.set(static_cast<std::size_t>(K));
+  }
+  return Set;
 }
 
 void TZolmAttribute::SetOptValues(int AOpt, const TByteSet& AVal) {
@@ -304,9 +318,16 @@ void TZolmAttribute::SetOptValues(int AOpt, const TByteSet& AVal) {
   }
   CheckOption(AOpt);
   const TByteSet Full = FullScaleSet(FScale->Count());
+  const TByteSet OnScale = AVal & Full;
   // Beyond the end an empty text is not stored (SetOptVal), and only the empty set gives one.
-  if (static_cast<std::size_t>(AOpt) >= FOptions.size() && (AVal & Full).none()) return;
-  FOptions.SetValues(static_cast<std::size_t>(AOpt), AVal, FScale->Count());
+  if (static_cast<std::size_t>(AOpt) >= FOptions.size() && OnScale.none()) return;
+  // "*" only for exactly the scale's values: a set with members beyond the scale keeps the
+  // members on it, spelled out.
+  if (AVal == Full) {
+    FOptions.SetValues(static_cast<std::size_t>(AOpt), Full, FScale->Count());
+  } else {
+    FOptions.SetMembers(static_cast<std::size_t>(AOpt), OnScale);
+  }
 }
 
 std::string TZolmAttribute::OptValToStr(const TByteSet& AVal) const {

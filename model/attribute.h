@@ -164,10 +164,12 @@ class TZolmAttribute : public TZolmObject {
   void SetOptValue(int AOpt, int AVal);
   // The value set of entry AOpt: {0..255} without a scale; every value of the scale for ""
   // and "*"; otherwise the values the characters encode (other characters ignored).
-  // ERangeError when the scale has 0 or more than 256 values.
+  // ERangeError for "" or "*" on a scale of 0 or more than 256 values, and for a member
+  // above 255.
   TByteSet GetOptValues(int AOpt) const;
   // Stores a value set: "" without a scale or for {0..255}; "*" for exactly every value of
-  // the scale; otherwise the members on the scale, ascending. ERangeError as GetOptValues.
+  // the scale; otherwise the members on the scale, ascending. ERangeError unless the scale
+  // has 1..256 values (or AVal is {0..255}).
   void SetOptValues(int AOpt, const TByteSet& AVal);
   // The names of the members (on a discrete scale), joined by ", "; "*" without a scale, for
   // the empty set, or on a scale that is not discrete.

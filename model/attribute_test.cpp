@@ -342,8 +342,13 @@ TEST_F(AttributeTest, ValueSets) {
     TByteSet Set;
     std::string Text;
   };
-  for (const Write& W : std::vector<Write>{
-           {SetOf({0, 1, 2}), "*"}, {SetOf({2, 0}), "02"}, {{}, ""}, {SetOf({1, 5}), "1"}}) {
+  for (const Write& W : std::vector<Write>{{SetOf({0, 1, 2}), "*"},
+                                           {SetOf({2, 0}), "02"},
+                                           {{}, ""},
+                                           {SetOf({1, 5}), "1"},
+                                           // "*" only for exactly the scale's values
+                                           {SetOf({0, 1, 2, 5}), "012"},
+                                           {TByteSet().set(), ""}}) {
     A.SetOptValues(0, W.Set);
     EXPECT_EQ(A.GetOptVal(0), W.Text) << W.Text;
   }
@@ -359,15 +364,37 @@ TEST_F(AttributeTest, ValueSets) {
   EXPECT_EQ(A.OptValToStr({}), "*");
   EXPECT_EQ(A.OptValToStr(SetOf({0, 1, 2, 9})), "low, med, high");
 
-  // Scales that cannot carry value sets.
+  // Scales that cannot carry value sets fail where the full set is needed: for "" and "*",
+  // and in SetOptValues and IsAll. Other texts read as on any scale.
   delete A.Scale();
   A.SetScale(NewScale(0));
+  A.SetOptVal(0, "");
   EXPECT_THROW(A.GetOptValues(0), ERangeError);
+  A.SetOptVal(0, "1");
+  EXPECT_EQ(A.GetOptValues(0), TByteSet());
   EXPECT_THROW(A.SetOptValues(0, SetOf({0})), ERangeError);
+  A.SetOptValues(0, TByteSet().set());
+  EXPECT_EQ(A.GetOptVal(0), "");
   EXPECT_THROW(A.IsAll({}), ERangeError);
   delete A.Scale();
   A.SetScale(NewScale(257));
-  EXPECT_THROW(A.GetOptValues(0), ERangeError);
+  struct Big {
+    std::string Text;
+    bool Fails;
+    TByteSet Set;
+  };
+  for (const Big& B : std::vector<Big>{{"", true, {}},
+                                       {"*", true, {}},
+                                       {"1\xC4\xAF", false, SetOf({1, 255})},  // 1 and 255
+                                       {"\xC4\xB0", true, {}}}) {              // 256 fits no set
+    A.SetOptVal(0, B.Text);
+    if (B.Fails) {
+      EXPECT_THROW(A.GetOptValues(0), ERangeError) << B.Text;
+    } else {
+      EXPECT_EQ(A.GetOptValues(0), B.Set) << B.Text;
+    }
+  }
+  EXPECT_THROW(A.SetOptValues(0, SetOf({1})), ERangeError);
 }
 
 TEST_F(AttributeTest, ScaleValueEditsAdjustStoredValues) {

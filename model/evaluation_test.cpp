@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,14 +130,20 @@ TEST_F(FunctionEvaluation, OwnScaleOver256ValuesIsARangeError) {
   EXPECT_THROW(F().Evaluate(std::vector<std::string>{"1"}), ERangeError);
 }
 
-TEST_F(FunctionEvaluation, WithoutAttributeOrScaleTheResultIsEmpty) {
+TEST_F(FunctionEvaluation, WithoutAttributeEmptyWithoutOwnScaleARangeError) {
   TZolmFunction detached;
   EXPECT_EQ(detached.Evaluate(std::vector<std::string>{"1", "1"}), "");
   EXPECT_EQ(detached.Evaluate(std::vector<std::string>{}), "");
-  // An attribute that lost its scale: evaluated, never dereferenced.
+  // An attribute that lost its scale, or whose scale has no value: no own
+  // scale to fill, never dereferenced.
   TZolmScale* scale = top->Scale();
   top->SetScale(nullptr);
-  EXPECT_EQ(F().Evaluate(std::vector<std::string>{"1", "1"}), "");
+  EXPECT_THROW(F().Evaluate(std::vector<std::string>{"1", "1"}), ERangeError);
+  const std::vector<std::string_view> views{"1", "1"};
+  EXPECT_THROW(F().Evaluate(std::span<const std::string_view>(views)), ERangeError);
+  top->SetScale(new TZolmDiscreteScale());
+  EXPECT_THROW(F().Evaluate(std::vector<std::string>{"1", "1"}), ERangeError);
+  delete top->Scale();
   top->SetScale(scale);
   EXPECT_EQ(F().Evaluate(std::vector<std::string>{"1", "1"}), "12");
 }
@@ -463,6 +470,10 @@ TEST_F(Linking, UnequalScalesPreventALink) {
       {"value count", [](TZolmDiscreteScale& s) { s.AddValue("v3"); }},
       {"order", [](TZolmDiscreteScale& s) { s.SetOrder(ordDescending); }},
       {"value name", [](TZolmDiscreteScale& s) { s.SetNames(1, "other"); }},
+      {"value description", [](TZolmDiscreteScale& s) { s.SetDescriptions(2, "high"); }},
+      {"unit", [](TZolmDiscreteScale& s) { s.SetScaleUnit("EUR"); }},
+      {"bad values", [](TZolmDiscreteScale& s) { s.SetBad(0); }},
+      {"good values", [](TZolmDiscreteScale& s) { s.SetGood(2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -515,6 +526,81 @@ TEST_F(Linking, NeverMakesACycle) {
   model.LinkAttributes();
   EXPECT_EQ(x->Link(), B);
   EXPECT_EQ(z->Link(), nullptr);
+}
+
+// The linking rule step by step: for each basic attribute in pre-order,
+// LinkAttributeByName on the tree as it stands, refused when the target is
+// the attribute itself, has an unequal scale, or depends on the attribute
+// through inputs, links of aggregate attributes and the links made so far
+// in this pass (links still left from an earlier pass do not count).
+void ReferenceLinking(TZolmModel& m) {
+  std::vector<TZolmAttribute*> order;
+  m.ForEachAttribute([&](TZolmAttribute* a, int) { order.push_back(a); });
+  std::set<const TZolmAttribute*> made;
+  auto reaches = [&](const TZolmAttribute* from, const TZolmAttribute* to) {
+    std::set<const TZolmAttribute*> seen;
+    std::vector<const TZolmAttribute*> stack{from};
+    while (!stack.empty()) {
+      const TZolmAttribute* a = stack.back();
+      stack.pop_back();
+      if (a == to) return true;
+      if (!seen.insert(a).second) continue;
+      if (a->Link() != nullptr && (a->IsAggregate() || made.count(a) != 0)) {
+        stack.push_back(a->Link());
+      }
+      for (int b = 0; b < a->InpCount(); ++b) stack.push_back(a->GetInputs(b));
+    }
+    return false;
+  };
+  for (TZolmAttribute* x : order) {
+    if (x->IsAggregate()) continue;
+    TZolmAttribute* t = m.LinkAttributeByName(x->GetName());
+    if (t != nullptr) {
+      const bool scales = x->Scale() == nullptr
+                              ? t->Scale() == nullptr
+                              : t->Scale() != nullptr && x->Scale()->Equal(t->Scale());
+      if (t == x || !scales || reaches(t, x)) t = nullptr;
+    }
+    x->SetLink(t);
+    made.insert(x);
+  }
+}
+
+TEST_F(Linking, MatchesTheStepByStepRuleOnRandomTrees) {
+  std::mt19937 rng(4242);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char* names[] = {"a", "b", "c", "d", "e"};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    TZolmModel m;
+    m.Settings().SetLinking(true);
+    std::vector<TZolmAttribute*> all;
+    for (int k = pick(2, 40); k > 0; --k) {
+      auto* att = new TZolmAttribute(names[pick(0, 4)]);
+      const int kind = pick(0, 9);
+      if (kind > 0) att->SetScale(MakeScale(kind == 1 ? 3 : 2));
+      const int parent = pick(-1, static_cast<int>(all.size()) - 1);
+      (parent < 0 ? m.Root() : all[static_cast<std::size_t>(parent)])->AddAttribute(att);
+      all.push_back(att);
+    }
+    // Links left from an earlier pass on some basic attributes.
+    std::vector<TZolmAttribute*> stale(all.size(), nullptr);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i]->IsBasic() && pick(0, 3) == 0)
+        stale[i] = all[static_cast<std::size_t>(pick(0, static_cast<int>(all.size()) - 1))];
+      all[i]->SetLink(stale[i]);
+    }
+    m.LinkAttributes();
+    std::vector<TZolmAttribute*> got;
+    for (TZolmAttribute* a : all) got.push_back(a->Link());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i]->SetLink(stale[i]);
+    ReferenceLinking(m);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      ASSERT_EQ(got[i], all[i]->Link()) << "attribute " << i;
+    }
+    // No cycle: the dependency walk of an evaluation ends without error.
+    EXPECT_NO_THROW(m.Root()->Evaluate(0));
+  }
 }
 
 TEST_F(Linking, ALoopMadeByHandIsReportedNotFollowed) {

@@ -34,7 +34,20 @@ void TFunctionEvaluator::CheckArgCount(int AGiven) const {
   detail::ThrowListIndex(AGiven);
 }
 
+namespace {
+// An attribute without scale gives the function no own scale to fill: a
+// range error, as for a scale of no value. Without attribute the function
+// has nothing to evaluate for and gives "".
+void CheckOwnScale(const TZolmFunction& AFunct) {
+  const TZolmAttribute* att = AFunct.Attribute();
+  if (att != nullptr && att->Scale() == nullptr) {
+    throw ERangeError(std::string(msg::kRangeCheckError));
+  }
+}
+}  // namespace
+
 std::string TZolmFunction::Evaluate(const std::vector<std::string>& ArgVal) const {
+  CheckOwnScale(*this);
   TFunctionEvaluator eval(*this);
   if (!eval.Active()) return {};
   eval.CheckArgCount(static_cast<int>(std::min<std::size_t>(ArgVal.size(), 0x7FFFFFFF)));
@@ -43,6 +56,7 @@ std::string TZolmFunction::Evaluate(const std::vector<std::string>& ArgVal) cons
 }
 
 std::string TZolmFunction::Evaluate(std::span<const std::string_view> ArgVal) const {
+  CheckOwnScale(*this);
   TFunctionEvaluator eval(*this);
   if (!eval.Active()) return {};
   eval.CheckArgCount(static_cast<int>(std::min<std::size_t>(ArgVal.size(), 0x7FFFFFFF)));

@@ -229,5 +229,48 @@ BENCHMARK(BM_ModelEvaluation)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
+// ---- Linking ----
+
+// A model of `state.range(0)` attributes: 10 top aggregates, each over
+// aggregates of about 100 basics; every basic is named after one of the
+// aggregates, so nearly every basic is a link candidate with an aggregate
+// target, and each link decision has to rule out a cycle through the links
+// made before it.
+void BM_LinkAttributes(benchmark::State& state) {
+  const int total = static_cast<int>(state.range(0));
+  std::mt19937 rng(11);
+  auto name = [](char prefix, int n) {
+    std::string s(1, prefix);
+    s += std::to_string(n);
+    return s;
+  };
+  TZolmModel model;
+  model.Settings().SetLinking(true);
+  const int groups = std::max(1, total / 101);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int made = 0;
+  std::vector<TZolmAttribute*> tops;
+  for (int t = 0; t < 10; ++t) {
+    tops.push_back(new TZolmAttribute(name('t', t)));
+    model.Root()->AddAttribute(tops.back());
+    ++made;
+  }
+  for (int g = 0; g < groups && made < total; ++g) {
+    auto* group = new TZolmAttribute(name('g', g));
+    tops[static_cast<std::size_t>(g % 10)]->AddAttribute(group);
+    ++made;
+    for (int b = 0; b < 100 && made < total; ++b, ++made) {
+      group->AddAttribute(new TZolmAttribute(name('g', pick(0, groups - 1))));
+    }
+  }
+  for (auto _ : state) model.LinkAttributes();
+  TZolmModelStatistics status;
+  model.Statistics(status);
+  state.SetLabel(std::to_string(made) + " attributes, " + std::to_string(status.LinkedAttributes) +
+                 " linked");
+}
+
+BENCHMARK(BM_LinkAttributes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zolm

@@ -10,13 +10,6 @@
 namespace zolm {
 namespace {
 
-// Cell layout (pool bit clear): bits 0-8, 9-17, 18-26 hold the code points,
-// bits 27-28 their number.
-constexpr int kBits = 9;
-constexpr std::uint32_t kCpMask = (1u << kBits) - 1;
-constexpr int kLenShift = 3 * kBits;
-constexpr char32_t kInlineLimit = 1u << kBits;
-
 [[noreturn]] void RangeError() { throw ERangeError(std::string(msg::kRangeCheckError)); }
 
 // Decodes one strict UTF-8 sequence at pos; returns false on a malformed
@@ -103,11 +96,6 @@ void TOptionValues::Release(std::uint32_t cell) noexcept {
   }
 }
 
-void TOptionValues::Store(std::size_t i, std::uint32_t cell) {
-  if (i >= cells_.size()) cells_.resize(i + 1, 0);
-  Release(std::exchange(cells_[i], cell));
-}
-
 std::string TOptionValues::Get(std::size_t i) const {
   std::string out;
   AppendTo(i, out);
@@ -125,7 +113,7 @@ void TOptionValues::AppendTo(std::size_t i, std::string& out) const {
   for (int k = 0; k < n; ++k) AppendSmall(out, (cell >> (k * kBits)) & kCpMask);
 }
 
-void TOptionValues::Set(std::size_t i, std::string_view value) {
+void TOptionValues::SetText(std::size_t i, std::string_view value) {
   std::uint32_t cell;
   if (TryPack(value, cell)) {
     Store(i, cell);
@@ -140,13 +128,7 @@ void TOptionValues::Set(std::size_t i, std::string_view value) {
   cells_[i] = PoolCell(value);
 }
 
-void TOptionValues::SetCodePoints(std::size_t i, const char32_t* cps, int n) {
-  bool fits = n <= kInlineMax;
-  for (int k = 0; fits && k < n; ++k) fits = cps[k] < kInlineLimit;
-  if (fits) {
-    Store(i, Pack(cps, n));
-    return;
-  }
+void TOptionValues::SetLongCodePoints(std::size_t i, const char32_t* cps, int n) {
   std::string text;
   for (int k = 0; k < n; ++k) {
     const char32_t cp = cps[k];
@@ -163,7 +145,27 @@ void TOptionValues::SetCodePoints(std::size_t i, const char32_t* cps, int n) {
       text.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
   }
-  Set(i, text);
+  SetText(i, text);
+}
+
+void TOptionValues::CopyEntries(const TOptionValues& src, std::size_t from, std::size_t n,
+                                std::size_t to) {
+  // Only the part of the range that src holds can be non-empty.
+  const std::size_t held = from < src.cells_.size() ? std::min(n, src.cells_.size() - from) : 0;
+  std::size_t last = held;  // one past the last non-empty entry
+  while (last > 0 && src.cells_[from + last - 1] == 0) --last;
+  const std::size_t end = std::max(cells_.size(), last > 0 ? to + last : 0);
+  if (end > cells_.size()) cells_.resize(end, 0);
+  // Entries at or beyond `end` would be empty entries beyond the end.
+  const std::size_t count = to < end ? std::min(n, end - to) : 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t cell = k < held ? src.cells_[from + k] : 0;
+    if (cell & kPoolBit) {
+      SetText(to + k, src.pool_[cell & ~kPoolBit]);
+    } else {
+      Store(to + k, cell);
+    }
+  }
 }
 
 void TOptionValues::Insert(std::size_t i) {
@@ -196,15 +198,6 @@ void TOptionValues::Clear() noexcept {
   std::vector<std::uint32_t>().swap(cells_);
   std::vector<std::string>().swap(pool_);
   std::vector<std::uint32_t>().swap(free_);
-}
-
-int TOptionValues::CodePoints(std::size_t i, char32_t (&buf)[kInlineMax]) const noexcept {
-  if (i >= cells_.size()) return 0;
-  const std::uint32_t cell = cells_[i];
-  if (cell & kPoolBit) return -1;
-  const int n = static_cast<int>(cell >> kLenShift);
-  for (int k = 0; k < n; ++k) buf[k] = (cell >> (k * kBits)) & kCpMask;
-  return n;
 }
 
 std::string_view TOptionValues::Pooled(std::size_t i) const noexcept {
@@ -271,7 +264,9 @@ void TOptionValues::SetValues(std::size_t i, const TByteSet& values, int count) 
   }
   TByteSet kept = values;
   for (int k = count; k < 256; ++k) kept.reset(k);
-  if (static_cast<int>(kept.count()) == count) {
+  // "*" only for exactly the scale's values: members off the scale make the
+  // set another one, stored as its members on the scale.
+  if (kept == values && static_cast<int>(kept.count()) == count) {
     const char32_t star = U'*';
     Store(i, Pack(&star, 1));
     return;

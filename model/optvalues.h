@@ -47,7 +47,24 @@ class TOptionValues {
 
   // Entry i becomes `value`; when i is at or beyond the end, the store first
   // grows with empty entries up to i.
-  void Set(std::size_t i, std::string_view value);
+  void Set(std::size_t i, std::string_view value) {
+    // Short ASCII texts (every single value below 80, "*", "") are the bulk
+    // of all stores: packed here without decoding.
+    if (value.size() <= static_cast<std::size_t>(kInlineMax)) {
+      std::uint32_t cell = static_cast<std::uint32_t>(value.size()) << kLenShift;
+      bool ascii = true;
+      for (std::size_t k = 0; k < value.size(); ++k) {
+        const auto b = static_cast<unsigned char>(value[k]);
+        ascii = ascii && b < 0x80;
+        cell |= static_cast<std::uint32_t>(b) << (k * kBits);
+      }
+      if (ascii) {
+        Store(i, cell);
+        return;
+      }
+    }
+    SetText(i, value);
+  }
   // Appends one entry.
   void Append(std::string_view value) { Set(cells_.size(), value); }
 
@@ -68,7 +85,14 @@ class TOptionValues {
   // Decodes entry i into its code points: returns their number (0..3) and
   // fills buf[0..n-1]; returns -1 when the entry lives in the pool (read it
   // with Pooled(i)). Beyond the end: 0.
-  int CodePoints(std::size_t i, char32_t (&buf)[kInlineMax]) const noexcept;
+  int CodePoints(std::size_t i, char32_t (&buf)[kInlineMax]) const noexcept {
+    if (i >= cells_.size()) return 0;
+    const std::uint32_t cell = cells_[i];
+    if (cell & kPoolBit) return -1;
+    const int n = static_cast<int>(cell >> kLenShift);
+    for (int k = 0; k < n; ++k) buf[k] = (cell >> (k * kBits)) & kCpMask;
+    return n;
+  }
   // The pooled text of entry i; empty unless CodePoints(i, ...) returned -1.
   std::string_view Pooled(std::size_t i) const noexcept;
   // Appends the code points of entry i to `out`; false (nothing appended) when a pooled text
@@ -77,7 +101,27 @@ class TOptionValues {
   // The first code point of entry i; -1 when the entry is empty; U+FFFD for a stray byte.
   long FirstCodePoint(std::size_t i) const noexcept;
   // Stores n code points (n >= 0) as entry i, inline when they fit.
-  void SetCodePoints(std::size_t i, const char32_t* cps, int n);
+  void SetCodePoints(std::size_t i, const char32_t* cps, int n) {
+    if (n <= kInlineMax) {
+      std::uint32_t cell = static_cast<std::uint32_t>(n) << kLenShift;
+      bool fits = true;
+      for (int k = 0; k < n; ++k) {
+        fits = fits && cps[k] < kInlineLimit;
+        cell |= static_cast<std::uint32_t>(cps[k]) << (k * kBits);
+      }
+      if (fits) {
+        Store(i, cell);
+        return;
+      }
+    }
+    SetLongCodePoints(i, cps, n);
+  }
+  // Entries [from, from + n) of `src` become entries [to, to + n) of this
+  // store, in order, with the rule of an attribute's option values: an
+  // empty entry that would lie beyond the end is not added, so the store
+  // grows only up to the last non-empty entry copied. Entries of `src`
+  // beyond its end count as empty. `src` must not be this store.
+  void CopyEntries(const TOptionValues& src, std::size_t from, std::size_t n, std::size_t to);
 
   // The value set of entry i on a scale of `count` values (1..256):
   // "" and "*" give {0..count-1}; otherwise each character 48 + k with
@@ -99,6 +143,16 @@ class TOptionValues {
 
  private:
   static constexpr std::uint32_t kPoolBit = 0x80000000u;
+  // Inline cell layout (pool bit clear): bits 0-8, 9-17 and 18-26 hold the
+  // code points, bits 27-28 their number.
+  static constexpr int kBits = 9;
+  static constexpr std::uint32_t kCpMask = (1u << kBits) - 1;
+  static constexpr int kLenShift = 3 * kBits;
+  static constexpr char32_t kInlineLimit = 1u << kBits;
+
+  // The general cases of Set and SetCodePoints.
+  void SetText(std::size_t i, std::string_view value);
+  void SetLongCodePoints(std::size_t i, const char32_t* cps, int n);
 
   // Encodes up to three code points below 512 into an inline cell.
   static std::uint32_t Pack(const char32_t* cps, int n) noexcept;
@@ -109,7 +163,18 @@ class TOptionValues {
   std::uint32_t PoolCell(std::string_view value);
   // Releases the pool slot of `cell` if it has one.
   void Release(std::uint32_t cell) noexcept;
-  void Store(std::size_t i, std::uint32_t cell);
+  void Store(std::size_t i, std::uint32_t cell) {
+    if (i < cells_.size()) {
+      const std::uint32_t old = cells_[i];
+      cells_[i] = cell;
+      if (old & kPoolBit) Release(old);
+    } else if (i == cells_.size()) {
+      cells_.push_back(cell);
+    } else {
+      cells_.resize(i + 1, 0);
+      cells_[i] = cell;
+    }
+  }
 
   std::vector<std::uint32_t> cells_;
   std::vector<std::string> pool_;

@@ -210,6 +210,7 @@ TEST(OptionValuesTest, SetValuesOnAScale) {
   const std::vector<Case> Cases = {
       {Range(0, 2), 3, "*"},           {SetOf({2, 0}), 3, "02"}, {{}, 3, ""},
       {SetOf({1, 5}), 3, "1"},         {SetOf({5}), 3, ""},      {Range(0, 255), 3, ""},
+      {SetOf({0, 1, 2, 5}), 3, "012"},  // not exactly the scale: no "*"
       {Range(0, 255), 256, ""},        {Range(0, 3), 5, "0123"}, {Range(0, 254), 256, AllButLast},
       {SetOf({255}), 256, "\xC4\xAF"},
   };
@@ -223,6 +224,43 @@ TEST(OptionValuesTest, SetValuesOnAScale) {
   TOptionValues V;
   EXPECT_THROW(V.SetValues(0, SetOf({1}), 0), ERangeError);
   EXPECT_THROW(V.SetValues(0, SetOf({1}), 300), ERangeError);
+}
+
+// CopyEntries must leave exactly what copying entry by entry with the rule
+// of attribute option values leaves: inside the store every entry is
+// overwritten (also by ""), beyond it "" adds nothing.
+TEST(OptionValuesTest, CopyEntriesMatchesEntryByEntryStores) {
+  const std::vector<std::string> Source = {"0", "", "0123", "*", "", "\xC4\xAF", "", ""};
+  struct Case {
+    std::vector<std::string> Target;  // the store before the copy
+    std::size_t From, N, To;
+  };
+  const std::vector<Case> Cases = {
+      {{}, 0, 8, 0},                    // into an empty store: up to "\xC4\xAF"
+      {{}, 1, 1, 0},                    // only "": nothing added
+      {{}, 4, 4, 3},                    // grows to 3 + 2 (padding before)
+      {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, 0, 8, 1},  // "" overwrites
+      {{"a", "abcdefgh"}, 2, 3, 1},     // a pooled entry replaced by a pooled one
+      {{"x"}, 6, 10, 0},                // range beyond the source: all ""
+      {{"x", "y"}, 20, 3, 5},           // nothing at all
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.From) + "," + std::to_string(C.N) + "," + std::to_string(C.To));
+    TOptionValues Src, Bulk, Single;
+    for (const auto& T : Source) Src.Append(T);
+    for (const auto& T : C.Target) {
+      Bulk.Append(T);
+      Single.Append(T);
+    }
+    Bulk.CopyEntries(Src, C.From, C.N, C.To);
+    for (std::size_t k = 0; k < C.N; ++k) {
+      const std::string V = Src.Get(C.From + k);
+      if (C.To + k < Single.size() || !V.empty()) Single.Set(C.To + k, V);
+    }
+    ASSERT_EQ(Bulk.size(), Single.size());
+    for (std::size_t i = 0; i < Bulk.size(); ++i) EXPECT_EQ(Bulk.Get(i), Single.Get(i)) << i;
+    EXPECT_EQ(Bulk.PooledCount(), Single.PooledCount());
+  }
 }
 
 TEST(OptionValuesTest, SetMembersAndCodePointsRoundTrip) {

@@ -930,6 +930,40 @@ TEST(ModelFileSubtree, SaveLoadAndClone) {
   EXPECT_EQ(RootCopy->InpCount(), 1);
 }
 
+TEST(ModelFileSubtree, CloneEqualsTheTextRoundTripForAwkwardTexts) {
+  // Texts the writer and reader treat specially: surrounding blanks, markup
+  // characters, entities, line breaks, tabs and non-ASCII text.
+  const std::string Texts[] = {"",          "  padded  ", "a<b>&c\"d'e", "&amp;",     "x\r\ny",
+                               "tab\there", "\r\nlead",   "trail\r\n",   "ä€\u00a0z", "   "};
+  for (const std::string& T : Texts) {
+    SCOPED_TRACE(T);
+    TZolmModel M;
+    auto* A = new TZolmAttribute(T, T);
+    auto* Inp = new TZolmAttribute(T, T);
+    A->AddAttribute(Inp);
+    auto* S = new TZolmDiscreteScale();
+    S->AddValue(T, T);
+    S->AddValue("v1", "");
+    Inp->SetScale(S);
+    Inp->OptionValues().Append(T);
+    M.Root()->AddAttribute(A);
+
+    TextLines Lines;
+    SaveToStringList(M, A, Lines);
+    const std::unique_ptr<TZolmAttribute> ViaText = LoadFromStringList(M, Lines);
+    const std::unique_ptr<TZolmAttribute> Clone = CloneSubtree(M, A);
+    ASSERT_NE(ViaText, nullptr);
+    ASSERT_NE(Clone, nullptr);
+    TextLines TextForm, CloneForm;
+    SaveToStringList(M, ViaText.get(), TextForm);
+    SaveToStringList(M, Clone.get(), CloneForm);
+    EXPECT_EQ(CloneForm, TextForm);
+    EXPECT_EQ(Clone->Name(), ViaText->Name());
+    EXPECT_EQ(Clone->Description(), ViaText->Description());
+    EXPECT_EQ(Clone->GetInputs(0)->GetOptVal(0), ViaText->GetInputs(0)->GetOptVal(0));
+  }
+}
+
 TEST(ModelFileSubtree, DocumentsWithoutAttributeOrOfAnotherForm) {
   TZolmModel M;
   EXPECT_EQ(LoadFromStringList(M, Doc("<SUBTREE><NAME>x</NAME></SUBTREE>")), nullptr);

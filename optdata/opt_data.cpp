@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -15,6 +14,7 @@
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "optdata/option_name_index.h"
 
 namespace zolm {
 
@@ -67,7 +67,8 @@ void CopyCell(const TOptionValues& Src, std::size_t I, TOptionValues& Dst, std::
 }
 
 // A field written to a file must not break the grid: a tab, a line end or a
-// character 0 inside a name would split the field or the line on reading.
+// character 0 inside a name would split the field or the line on reading, so
+// each becomes a space; in CSV a double quote is doubled.
 void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
   static constexpr std::string_view kSpecial("\t\r\n\0\"", 5);
   if (F.find_first_of(kSpecial) == std::string_view::npos) {
@@ -92,23 +93,73 @@ void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
   }
 }
 
-void CsvToTabInPlace(std::string& Line) {
+// Converts a CSV line of N characters at P into its tab-delimited form in
+// place; returns the new length.
+std::size_t CsvToTabInPlace(char* P, std::size_t N) {
   // Scanning from the end, the inside-quotes state at a character is the
   // parity of the double quotes to its right; counting them up front lets
   // the conversion run forwards, in place.
   std::size_t right = 0;
-  for (char ch : Line) right += ch == '"';
+  for (std::size_t k = 0; k < N; ++k) right += P[k] == '"';
+  if (right == 0) {
+    for (std::size_t k = 0; k < N; ++k) {
+      if (P[k] == ',') P[k] = '\t';
+    }
+    return N;
+  }
   std::size_t w = 0;
-  for (char ch : Line) {
+  for (std::size_t k = 0; k < N; ++k) {
+    char ch = P[k];
     if (ch == '"') {
       --right;
       continue;
     }
     if (ch == ',' && right % 2 == 0) ch = '\t';
-    Line[w++] = ch;
+    P[w++] = ch;
   }
-  Line.resize(w);
+  return w;
 }
+
+void CsvToTabInPlace(std::string& Line) { Line.resize(CsvToTabInPlace(Line.data(), Line.size())); }
+
+// The lines of a whole text, cut where ReadTextLines cuts them (CR LF, CR or
+// LF; a line end at the very end starts no line; a character 0 ends the
+// text), handed out as views into the text without copying it.
+class TLineCursor {
+ public:
+  explicit TLineCursor(std::string& Text) : FText(Text.data()) {
+    const std::size_t nul = Text.find('\0');
+    FEnd = nul == std::string::npos ? Text.size() : nul;
+    FNextCr = Find('\r');
+    FNextLf = Find('\n');
+  }
+  // The next line, writable in place; false after the last one.
+  bool Next(char*& Line, std::size_t& Len) {
+    if (FPos >= FEnd) return false;
+    // The next CR and LF are each searched again only once passed, so every
+    // byte is scanned at most once per character whatever the line ends.
+    if (FNextCr < FPos) FNextCr = Find('\r');
+    if (FNextLf < FPos) FNextLf = Find('\n');
+    const std::size_t brk = std::min(FNextCr, FNextLf);
+    Line = FText + FPos;
+    Len = brk - FPos;
+    FPos = brk + 1;
+    if (brk == FNextCr && FPos == FNextLf) ++FPos;  // CR LF
+    return true;
+  }
+
+ private:
+  std::size_t Find(char C) const {
+    const void* p = std::memchr(FText + FPos, C, FEnd - FPos);
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - FText) : FEnd;
+  }
+
+  char* FText;
+  std::size_t FEnd;
+  std::size_t FPos = 0;
+  std::size_t FNextCr = 0;
+  std::size_t FNextLf = 0;
+};
 
 }  // namespace
 

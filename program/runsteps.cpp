@@ -66,12 +66,13 @@ std::optional<int> OwnDescriptor(std::string_view Name) {
                           std::error_code(Err, std::generic_category()).message()));
 }
 
-// Writes the lines, each ended by CR LF, to an open descriptor of this
-// process. Standard output is written through the run's console stream, so
-// the table takes its place among the progress lines (and an in-memory run
-// captures it like the log).
-void WriteLinesToDescriptor(const TRunContext& Run, int Fd, const std::string& Name,
-                            const TextLines& Lines) {
+// Writes the table's lines in the current delimiter format, each ended by
+// CR LF, to an open descriptor of this process, streaming them so that a
+// huge table is never held whole. Standard output is written through the
+// run's console stream, so the table takes its place among the progress
+// lines (and an in-memory run captures it like the log).
+void WriteTableToDescriptor(const TRunContext& Run, const TZolmOptData& Data, int Fd,
+                            const std::string& Name) {
   std::ostream& Out = Run.State.Out;
   std::string Buffer;
   const auto Flush = [&] {
@@ -92,11 +93,11 @@ void WriteLinesToDescriptor(const TRunContext& Run, int Fd, const std::string& N
     }
     Buffer.clear();
   };
-  for (const std::string& Line : Lines) {
+  Data.ForEachLine(Run.FileFormat.CsvFormat, [&](const std::string& Line) {
     Buffer += Line;
     Buffer += "\r\n";
     if (Buffer.size() >= (std::size_t{1} << 16)) Flush();
-  }
+  });
   Flush();
 }
 
@@ -104,13 +105,7 @@ void WriteLinesToDescriptor(const TRunContext& Run, int Fd, const std::string& N
 void WriteTable(const TRunContext& Run, const TZolmOptData& Data, const std::string& Name) {
   const bool Csv = Run.FileFormat.CsvFormat;
   if (const std::optional<int> Fd = OwnDescriptor(Name)) {
-    TextLines Lines;
-    if (Csv) {
-      Data.SaveToCSVStringList(Lines);
-    } else {
-      Data.SaveToStringList(Lines);
-    }
-    WriteLinesToDescriptor(Run, *Fd, Name, Lines);
+    WriteTableToDescriptor(Run, Data, *Fd, Name);
   } else if (Csv) {
     Data.SaveToCSVFile(Name);
   } else {

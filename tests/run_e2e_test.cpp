@@ -774,6 +774,28 @@ TEST_F(RunSteps, ProgressLog) {
   });
 }
 
+// Standard output and standard error named as output files get the same
+// bytes as a regular file in the same format, also for a table far larger
+// than one write.
+TEST_F(RunSteps, StandardStreamsAsOutputs) {
+  std::string header, price = "Price", seats = "Seats";
+  for (int i = 0; i < 20000; ++i) {
+    header += "\tOption" + std::to_string(i);
+    price += '\t' + std::to_string(i % 3 + 1);
+    seats += (i % 2 ? "\t1" : "\t1;2");
+  }
+  CopyTestData("e2e/car.zlm", "car.zlm");
+  Write("in.tab", header + "\n" + price + "\n" + seats + "\n");
+
+  const RunResult R =
+      Run({"car.zlm", "in.tab", "/dev/stdout", "out.tab", "-csv", "/dev/stderr", "out.csv"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Err.substr(0, 200);
+  ASSERT_GT(R.Out.size(), std::size_t{1} << 17);
+  EXPECT_TRUE(R.Out == Read("out.tab")) << "standard output differs from out.tab";
+  EXPECT_TRUE(R.Err == Read("out.csv")) << "standard error differs from out.csv";
+  EXPECT_EQ(R.Err.substr(0, 16), "\"\",\"Option0\",\"Op");
+}
+
 // The bundled example, run as build.sh runs it. The golden table was
 // checked against an independent evaluation of the example's rules.
 TEST_F(RunSteps, BundledExample) {

@@ -1,6 +1,8 @@
 #include "xml/xml_item.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -28,6 +30,115 @@ void Indent(std::string& line, int level) {
 }
 
 }  // namespace
+
+// ---- Node pool ----
+//
+// Reading a large document makes millions of items and item lists and frees
+// them all again soon after; one heap block each would make the heap spend
+// more time than the reader. So both come out of blocks of 800 slots: a freed
+// node goes onto a free list and the next node made reuses it. When the last
+// node is gone, every block but one goes back to the heap. Everything runs on
+// one thread. Under AddressSanitizer the pool steps aside, so that each node
+// is checked on its own.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZOLM_XML_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZOLM_XML_NODE_POOL 0
+#endif
+#endif
+#ifndef ZOLM_XML_NODE_POOL
+#define ZOLM_XML_NODE_POOL 1
+#endif
+
+namespace {
+
+class NodePool {
+ public:
+  static constexpr std::size_t kAlign = alignof(std::max_align_t);
+  // One slot holds an item or a list.
+  static constexpr std::size_t kSlot =
+      (std::max(sizeof(TXmlItem), sizeof(TXmlItemList)) + kAlign - 1) / kAlign * kAlign;
+
+  // Storage for a node of Size bytes.
+  void* Allocate(std::size_t Size) {
+    if (!ZOLM_XML_NODE_POOL || Size > kSlot) return ::operator new(Size);
+    void* p;
+    if (FFree != nullptr) {
+      p = FFree;
+      FFree = FFree->Next;
+    } else {
+      if (FNext == FEnd) Grow();
+      p = FNext;
+      FNext += kSlot;
+    }
+    ++FLive;
+    return p;
+  }
+
+  void Release(void* Ptr, std::size_t Size) noexcept {
+    if (Ptr == nullptr) return;
+    if (!ZOLM_XML_NODE_POOL || Size > kSlot) return ::operator delete(Ptr);
+    FFree = ::new (Ptr) FreeSlot{FFree};
+    if (--FLive == 0) Reset();
+  }
+
+ private:
+  static constexpr std::size_t kSlotsPerBlock = 800;
+  struct FreeSlot {
+    FreeSlot* Next;
+  };
+  struct alignas(kAlign) Block {
+    Block* Prev;
+  };
+
+  char* SlotsOf(Block* B) { return reinterpret_cast<char*>(B + 1); }
+
+  void Grow() {
+    FLast = ::new (::operator new(sizeof(Block) + kSlot * kSlotsPerBlock)) Block{FLast};
+    FNext = SlotsOf(FLast);
+    FEnd = FNext + kSlot * kSlotsPerBlock;
+  }
+
+  // No node is alive: the newest block stays for the next document.
+  void Reset() noexcept {
+    for (Block* b = FLast->Prev; b != nullptr;) {
+      Block* prev = b->Prev;
+      ::operator delete(b);
+      b = prev;
+    }
+    FLast->Prev = nullptr;
+    FFree = nullptr;
+    FNext = SlotsOf(FLast);
+    FEnd = FNext + kSlot * kSlotsPerBlock;
+  }
+
+  FreeSlot* FFree = nullptr;
+  char* FNext = nullptr;  // the unused rest of the newest block
+  char* FEnd = nullptr;
+  Block* FLast = nullptr;  // the newest block; each links to the one before
+  std::size_t FLive = 0;
+};
+
+// Trivially destructible, so nodes that outlive it at exit are no problem.
+constinit NodePool Nodes;
+
+// Lists are made when their first entry is added; most hold a few entries,
+// and growing one from nothing would take a heap block for 1, 2, 4 ...
+constexpr int kFirstListCapacity = 4;
+
+}  // namespace
+
+void* TXmlItem::operator new(std::size_t Size) { return Nodes.Allocate(Size); }
+
+void TXmlItem::operator delete(void* Ptr, std::size_t Size) noexcept { Nodes.Release(Ptr, Size); }
+
+void* TXmlItemList::operator new(std::size_t Size) { return Nodes.Allocate(Size); }
+
+void TXmlItemList::operator delete(void* Ptr, std::size_t Size) noexcept {
+  Nodes.Release(Ptr, Size);
+}
 
 // ---- TXmlItemList ----
 
@@ -165,7 +276,10 @@ bool TXmlItem::GetItemAsBool(std::string_view AName) const { return BoolOf(GetIt
 // ---- TXmlItem: building ----
 
 TXmlItem* TXmlItem::AddAttribute(std::string AName, std::string AText) {
-  if (!FAttributes) FAttributes = std::make_unique<TXmlItemList>();
+  if (!FAttributes) {
+    FAttributes = std::make_unique<TXmlItemList>();
+    FAttributes->SetCapacity(kFirstListCapacity);
+  }
   auto item = std::make_unique<TXmlItem>(std::move(AName), std::move(AText));
   FAttributes->Add(item.get());
   return item.release();
@@ -178,7 +292,10 @@ TXmlItem* TXmlItem::NewItem(std::string AName) {
 TXmlItem* TXmlItem::AddItem(TXmlItem* AItem) { return AddItem(std::unique_ptr<TXmlItem>(AItem)); }
 
 TXmlItem* TXmlItem::AddItem(std::unique_ptr<TXmlItem> AItem) {
-  if (!FItems) FItems = std::make_unique<TXmlItemList>();
+  if (!FItems) {
+    FItems = std::make_unique<TXmlItemList>();
+    FItems->SetCapacity(kFirstListCapacity);
+  }
   FItems->Add(AItem.get());
   return AItem.release();
 }

@@ -16,6 +16,7 @@
 // line `XmlHeader` first, and files through the foundation's text writer.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ class TXmlItemList : public TObjList<TXmlItem> {
   // The first item, in list order, whose name equals AName exactly; null when
   // there is none.
   TXmlItem* GetItemByName(std::string_view AName) const;
+
+  // Lists and items come from the node pool of xml_item.cpp.
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* Ptr, std::size_t Size) noexcept;
 };
 
 class TXmlItem {
@@ -48,6 +53,10 @@ class TXmlItem {
 
   explicit TXmlItem(std::string AName = {}, std::string AText = {});
   ~TXmlItem();
+  // Items come from a pool: a document of a million elements would otherwise
+  // cost millions of small heap blocks to make and to free again.
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* Ptr, std::size_t Size) noexcept;
   TXmlItem(const TXmlItem&) = delete;
   TXmlItem& operator=(const TXmlItem&) = delete;
 

@@ -388,6 +388,35 @@ TEST_F(XmlItemTest, RandomTreesSurviveWriteAndRead) {
   }
 }
 
+TEST_F(XmlItemTest, TreesMadeAndFreedInAnyOrderStayIntact) {
+  // Items and lists of many trees share storage that is reused as soon as
+  // it is freed: trees freed in any order must leave the others untouched.
+  std::vector<std::unique_ptr<TXmlItem>> trees;
+  std::vector<TextLines> written;
+  std::mt19937 rng(11);
+  for (unsigned round = 0; round < 300; ++round) {
+    if (!trees.empty() && rng() % 3 == 0) {
+      const std::size_t victim = rng() % trees.size();
+      trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(victim));
+      written.erase(written.begin() + static_cast<std::ptrdiff_t>(victim));
+    }
+    RandomTree gen(round + 1000);
+    trees.push_back(gen.Make(static_cast<int>(rng() % 5)));
+    written.push_back(Save(*trees.back()));
+    // Single items come and go between the trees as well.
+    delete new TXmlItem("lone", "item");
+    if (round % 50 == 49) {
+      for (std::size_t i = 0; i < trees.size(); ++i) ASSERT_EQ(Save(*trees[i]), written[i]) << round;
+    }
+  }
+  // Everything freed, then a large document made afresh.
+  trees.clear();
+  TXmlItem big("BIG");
+  for (int i = 0; i < 5000; ++i) big.NewItem("E")->AddAttribute("n", std::to_string(i));
+  ASSERT_EQ(big.ItemCount(), 5000);
+  for (int i = 0; i < 5000; i += 499) EXPECT_EQ(big.GetItem(i)->GetAttributeAsInt("n"), i);
+}
+
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
