@@ -373,6 +373,31 @@ TEST_F(ListTest, StrListOwnershipAndHandOver) {
   EXPECT_EQ(Counted::Alive, 1);
 }
 
+TEST_F(ListTest, StrListRefusedMoveLosesNothing) {
+  // A move that cannot be done fails before the entry is taken out, so its
+  // string and owned object stay where they were.
+  TStrList<Counted> List(true);
+  for (int K = 0; K < 3; ++K) List.AddObject("s" + std::to_string(K), new Counted(K));
+  struct Case {
+    int Cur, New;
+    bool Sorted;
+    const char* Message;
+  };
+  const Case Cases[] = {
+      {0, 3, false, "List index out of bounds (3)"},
+      {0, -1, false, "List index out of bounds (-1)"},
+      {5, 0, false, "List index out of bounds (5)"},
+      {0, 2, true, "Operation not allowed on sorted list"},
+  };
+  for (const Case& C : Cases) {
+    List.SetSorted(C.Sorted);
+    EXPECT_EQ(ErrorOf([&] { List.Move(C.Cur, C.New); }), C.Message) << C.Cur << "->" << C.New;
+    EXPECT_EQ(List.ToLines(), (std::vector<std::string>{"s0", "s1", "s2"}));
+    EXPECT_EQ(List.Objects(0)->Key, 0);
+    EXPECT_EQ(Counted::Alive, 3);
+  }
+}
+
 TEST_F(ListTest, StrListAssignSharesObjectsWithoutOwningThem) {
   auto Source = std::make_unique<TStrList<Counted>>(true, true, dupError);
   for (int K : {2, 1}) Source->AddObject("k" + std::to_string(K), new Counted(K));

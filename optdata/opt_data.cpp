@@ -1,10 +1,10 @@
 #include "optdata/opt_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <optional>
-#include <unordered_map>
-#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/format.h"
@@ -165,13 +165,39 @@ class TLineCursor {
 
 // What a row's conversions need of its attribute, looked up once per row in
 // the bulk loops.
+// What a row's conversions need of its attribute, looked up once per row in
+// the bulk loops.
 struct TZolmOptData::RowScale {
   // The scale of the matched attribute; null for an unmatched row or an
   // attribute without scale (its texts are then taken as they stand).
   const TZolmScale* Scale = nullptr;
   const TZolmDiscreteScale* Discrete = nullptr;
   int Count = 0;
-  std::vector<std::string> Names;  // value names, filled for the text form
+  // Value names, filled for the text form (made safe for a field when the
+  // grid is written).
+  std::vector<std::string> Names;
+  // First value of each name, for long scales where a scan of Names per
+  // value text would cost too much.
+  std::map<std::string, int, std::less<>> ByName;
+
+  // Index of the first value named exactly F; -1 when there is none.
+  int Find(std::string_view F) const {
+    if (!ByName.empty()) {
+      const auto it = ByName.find(F);
+      return it == ByName.end() ? -1 : it->second;
+    }
+    for (std::size_t k = 0; k < Names.size(); ++k) {
+      if (Names[k] == F) return static_cast<int>(k);
+    }
+    return -1;
+  }
+};
+
+// Reused buffers of the reading loop, so a value text becomes a cell
+// without a heap allocation.
+struct TZolmOptData::ReadBuffers {
+  std::string Bytes;
+  std::u32string Chars;
 };
 
 // ---- Settings ----
@@ -243,19 +269,28 @@ void TZolmOptData::CheckCell(int IAtt, int IOpt) const {
   }
 }
 
-void TZolmOptData::StoreCell(int IAtt, int IOpt, std::string_view AVal) {
-  TOptionValues& row = FValues[IAtt];
+bool TZolmOptData::PrepareStore(int IAtt, int IOpt, bool Empty) {
+  const TOptionValues& row = FValues[IAtt];
   const auto at = static_cast<std::size_t>(IOpt);
-  if (at >= row.size()) {
-    // Cells beyond the physical end of a row read as empty already.
-    if (AVal.empty()) return;
-    const std::size_t grow = at + 1 - row.size();
-    if (FCells + grow > FCellLimit) {
-      throw EZolmError(Format(msg::kOptDataTooLarge, FCellLimit, AttCount(), OptCount()));
-    }
-    FCells += grow;
+  if (at < row.size()) return true;
+  // Cells beyond the physical end of a row read as empty already.
+  if (Empty) return false;
+  const std::size_t grow = at + 1 - row.size();
+  if (FCells + grow > FCellLimit) {
+    throw EZolmError(Format(msg::kOptDataTooLarge, FCellLimit, AttCount(), OptCount()));
   }
-  row.Set(at, AVal);
+  FCells += grow;
+  return true;
+}
+
+void TZolmOptData::StoreCell(int IAtt, int IOpt, std::string_view AVal) {
+  if (PrepareStore(IAtt, IOpt, AVal.empty())) FValues[IAtt].Set(static_cast<std::size_t>(IOpt), AVal);
+}
+
+void TZolmOptData::StoreChars(int IAtt, int IOpt, const char32_t* AChars, int N) {
+  if (PrepareStore(IAtt, IOpt, N == 0)) {
+    FValues[IAtt].SetCodePoints(static_cast<std::size_t>(IOpt), AChars, N);
+  }
 }
 
 std::string TZolmOptData::GetVal(int IAtt, int IOpt) const {
@@ -268,21 +303,40 @@ void TZolmOptData::SetVal(int IAtt, int IOpt, std::string_view AVal) {
   StoreCell(IAtt, IOpt, AVal);
 }
 
-TZolmOptData::RowScale TZolmOptData::ScaleOf(int IAtt) const {
+TZolmOptData::RowScale TZolmOptData::ScaleOf(int IAtt, TOptDataType AType) const {
   RowScale r;
   const TZolmAttribute* att = FAttributes[IAtt];
   if (att == nullptr || att->Scale() == nullptr) return r;
   r.Scale = att->Scale();
   r.Discrete = att->DiscreteScale();
   r.Count = r.Scale->Count();
-  if (r.Discrete != nullptr && DataType() == odtText) {
+  if (r.Discrete != nullptr && AType == odtText) {
     r.Names.reserve(static_cast<std::size_t>(r.Count));
     for (int k = 0; k < r.Count; ++k) r.Names.push_back(r.Discrete->GetNames(k));
+    if (r.Count > 16) {
+      for (int k = 0; k < r.Count; ++k) r.ByName.emplace(r.Names[static_cast<std::size_t>(k)], k);
+    }
   }
   return r;
 }
 
-void TZolmOptData::AppendText(const RowScale& R, int IAtt, int IOpt, std::string& Out) const {
+void TZolmOptData::AppendChar(std::string& Out, char32_t C, TEscape AEsc) {
+  if (AEsc != escNone) {
+    if (C == U'\t' || C == U'\r' || C == U'\n' || C == 0) {
+      Out.push_back(' ');
+      return;
+    }
+    if (C == U'"' && AEsc == escCsv) Out.push_back('"');
+  }
+  if (C < 0x80) {
+    Out.push_back(static_cast<char>(C));
+  } else {
+    AppendUtf8(Out, C);
+  }
+}
+
+void TZolmOptData::AppendText(const RowScale& R, TOptDataType AType, int IAtt, int IOpt,
+                              std::string& Out, TEscape AEsc) const {
   const TOptionValues& row = FValues[IAtt];
   const auto at = static_cast<std::size_t>(IOpt);
   char32_t buf[TOptionValues::kInlineMax];
@@ -292,21 +346,20 @@ void TZolmOptData::AppendText(const RowScale& R, int IAtt, int IOpt, std::string
     Out.push_back('*');
     return;
   }
-  const TOptDataType type = DataType();
   auto piece = [&](char32_t c) {
-    switch (type) {
+    switch (AType) {
       case odtZero:
       case odtOne:
         // Value characters are written as decimal numbers of any length;
         // a character below "0" encodes no value and is written as it is.
         if (c >= kZero) {
-          AppendNumber(Out, static_cast<long long>(c - kZero) + (type == odtOne ? 1 : 0));
+          AppendNumber(Out, static_cast<long long>(c - kZero) + (AType == odtOne ? 1 : 0));
         } else {
-          AppendUtf8(Out, c);
+          AppendChar(Out, c, AEsc);
         }
         break;
       case odtText:
-        if (R.Scale != nullptr && R.Discrete != nullptr) {
+        if (R.Discrete != nullptr) {
           const long long k = static_cast<long long>(c) - kZero;
           if (k >= 0 && k < R.Count) {
             Out += R.Names[static_cast<std::size_t>(k)];
@@ -315,71 +368,72 @@ void TZolmOptData::AppendText(const RowScale& R, int IAtt, int IOpt, std::string
             Out += R.Discrete->GetNames(static_cast<int>(k));
           }
         } else {
-          AppendUtf8(Out, c);
+          AppendChar(Out, c, AEsc);
         }
         break;
     }
   };
-  bool first = true;
-  auto emit = [&](char32_t c) {
-    if (!first) Out.push_back(';');
-    first = false;
-    piece(c);
-  };
   if (n > 0) {
-    for (int k = 0; k < n; ++k) emit(buf[k]);
+    piece(buf[0]);
+    for (int k = 1; k < n; ++k) {
+      Out.push_back(';');
+      piece(buf[k]);
+    }
   } else {
-    for (std::size_t p = 0; p < pooled.size();) emit(NextCodePoint(pooled, p));
+    for (std::size_t p = 0; p < pooled.size();) {
+      if (p > 0) Out.push_back(';');
+      piece(NextCodePoint(pooled, p));
+    }
   }
 }
 
-void TZolmOptData::ReadText(const RowScale& R, int IAtt, int IOpt, std::string_view ATxt,
-                            std::string& Scratch) {
+void TZolmOptData::ReadText(const RowScale& R, TOptDataType AType, int IAtt, int IOpt,
+                            std::string_view ATxt, ReadBuffers& Buf) {
   if (ATxt.empty() || ATxt == "*") {
-    StoreCell(IAtt, IOpt, "*");
+    const char32_t star = U'*';
+    StoreChars(IAtt, IOpt, &star, 1);
     return;
   }
-  const TOptDataType type = DataType();
-  Scratch.clear();
   std::string_view rest = ATxt;
+  if (R.Scale == nullptr) {
+    // No scale to read with: the fields are kept, concatenated.
+    Buf.Bytes.clear();
+    while (!rest.empty()) Buf.Bytes += NextPiece(rest, ';');
+    StoreCell(IAtt, IOpt, Buf.Bytes);
+    return;
+  }
+  Buf.Chars.clear();
   while (!rest.empty()) {
     const std::string_view f = NextPiece(rest, ';');
-    if (R.Scale == nullptr) {
-      Scratch += f;
-      continue;
-    }
     long long idx = -1;
-    if (type == odtText) {
-      for (std::size_t k = 0; k < R.Names.size(); ++k) {
-        if (R.Names[k] == f) {
-          idx = static_cast<long long>(k);
-          break;
-        }
-      }
+    if (AType == odtText) {
+      idx = R.Find(f);
     } else if (ParseDigits(f, idx)) {
-      if (type == odtOne) --idx;
+      if (AType == odtOne) --idx;
     } else {
       idx = -1;
     }
     if (idx < 0 || idx >= R.Count) {
       throw EZolmError(Format(msg::kDataReadError, IAtt, IOpt, ATxt));
     }
-    AppendUtf8(Scratch, static_cast<char32_t>(kZero + idx));
+    Buf.Chars.push_back(static_cast<char32_t>(kZero + idx));
   }
-  StoreCell(IAtt, IOpt, Scratch);
+  StoreChars(IAtt, IOpt, Buf.Chars.data(), static_cast<int>(Buf.Chars.size()));
 }
 
 std::string TZolmOptData::GetText(int IAtt, int IOpt) const {
   CheckCell(IAtt, IOpt);
+  const TOptDataType type = DataType();
   std::string out;
-  AppendText(ScaleOf(IAtt), IAtt, IOpt, out);
+  AppendText(ScaleOf(IAtt, type), type, IAtt, IOpt, out, escNone);
   return out;
 }
 
 void TZolmOptData::SetText(int IAtt, int IOpt, std::string_view ATxt) {
   CheckCell(IAtt, IOpt);
-  std::string scratch;
-  ReadText(ScaleOf(IAtt), IAtt, IOpt, ATxt, scratch);
+  const TOptDataType type = DataType();
+  ReadBuffers buf;
+  ReadText(ScaleOf(IAtt, type), type, IAtt, IOpt, ATxt, buf);
 }
 
 // ---- Grid ----
@@ -432,14 +486,11 @@ std::string TZolmOptData::UnmatchedAttributes() const {
 
 std::string TZolmOptData::UnmatchedOptions() const {
   if (FModel == nullptr) return {};
-  const TOptionNames& names = FModel->Options();
-  std::unordered_set<std::string> known;
-  known.reserve(static_cast<std::size_t>(names.Count()));
-  for (int m = 0; m < names.Count(); ++m) known.insert(LowerCase(names.Strings(m)));
+  const TOptionNameIndex known(FModel->Options());
   std::string out;
   bool first = true;
   for (const std::string& name : FOptNames) {
-    if (known.contains(LowerCase(name))) continue;
+    if (known.Find(name) >= 0) continue;
     if (!first) out.push_back(';');
     first = false;
     out.push_back('"');
@@ -482,24 +533,31 @@ void TZolmOptData::AddCol(std::string_view AName) {
 
 // ---- Loads ----
 
-void TZolmOptData::LoadFromStringList(const TextLines& S, TZolmModel* AModel) {
+template <class NextLine>
+void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next) {
   Clear();
-  if (AModel == nullptr || S.empty()) return;
+  std::string_view line;
+  if (AModel == nullptr || !Next(line)) return;
   FModel = AModel;
 
+  // The settings cannot change during the load: read them once.
+  const bool transposed = Transposed();
+  const TOptDataType type = DataType();
   // The conversions of a row are prepared once, when its first cell is read;
   // naming the row again drops them.
   std::vector<std::optional<RowScale>> scales;
-  std::string scratch;
-  for (std::size_t i = 0; i < S.size(); ++i) {
-    const int row = static_cast<int>(i) - 1;
-    if (i > 0) AddRow({});
-    std::string_view rest = S[i];
+  ReadBuffers buf;
+  for (int row = -1;; ++row) {
+    if (row >= 0) {
+      if (!Next(line)) break;
+      AddRow({});
+    }
+    std::string_view rest = line;
     for (int col = -1; !rest.empty(); ++col) {
       const std::string_view f = NextPiece(rest, '\t');
-      if (col >= ColCount()) AddCol({});
-      int a, o;
-      GridToTable(row, col, a, o);
+      if (col >= (transposed ? AttCount() : OptCount())) AddCol({});
+      const int a = transposed ? col : row;
+      const int o = transposed ? row : col;
       if (a == -1 && o == -1) continue;
       if (a == -1) {
         FOptNames[o] = f;
@@ -508,28 +566,55 @@ void TZolmOptData::LoadFromStringList(const TextLines& S, TZolmModel* AModel) {
         if (static_cast<std::size_t>(a) < scales.size()) scales[a].reset();
       } else {
         if (static_cast<std::size_t>(a) >= scales.size()) scales.resize(FAttNames.size());
-        if (!scales[a]) scales[a] = ScaleOf(a);
-        ReadText(*scales[a], a, o, f, scratch);
+        if (!scales[a]) scales[a] = ScaleOf(a, type);
+        ReadText(*scales[a], type, a, o, f, buf);
       }
     }
   }
 }
 
+void TZolmOptData::LoadFromStringList(const TextLines& S, TZolmModel* AModel) {
+  std::size_t i = 0;
+  LoadLines(AModel, [&](std::string_view& Line) {
+    if (i >= S.size()) return false;
+    Line = S[i++];
+    return true;
+  });
+}
+
 void TZolmOptData::LoadFromCSVStringList(const TextLines& S, TZolmModel* AModel) {
-  TextLines tab(S);
-  for (std::string& line : tab) CsvToTabInPlace(line);
-  LoadFromStringList(tab, AModel);
+  std::size_t i = 0;
+  std::string tab;
+  LoadLines(AModel, [&](std::string_view& Line) {
+    if (i >= S.size()) return false;
+    tab = S[i++];
+    CsvToTabInPlace(tab);
+    Line = tab;
+    return true;
+  });
+}
+
+void TZolmOptData::LoadFromFile(const std::string& FN, TZolmModel* AModel, bool Csv) {
+  // The lines are read as views into the decoded text (a CSV line turned
+  // into its tab-delimited form in place), so a large file is held once.
+  std::string text = ReadTextFile(FN);
+  TLineCursor cursor(text);
+  LoadLines(AModel, [&](std::string_view& Line) {
+    char* p;
+    std::size_t n;
+    if (!cursor.Next(p, n)) return false;
+    if (Csv) n = CsvToTabInPlace(p, n);
+    Line = std::string_view(p, n);
+    return true;
+  });
 }
 
 void TZolmOptData::LoadFromTabFile(const std::string& FN, TZolmModel* AModel) {
-  const TextLines lines = ReadTextLines(FN);
-  LoadFromStringList(lines, AModel);
+  LoadFromFile(FN, AModel, false);
 }
 
 void TZolmOptData::LoadFromCSVFile(const std::string& FN, TZolmModel* AModel) {
-  TextLines lines = ReadTextLines(FN);
-  for (std::string& line : lines) CsvToTabInPlace(line);
-  LoadFromStringList(lines, AModel);
+  LoadFromFile(FN, AModel, true);
 }
 
 std::string TZolmOptData::CsvLineToTabLine(std::string_view Line) {
@@ -584,39 +669,53 @@ void TZolmOptData::LoadFromModel(TZolmModel* AModel) {
 
 template <class Sink>
 void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
+  const TEscape esc = Csv ? escCsv : escTab;
+  const TOptDataType type = DataType();
+  const bool transposed = Transposed();
+  const bool levels = Levels();
   const int atts = AttCount();
+  // Per attribute: its conversions, with value names made safe for a field
+  // once, and its header field as the grid shows it.
   std::vector<RowScale> scales;
-  std::vector<std::string> header;  // attribute names as the grid shows them
+  std::vector<std::string> header;
   scales.reserve(static_cast<std::size_t>(atts));
   header.reserve(static_cast<std::size_t>(atts));
-  const bool levels = Levels();
+  std::string field;
   for (int a = 0; a < atts; ++a) {
-    scales.push_back(ScaleOf(a));
+    scales.push_back(ScaleOf(a, type));
+    for (std::string& name : scales.back().Names) {
+      field.clear();
+      AppendFieldText(field, name, Csv);
+      name = field;
+    }
     const TZolmAttribute* att = FAttributes[a];
-    header.push_back(levels && att != nullptr ? RepeatText(att->Level() - 1, kIndent) + FAttNames[a]
-                                              : FAttNames[a]);
+    field.clear();
+    AppendFieldText(field,
+                    levels && att != nullptr ? RepeatText(att->Level() - 1, kIndent) + FAttNames[a]
+                                             : FAttNames[a],
+                    Csv);
+    header.push_back(field);
   }
 
-  const bool transposed = Transposed();
+  const int rows = transposed ? OptCount() : atts;
+  const int cols = transposed ? atts : OptCount();
+  const char sep = Csv ? ',' : '\t';
   std::string line;
-  std::string field;
-  for (int r = -1; r < RowCount(); ++r) {
+  for (int r = -1; r < rows; ++r) {
     line.clear();
-    for (int c = -1; c < ColCount(); ++c) {
-      if (c > -1) line.push_back(Csv ? ',' : '\t');
+    for (int c = -1; c < cols; ++c) {
+      if (c > -1) line.push_back(sep);
       const int a = transposed ? c : r;
       const int o = transposed ? r : c;
-      field.clear();
+      if (Csv) line.push_back('"');
       if (a == -1 && o == -1) {
       } else if (a == -1) {
-        field = FOptNames[o];
+        AppendFieldText(line, FOptNames[o], Csv);
       } else if (o == -1) {
-        field = header[a];
+        line += header[a];
       } else {
-        AppendText(scales[a], a, o, field);
+        AppendText(scales[a], type, a, o, line, esc);
       }
-      if (Csv) line.push_back('"');
-      AppendFieldText(line, field, Csv);
       if (Csv) line.push_back('"');
     }
     Out(line);
@@ -656,23 +755,33 @@ void TZolmOptData::SaveToModel(bool SaveAll) const {
   if (FModel == nullptr) return;
 
   // Model option of each column: the first model option of the same name,
-  // letter case ignored, found through an index of lower-cased names so
-  // that a million options stay linear.
-  std::unordered_map<std::string, int> byName;
-  const TOptionNames& names = FModel->Options();
-  byName.reserve(static_cast<std::size_t>(names.Count()) + FOptNames.size());
-  for (int m = 0; m < names.Count(); ++m) byName.emplace(LowerCase(names.Strings(m)), m);
+  // letter case ignored.
+  TOptionNames& names = FModel->Options();
+  TOptionNameIndex byName(names);
   std::vector<std::size_t> target(FOptNames.size());
   for (std::size_t j = 0; j < FOptNames.size(); ++j) {
-    std::string key = LowerCase(FOptNames[j]);
-    auto it = byName.find(key);
-    if (it == byName.end() || SaveAll) {
+    const int found = SaveAll ? -1 : byName.Find(FOptNames[j]);
+    if (found < 0) {
       FModel->AddOption(FOptNames[j]);
       const int m = FModel->OptionCount() - 1;
-      byName.emplace(std::move(key), m);
+      byName.Add(m);
       target[j] = static_cast<std::size_t>(m);
     } else {
-      target[j] = static_cast<std::size_t>(it->second);
+      target[j] = static_cast<std::size_t>(found);
+    }
+  }
+  // Columns whose options follow one another are copied as one block; a
+  // file of new options is one block.
+  struct Run {
+    std::size_t From, N, To;
+  };
+  std::vector<Run> runs;
+  for (std::size_t j = 0; j < target.size(); ++j) {
+    if (!runs.empty() && runs.back().From + runs.back().N == j &&
+        runs.back().To + runs.back().N == target[j]) {
+      ++runs.back().N;
+    } else {
+      runs.push_back({j, 1, target[j]});
     }
   }
 
@@ -682,8 +791,7 @@ void TZolmOptData::SaveToModel(bool SaveAll) const {
     TZolmAttribute* att = FAttributes[i];
     if (att == nullptr || !att->IsBasic() || att->Link() != nullptr) continue;
     TOptionValues& dst = att->OptionValues();
-    const TOptionValues& src = FValues[i];
-    for (std::size_t j = 0; j < FOptNames.size(); ++j) CopyCell(src, j, dst, target[j]);
+    for (const Run& run : runs) dst.CopyEntries(FValues[i], run.From, run.N, run.To);
   }
 
   FModel->Evaluation();

@@ -129,6 +129,9 @@ class TZolmOptData {
 
  private:
   struct RowScale;
+  struct ReadBuffers;
+  // How a value text is made safe for a field of a written grid.
+  enum TEscape { escNone, escTab, escCsv };
 
   TOptDataType DataType() const;
   bool Transposed() const;
@@ -138,13 +141,21 @@ class TZolmOptData {
   // Grid (row, column) to (attribute, option).
   void GridToTable(int IRow, int ICol, int& IAtt, int& IOpt) const;
   TZolmAttribute* MatchAttribute(std::string_view AName) const;
-  // Stores a cell, growing the row physically when needed.
+  // Accounts for a store into a cell: false when it would change nothing (an
+  // empty value beyond the physical end of the row); EZolmError when the
+  // table would outgrow its cell limit.
+  bool PrepareStore(int IAtt, int IOpt, bool Empty);
+  // Store a cell, growing the row physically when needed.
   void StoreCell(int IAtt, int IOpt, std::string_view AVal);
+  void StoreChars(int IAtt, int IOpt, const char32_t* AChars, int N);
 
   // Conversions with the scale information of the row prepared once.
-  RowScale ScaleOf(int IAtt) const;
-  void AppendText(const RowScale& R, int IAtt, int IOpt, std::string& Out) const;
-  void ReadText(const RowScale& R, int IAtt, int IOpt, std::string_view ATxt, std::string& Scratch);
+  RowScale ScaleOf(int IAtt, TOptDataType AType) const;
+  static void AppendChar(std::string& Out, char32_t C, TEscape AEsc);
+  void AppendText(const RowScale& R, TOptDataType AType, int IAtt, int IOpt, std::string& Out,
+                  TEscape AEsc) const;
+  void ReadText(const RowScale& R, TOptDataType AType, int IAtt, int IOpt, std::string_view ATxt,
+                ReadBuffers& Buf);
   void SetAttRowName(int IAtt, std::string_view ATxt);
 
   // Private table growth.
@@ -153,6 +164,12 @@ class TZolmOptData {
   void AddOpt(std::string_view AName);
   void AddRow(std::string_view AName);
   void AddCol(std::string_view AName);
+
+  // Fills the table from tab-delimited lines handed out by Next(line), which
+  // returns false after the last one.
+  template <class NextLine>
+  void LoadLines(TZolmModel* AModel, NextLine&& Next);
+  void LoadFromFile(const std::string& FN, TZolmModel* AModel, bool Csv);
 
   // Writes the grid line by line through Sink(line).
   template <class Sink>
