@@ -93,6 +93,11 @@ class TOptionValues {
     for (int k = 0; k < n; ++k) buf[k] = (cell >> (k * kBits)) & kCpMask;
     return n;
   }
+  // A hint that entry i will be read soon, for readers that walk many stores
+  // side by side (each walk alone is too short for the hardware to foresee).
+  void Prefetch(std::size_t i) const noexcept {
+    if (i < cells_.size()) __builtin_prefetch(cells_.data() + i);
+  }
   // The pooled text of entry i; empty unless CodePoints(i, ...) returned -1.
   std::string_view Pooled(std::size_t i) const noexcept;
   // Appends the code points of entry i to `out`; false (nothing appended) when a pooled text

@@ -219,6 +219,7 @@ void TZolmOptData::Clear() {
   FOptNames.clear();
   FValues.clear();
   FCells = 0;
+  FReserve = 0;
 }
 
 int TZolmOptData::RowCount() const { return Transposed() ? OptCount() : AttCount(); }
@@ -534,7 +535,7 @@ void TZolmOptData::AddCol(std::string_view AName) {
 // ---- Loads ----
 
 template <class NextLine>
-void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next) {
+void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next, std::size_t ALines) {
   Clear();
   std::string_view line;
   if (AModel == nullptr || !Next(line)) return;
@@ -550,11 +551,20 @@ void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next) {
   for (int row = -1;; ++row) {
     if (row >= 0) {
       if (!Next(line)) break;
-      AddRow({});
+      if (row == 0) ReserveRows(ALines);
+      if (transposed) {
+        // The option of this line, named at once by its first field.
+        std::string_view rest = line;
+        AddOpt(rest.empty() ? std::string_view() : NextPiece(rest, '\t'));
+      } else {
+        AddAtt({});
+        if (FReserve > 0) FValues.back().Reserve(FReserve);
+      }
     }
     std::string_view rest = line;
     for (int col = -1; !rest.empty(); ++col) {
       const std::string_view f = NextPiece(rest, '\t');
+      if (col == -1 && transposed && row >= 0) continue;  // named above
       if (col >= (transposed ? AttCount() : OptCount())) AddCol({});
       const int a = transposed ? col : row;
       const int o = transposed ? row : col;
@@ -573,25 +583,46 @@ void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next) {
   }
 }
 
+void TZolmOptData::ReserveRows(std::size_t ALines) {
+  // Capacity only: the physical size of a row still follows its cells. A
+  // transposed table's attribute rows get a cell per line, a normal table's
+  // rows one per option; reserving is skipped where the cell limit would not
+  // allow filling it all.
+  if (ALines < 2) return;
+  const std::size_t perRow = Transposed() ? ALines - 1 : FOptNames.size();
+  const std::size_t rows = Transposed() ? FValues.size() : ALines - 1;
+  if (perRow == 0 || rows > FCellLimit / perRow) return;
+  FReserve = perRow;
+  if (Transposed()) {
+    for (TOptionValues& r : FValues) r.Reserve(perRow);
+  }
+}
+
 void TZolmOptData::LoadFromStringList(const TextLines& S, TZolmModel* AModel) {
   std::size_t i = 0;
-  LoadLines(AModel, [&](std::string_view& Line) {
-    if (i >= S.size()) return false;
-    Line = S[i++];
-    return true;
-  });
+  LoadLines(
+      AModel,
+      [&](std::string_view& Line) {
+        if (i >= S.size()) return false;
+        Line = S[i++];
+        return true;
+      },
+      S.size());
 }
 
 void TZolmOptData::LoadFromCSVStringList(const TextLines& S, TZolmModel* AModel) {
   std::size_t i = 0;
   std::string tab;
-  LoadLines(AModel, [&](std::string_view& Line) {
-    if (i >= S.size()) return false;
-    tab = S[i++];
-    CsvToTabInPlace(tab);
-    Line = tab;
-    return true;
-  });
+  LoadLines(
+      AModel,
+      [&](std::string_view& Line) {
+        if (i >= S.size()) return false;
+        tab = S[i++];
+        CsvToTabInPlace(tab);
+        Line = tab;
+        return true;
+      },
+      S.size());
 }
 
 void TZolmOptData::LoadFromFile(const std::string& FN, TZolmModel* AModel, bool Csv) {
@@ -599,14 +630,19 @@ void TZolmOptData::LoadFromFile(const std::string& FN, TZolmModel* AModel, bool 
   // into its tab-delimited form in place), so a large file is held once.
   std::string text = ReadTextFile(FN);
   TLineCursor cursor(text);
-  LoadLines(AModel, [&](std::string_view& Line) {
-    char* p;
-    std::size_t n;
-    if (!cursor.Next(p, n)) return false;
-    if (Csv) n = CsvToTabInPlace(p, n);
-    Line = std::string_view(p, n);
-    return true;
-  });
+  // Line ends counted roughly (LF only), to size the rows up front.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  LoadLines(
+      AModel,
+      [&](std::string_view& Line) {
+        char* p;
+        std::size_t n;
+        if (!cursor.Next(p, n)) return false;
+        if (Csv) n = CsvToTabInPlace(p, n);
+        Line = std::string_view(p, n);
+        return true;
+      },
+      lines);
 }
 
 void TZolmOptData::LoadFromTabFile(const std::string& FN, TZolmModel* AModel) {
@@ -714,6 +750,9 @@ void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
       } else if (o == -1) {
         line += header[a];
       } else {
+        // A transposed line reads one cell of every attribute row: fetch
+        // the cells of the lines ahead while this one is written.
+        if (transposed) FValues[a].Prefetch(static_cast<std::size_t>(o) + 16);
         AppendText(scales[a], type, a, o, line, esc);
       }
       if (Csv) line.push_back('"');
