@@ -236,13 +236,13 @@ TEST(OptionValuesTest, CopyEntriesMatchesEntryByEntryStores) {
     std::size_t From, N, To;
   };
   const std::vector<Case> Cases = {
-      {{}, 0, 8, 0},                    // into an empty store: up to "\xC4\xAF"
-      {{}, 1, 1, 0},                    // only "": nothing added
-      {{}, 4, 4, 3},                    // grows to 3 + 2 (padding before)
+      {{}, 0, 8, 0},  // into an empty store: up to "\xC4\xAF"
+      {{}, 1, 1, 0},  // only "": nothing added
+      {{}, 4, 4, 3},  // grows to 3 + 2 (padding before)
       {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, 0, 8, 1},  // "" overwrites
-      {{"a", "abcdefgh"}, 2, 3, 1},     // a pooled entry replaced by a pooled one
-      {{"x"}, 6, 10, 0},                // range beyond the source: all ""
-      {{"x", "y"}, 20, 3, 5},           // nothing at all
+      {{"a", "abcdefgh"}, 2, 3, 1},  // a pooled entry replaced by a pooled one
+      {{"x"}, 6, 10, 0},             // range beyond the source: all ""
+      {{"x", "y"}, 20, 3, 5},        // nothing at all
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::to_string(C.From) + "," + std::to_string(C.N) + "," + std::to_string(C.To));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -27,16 +28,25 @@ constexpr std::string_view kIndent = ". ";
 // over it that runs while Rest is not empty yields no field for an empty
 // text and no empty last field after a trailing separator.
 std::string_view NextPiece(std::string_view& Rest, char Sep) {
-  const std::size_t p = Rest.find(Sep);
-  std::string_view f = Rest.substr(0, p);
+  // Most fields are a value of a few characters: look at the first ones
+  // directly and leave longer fields to the library search.
+  const std::size_t head = std::min<std::size_t>(Rest.size(), 8);
+  std::size_t p = 0;
+  while (p < head && Rest[p] != Sep) ++p;
+  if (p == head) p = Rest.find(Sep, head);
+  const std::string_view f = Rest.substr(0, p);
   Rest.remove_prefix(p == std::string_view::npos ? Rest.size() : p + 1);
   return f;
 }
 
 void AppendNumber(std::string& Out, long long N) {
+  if (N >= 0 && N < 10) {
+    Out.push_back(static_cast<char>('0' + N));
+    return;
+  }
   char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, N);
-  Out.append(buf, end);
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, N);
+  Out.append(buf, static_cast<std::size_t>(end - buf));
 }
 
 // A field of ASCII digits read as a number; false for anything else (an
@@ -285,7 +295,8 @@ bool TZolmOptData::PrepareStore(int IAtt, int IOpt, bool Empty) {
 }
 
 void TZolmOptData::StoreCell(int IAtt, int IOpt, std::string_view AVal) {
-  if (PrepareStore(IAtt, IOpt, AVal.empty())) FValues[IAtt].Set(static_cast<std::size_t>(IOpt), AVal);
+  if (PrepareStore(IAtt, IOpt, AVal.empty()))
+    FValues[IAtt].Set(static_cast<std::size_t>(IOpt), AVal);
 }
 
 void TZolmOptData::StoreChars(int IAtt, int IOpt, const char32_t* AChars, int N) {
@@ -535,7 +546,8 @@ void TZolmOptData::AddCol(std::string_view AName) {
 // ---- Loads ----
 
 template <class NextLine>
-void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next, std::size_t ALines) {
+void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next, std::size_t ALines,
+                             std::size_t ABytes) {
   Clear();
   std::string_view line;
   if (AModel == nullptr || !Next(line)) return;
@@ -551,7 +563,7 @@ void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next, std::size_t AL
   for (int row = -1;; ++row) {
     if (row >= 0) {
       if (!Next(line)) break;
-      if (row == 0) ReserveRows(ALines);
+      if (row == 0) ReserveRows(ALines, ABytes);
       if (transposed) {
         // The option of this line, named at once by its first field.
         std::string_view rest = line;
@@ -583,15 +595,16 @@ void TZolmOptData::LoadLines(TZolmModel* AModel, NextLine&& Next, std::size_t AL
   }
 }
 
-void TZolmOptData::ReserveRows(std::size_t ALines) {
+void TZolmOptData::ReserveRows(std::size_t ALines, std::size_t ABytes) {
   // Capacity only: the physical size of a row still follows its cells. A
   // transposed table's attribute rows get a cell per line, a normal table's
-  // rows one per option; reserving is skipped where the cell limit would not
-  // allow filling it all.
+  // rows one per option. Every cell read takes at least its separator in the
+  // text, so a reservation beyond the text's size (a short file with a long
+  // header line) or beyond the cell limit is not made.
   if (ALines < 2) return;
   const std::size_t perRow = Transposed() ? ALines - 1 : FOptNames.size();
   const std::size_t rows = Transposed() ? FValues.size() : ALines - 1;
-  if (perRow == 0 || rows > FCellLimit / perRow) return;
+  if (perRow == 0 || rows > std::min(FCellLimit, ABytes) / perRow) return;
   FReserve = perRow;
   if (Transposed()) {
     for (TOptionValues& r : FValues) r.Reserve(perRow);
@@ -607,7 +620,7 @@ void TZolmOptData::LoadFromStringList(const TextLines& S, TZolmModel* AModel) {
         Line = S[i++];
         return true;
       },
-      S.size());
+      0, 0);
 }
 
 void TZolmOptData::LoadFromCSVStringList(const TextLines& S, TZolmModel* AModel) {
@@ -622,7 +635,7 @@ void TZolmOptData::LoadFromCSVStringList(const TextLines& S, TZolmModel* AModel)
         Line = tab;
         return true;
       },
-      S.size());
+      0, 0);
 }
 
 void TZolmOptData::LoadFromFile(const std::string& FN, TZolmModel* AModel, bool Csv) {
@@ -642,7 +655,7 @@ void TZolmOptData::LoadFromFile(const std::string& FN, TZolmModel* AModel, bool 
         Line = std::string_view(p, n);
         return true;
       },
-      lines);
+      lines, text.size());
 }
 
 void TZolmOptData::LoadFromTabFile(const std::string& FN, TZolmModel* AModel) {
@@ -793,34 +806,33 @@ void TZolmOptData::SaveToCSVFile(const std::string& FN) const {
 void TZolmOptData::SaveToModel(bool SaveAll) const {
   if (FModel == nullptr) return;
 
-  // Model option of each column: the first model option of the same name,
-  // letter case ignored.
-  TOptionNames& names = FModel->Options();
-  TOptionNameIndex byName(names);
-  std::vector<std::size_t> target(FOptNames.size());
-  for (std::size_t j = 0; j < FOptNames.size(); ++j) {
-    const int found = SaveAll ? -1 : byName.Find(FOptNames[j]);
-    if (found < 0) {
-      FModel->AddOption(FOptNames[j]);
-      const int m = FModel->OptionCount() - 1;
-      byName.Add(m);
-      target[j] = static_cast<std::size_t>(m);
-    } else {
-      target[j] = static_cast<std::size_t>(found);
-    }
-  }
-  // Columns whose options follow one another are copied as one block; a
-  // file of new options is one block.
+  // Columns whose options follow one another in the model are copied as
+  // one block; a file of new options is one block.
   struct Run {
     std::size_t From, N, To;
   };
   std::vector<Run> runs;
-  for (std::size_t j = 0; j < target.size(); ++j) {
-    if (!runs.empty() && runs.back().From + runs.back().N == j &&
-        runs.back().To + runs.back().N == target[j]) {
-      ++runs.back().N;
-    } else {
-      runs.push_back({j, 1, target[j]});
+  {
+    // Model option of each column: the first model option of the same name,
+    // letter case ignored. The index lives only while the columns are
+    // matched, so that it does not add to the memory of the evaluation.
+    TOptionNames& names = FModel->Options();
+    const std::size_t room = static_cast<std::size_t>(names.Count()) + FOptNames.size();
+    if (room <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      names.SetCapacity(static_cast<int>(room));
+    }
+    TOptionNameIndex byName(names, SaveAll ? 0 : FOptNames.size());
+    for (std::size_t j = 0; j < FOptNames.size(); ++j) {
+      const int next = FModel->OptionCount();
+      const int found = SaveAll ? next : byName.FindOrAdd(FOptNames[j], next);
+      if (found == next) FModel->AddOption(FOptNames[j]);
+      const auto m = static_cast<std::size_t>(found);
+      if (!runs.empty() && runs.back().From + runs.back().N == j &&
+          runs.back().To + runs.back().N == m) {
+        ++runs.back().N;
+      } else {
+        runs.push_back({j, 1, m});
+      }
     }
   }
 

@@ -166,11 +166,12 @@ class TZolmOptData {
   void AddCol(std::string_view AName);
 
   // Fills the table from tab-delimited lines handed out by Next(line), which
-  // returns false after the last one; ALines is about their number.
+  // returns false after the last one; ALines is about their number and
+  // ABytes their size (both 0 when unknown).
   template <class NextLine>
-  void LoadLines(TZolmModel* AModel, NextLine&& Next, std::size_t ALines);
-  // Sizes the rows for ALines lines once the header line is read.
-  void ReserveRows(std::size_t ALines);
+  void LoadLines(TZolmModel* AModel, NextLine&& Next, std::size_t ALines, std::size_t ABytes);
+  // Sizes the rows for ALines lines of ABytes once the header line is read.
+  void ReserveRows(std::size_t ALines, std::size_t ABytes);
   void LoadFromFile(const std::string& FN, TZolmModel* AModel, bool Csv);
 
   // Writes the grid line by line through Sink(line).
@@ -184,7 +185,7 @@ class TZolmOptData {
   std::vector<TOptionValues> FValues;  // FValues[attribute][option]
   std::size_t FCells = 0;              // physical cells over all rows
   std::size_t FCellLimit = kMaxCells;
-  std::size_t FReserve = 0;            // capacity for each new row of a load
+  std::size_t FReserve = 0;  // capacity for each new row of a load
 };
 
 }  // namespace zolm

@@ -248,6 +248,11 @@ TEST_F(OptDataTest, UnmatchedNamesAreQuotedAndJoined) {
   t.LoadFromStringList({"\tcar\tTrain\tBUS\tShip", "A", "price", "B"}, &model);
   EXPECT_EQ(t.UnmatchedAttributes(), "\"A\";\"B\"");
   EXPECT_EQ(t.UnmatchedOptions(), "\"Train\";\"Ship\"");
+
+  // Letter case is ignored beyond ASCII too: "\xC3\x84PFEL" is "\xC3\xA4pfel".
+  model.AddOption("\xC3\xA4pfel");
+  t.LoadFromStringList({"\t\xC3\x84PFEL\t\xC3\x84pfelbaum"}, &model);
+  EXPECT_EQ(t.UnmatchedOptions(), "\"\xC3\x84pfelbaum\"");
 }
 
 // ---- Grid and saves ----
@@ -315,6 +320,44 @@ TEST_F(OptDataTest, FieldsThatWouldBreakTheGridAreWrittenSafely) {
   ASSERT_EQ(back.OptCount(), 3);
   EXPECT_EQ(back.GetOptName(0), "say hi");
   EXPECT_EQ(back.GetOptName(1), "a,b");
+}
+
+TEST_F(OptDataTest, ValueTextsThatWouldBreakTheGridAreWrittenSafely) {
+  // Stored characters written as they stand (no scale, or below "0" in the
+  // base forms) and value names are made safe as names are.
+  auto* odd = Add(model.Root(), "odd", {"say \"hi\"", "a\tb"});
+  model.AddOption("A");
+  struct Case {
+    TOptDataType Type;
+    TZolmAttribute* Att;
+    std::string Stored;
+    std::string Tab, Csv;  // the value field as written
+  };
+  const Case cases[] = {
+      {odtText, odd, "01", "say \"hi\";a b", "\"say \"\"hi\"\";a b\""},
+      {odtOne, price, "\t\"", " ;\"", "\" ;\"\"\""},
+      {odtText, note, "x\ty\"", "x; ;y;\"", "\"x; ;y;\"\"\""},
+      {odtZero, note, "1\r\n", "1; ; ", "\"1; ; \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Tab);
+    Use(c.Type, false, false, /*All=*/true);
+    c.Att->SetOptVal(0, c.Stored);
+    TZolmOptData t;
+    t.LoadFromModel(&model);
+    int row = -1;
+    for (int a = 0; a < t.AttCount(); ++a) {
+      if (t.GetAtt(a) == c.Att) row = a;
+    }
+    ASSERT_GE(row, 0);
+    TextLines tab, csv;
+    t.SaveToStringList(tab);
+    t.SaveToCSVStringList(csv);
+    const std::string name = c.Att->Name();
+    EXPECT_EQ(tab[static_cast<std::size_t>(row) + 1], name + "\t" + c.Tab);
+    EXPECT_EQ(csv[static_cast<std::size_t>(row) + 1], "\"" + name + "\"," + c.Csv);
+    c.Att->SetOptVal(0, "");
+  }
 }
 
 // ---- Reading tab and CSV lines ----
@@ -492,6 +535,37 @@ TEST_F(OptDataTest, SaveToModelUpdatesKnownOptionsOrAppendsAll) {
   EXPECT_EQ(price->GetOptVal(3), "1");
 }
 
+TEST_F(OptDataTest, SaveToModelCopiesEachColumnToItsOwnOption) {
+  // Model options X, Y, Z; the file's columns match them out of order and
+  // add one option twice (new1, NEW1). A cell left empty (no field) is
+  // stored as it is, so it empties the model's value.
+  Use(odtOne);
+  for (const char* name : {"X", "Y", "Z"}) model.AddOption(name);
+  price->SetOptVal(0, "0");
+  price->SetOptVal(1, "0");
+  comfort->SetOptVal(1, "5");
+  comfort->SetOptVal(2, "5");
+  TZolmOptData t;
+  t.LoadFromStringList({"\tz\tnew1\tx\ty\tNEW1", "price\t1\t2\t3\t\t1", "comfort\t2\t3"}, &model);
+  t.SaveToModel(false);
+  ASSERT_EQ(model.OptionCount(), 4);
+  EXPECT_EQ(model.Options().Strings(3), "new1");
+  struct Expect {
+    TZolmAttribute* Att;
+    std::vector<std::string> Values;  // options X, Y, Z, new1
+  };
+  const Expect expected[] = {
+      {price, {"2", "*", "0", "0"}},  // "" read as "*"; NEW1 overwrites new1
+      {comfort, {"", "", "1", ""}},   // empty cells of x, y and NEW1
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.Att->Name());
+    std::vector<std::string> got;
+    for (int m = 0; m < 4; ++m) got.push_back(e.Att->GetOptVal(m));
+    EXPECT_EQ(got, e.Values);
+  }
+}
+
 TEST_F(OptDataTest, HeaderOnlyAddsOptionsWithoutValues) {
   TZolmOptData t;
   t.LoadFromStringList({"\tA\tB"}, &model);
@@ -565,6 +639,52 @@ TEST_F(OptDataFileTest, WritesExactTabAndCsvFilesAndReadsThemBack) {
     EXPECT_THAT(Column(*back, 0), ElementsAre("0", "2", "*"));
     EXPECT_THAT(Column(*back, 1), ElementsAre("1", "*", "*"));
   }
+}
+
+TEST_F(OptDataFileTest, FileLinesEndAtCrLfCrOrLfAndAtACharacterZero) {
+  Use(odtOne);
+  struct Case {
+    std::string Content;
+    std::vector<std::string> Rows;  // names of the attribute rows read
+  };
+  const Case cases[] = {
+      {"\tA\r\nprice\t1\r\ncomfort\t2\r\n", {"price", "comfort"}},
+      {"\tA\nprice\t1\ncomfort", {"price", "comfort"}},
+      {"\tA\rprice\t1\r\rcomfort\r", {"price", "", "comfort"}},
+      {"\tA\n\r\nprice\n", {"", "price"}},
+      {"\tA\r\nprice\r\n\r\n", {"price", ""}},
+      {std::string("\tA\nprice\0\ncomfort\n", 19), {"price"}},
+      {"\tA", {}},
+  };
+  const std::string path = (dir / "lines.tab").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Content));
+    std::ofstream(path, std::ios::binary) << c.Content;
+    TZolmOptData t;
+    t.LoadFromTabFile(path, &model);
+    std::vector<std::string> rows;
+    for (int a = 0; a < t.AttCount(); ++a) rows.push_back(t.GetAttName(a));
+    EXPECT_EQ(rows, c.Rows);
+    ASSERT_EQ(t.OptCount(), 1);
+    EXPECT_EQ(t.GetOptName(0), "A");
+  }
+}
+
+TEST_F(OptDataFileTest, CsvFileLinesConvertOneByOne) {
+  // Quotes never pair across lines: each line is converted on its own.
+  Use(odtOne, /*Transpose=*/true);
+  const std::string path = (dir / "in.csv").string();
+  std::ofstream(path, std::ios::binary)
+      << "\"\",\"price\",\"comfort\"\r\n\"a,b\",\"1\",\"11;12\"\r\n\"x\"\"y\",1\nodd,x\"y,1\r\n";
+  TZolmOptData t;
+  t.LoadFromCSVFile(path, &model);
+  ASSERT_EQ(t.OptCount(), 3);
+  EXPECT_EQ(t.GetOptName(0), "a,b");
+  EXPECT_EQ(t.GetOptName(1), "xy");
+  EXPECT_EQ(t.GetOptName(2), "odd,xy");  // a comma left of an unpaired quote
+  EXPECT_THAT(Column(t, 0), ElementsAre("0", ":;"));
+  EXPECT_THAT(Column(t, 1), ElementsAre("0", ""));
+  EXPECT_THAT(Column(t, 2), ElementsAre("0", ""));
 }
 
 TEST_F(OptDataFileTest, MissingInputAndUncreatableOutputAreFileErrors) {

@@ -4,10 +4,11 @@
 
 namespace zolm {
 
-TOptionNameIndex::TOptionNameIndex(const TStrList<>& Names) : FNames(Names) {
+TOptionNameIndex::TOptionNameIndex(const TStrList<>& Names, std::size_t AExtra) : FNames(Names) {
   std::size_t cap = 16;
   FShift = 60;
-  while (cap < 2 * static_cast<std::size_t>(Names.Count())) {
+  // At most half full, so that a miss ends soon.
+  while (cap / 2 < static_cast<std::size_t>(Names.Count()) + AExtra + 1) {
     cap *= 2;
     --FShift;
   }
@@ -41,10 +42,11 @@ std::size_t TOptionNameIndex::Home(std::uint64_t H) const {
 
 std::size_t TOptionNameIndex::Probe(std::string_view Name, std::uint64_t H) const {
   const std::size_t mask = FSlots.size() - 1;
-  for (std::size_t s = Home(H); ; s = (s + 1) & mask) {
+  const auto tag = static_cast<std::uint32_t>(H >> 32);
+  for (std::size_t s = Home(H);; s = (s + 1) & mask) {
     const Slot& slot = FSlots[s];
     if (slot.Idx < 0) return s;
-    if (slot.Hash == H && SameText(FNames.Strings(slot.Idx), Name)) return s;
+    if (slot.Tag == tag && SameText(FNames.Strings(slot.Idx), Name)) return s;
   }
 }
 
@@ -53,22 +55,42 @@ int TOptionNameIndex::Find(std::string_view Name) const {
 }
 
 void TOptionNameIndex::Add(int Idx) {
+  Reserve();
   const std::string& name = FNames.Strings(Idx);
   const std::uint64_t h = Hash(name);
   const std::size_t s = Probe(name, h);
-  if (FSlots[s].Idx >= 0) return;  // the earlier position stands
-  FSlots[s] = Slot{h, Idx};
-  if (2 * ++FUsed > FSlots.size()) Grow();
+  if (FSlots[s].Idx < 0) Place(s, h, Idx);  // else the earlier position stands
+}
+
+int TOptionNameIndex::FindOrAdd(std::string_view Name, int ANewIdx) {
+  Reserve();
+  const std::uint64_t h = Hash(Name);
+  const std::size_t s = Probe(Name, h);
+  if (FSlots[s].Idx >= 0) return FSlots[s].Idx;
+  Place(s, h, ANewIdx);
+  return ANewIdx;
+}
+
+void TOptionNameIndex::Place(std::size_t S, std::uint64_t H, int Idx) {
+  FSlots[S] = Slot{static_cast<std::uint32_t>(H >> 32), Idx};
+  ++FUsed;
+}
+
+void TOptionNameIndex::Reserve() {
+  // Grown before a probe, never after a placement: the entry FindOrAdd
+  // places is not in the list yet, and growing reads every indexed name.
+  if (2 * (FUsed + 1) > FSlots.size()) Grow();
 }
 
 void TOptionNameIndex::Grow() {
+  // Slots keep only part of the hash: the names are hashed again.
   std::vector<Slot> old(FSlots.size() * 2);
   old.swap(FSlots);
-  const std::size_t mask = FSlots.size() - 1;
   --FShift;
+  const std::size_t mask = FSlots.size() - 1;
   for (const Slot& slot : old) {
     if (slot.Idx < 0) continue;
-    std::size_t s = Home(slot.Hash);
+    std::size_t s = Home(Hash(FNames.Strings(slot.Idx)));
     while (FSlots[s].Idx >= 0) s = (s + 1) & mask;
     FSlots[s] = slot;
   }

@@ -15,11 +15,12 @@ namespace zolm {
 // are matched without a lower-cased copy of any of them.
 //
 // The index refers to the list without owning it; it holds positions only,
-// so the list may grow (Add then indexes the new entries) but its entries
-// indexed so far must stay where they are while the index is used.
+// so the list may grow (Add or FindOrAdd index the new entries) but the
+// entries indexed so far must keep their names while the index is used.
 class TOptionNameIndex {
  public:
-  explicit TOptionNameIndex(const TStrList<>& Names);
+  // Indexes every name of the list, with room for AExtra more.
+  explicit TOptionNameIndex(const TStrList<>& Names, std::size_t AExtra = 0);
 
   // Position of the first indexed name equal to Name (letter case ignored);
   // -1 when there is none.
@@ -27,6 +28,11 @@ class TOptionNameIndex {
   // Indexes entry Idx of the list; a name equal to one indexed before is
   // found at the earlier position still.
   void Add(int Idx);
+  // Find in one probe: the position of the first indexed name equal to
+  // Name; when there is none, ANewIdx is indexed under Name and returned, and
+  // the caller must put Name at ANewIdx of the list before the index is used
+  // again.
+  int FindOrAdd(std::string_view Name, int ANewIdx);
 
   // The hash of a name's lower-case form, equal for every two names that
   // SameText finds equal.
@@ -34,14 +40,18 @@ class TOptionNameIndex {
 
  private:
   struct Slot {
-    std::uint64_t Hash = 0;
-    int Idx = -1;  // -1: empty
+    std::uint32_t Tag = 0;  // high half of the name's hash
+    int Idx = -1;           // -1: empty
   };
+  // The slot holding a name equal to Name, or the empty slot where it goes.
+  std::size_t Probe(std::string_view Name, std::uint64_t H) const;
+  // Puts Idx into the empty slot S.
+  void Place(std::size_t S, std::uint64_t H, int Idx);
+  // Makes room for one more name (at most half full).
+  void Reserve();
   void Grow();
   // First slot to probe for a hash.
   std::size_t Home(std::uint64_t H) const;
-  // The slot holding a name equal to Name, or the empty slot where it goes.
-  std::size_t Probe(std::string_view Name, std::uint64_t H) const;
 
   const TStrList<>& FNames;
   std::vector<Slot> FSlots;  // a power of two, at most half full
