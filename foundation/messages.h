@@ -66,6 +66,13 @@ inline constexpr std::string_view kSavedListName = "SavedList";
 // Evaluation.
 inline constexpr std::string_view kLinkCycle =
     "Attribute \"%s\" depends on itself through linked attributes";
+// MURN exchange format.
+inline constexpr std::string_view kMurnUnknownFunction = "Unknown function \"%s\"";
+inline constexpr std::string_view kMurnFunctionParameters =
+    "Error in function parameters \"%s\": \"%s\"";
+inline constexpr std::string_view kMurnCannotCreateFunction = "Cannot create function \"%s\"";
+inline constexpr std::string_view kMurnNoValueName =
+    "Option value \"%s\" of attribute \"%s\" is not a value of its scale";
 
 // ---- Option data ----
 inline constexpr std::string_view kDataReadError =
@@ -139,5 +146,16 @@ inline constexpr std::string_view kEvaluatedOptions = "Evaluated options: %d";
 inline constexpr std::string_view kSavingOptions = "Saving options to %s";
 inline constexpr std::string_view kOutputFileFormat = "Output file format settings: %s";
 inline constexpr std::string_view kSavedOptions = "Saved options: %d";
+
+// ---- KEL ----
+inline constexpr std::string_view kKelErrorPrefix = "Error reading KEL around line %d: ";
+inline constexpr std::string_view kKelUnrecognizedSection = "Unrecognized section \"%s\"";
+inline constexpr std::string_view kKelChainAttributes =
+    "Input file contains chain attributes, which will not be automatically linked by ZOLm.";
+inline constexpr std::string_view kKelMoreGroups =
+    "Input file contains more than one group of functions. ZOLm will use only the first one.";
+inline constexpr std::string_view kKelDistributions =
+    "Input file includes distributions, which are anly partially supported by ZOLm. Some data "
+    "may be lost.";
 
 }  // namespace zolm::msg

@@ -168,6 +168,54 @@ class TZolmFunction : public TZolmObject {
   std::vector<TRuleValue> FRules;
   std::vector<int> FArgSizes;
   bool FFirstFastest = false;
+
+ public:
+  // ---- Rule comparison, consistency, monotonicity, symmetry (model/function_consist.cpp) ----
+  // Argument orders come from the inputs' scales, the own order from the attribute's scale;
+  // an input or attribute without scale counts as unordered. Argument indices outside
+  // 0..ArgCount-1 raise ERangeError, rule indices outside the table EListError (the two
+  // consistency tests of single rules excepted: they treat such a rule as consistent).
+
+  // The order the entered rules actually show along one argument, by value index.
+  enum TActualScaleOrder : int { asoNone, asoConstant, asoAscending, asoDescending };
+
+  // Dominance of rule i's arguments over rule j's under the argument orders: crLT when i is
+  // nowhere better and somewhere worse, crGT the reverse, crEQ when equal, else crNE.
+  TRuleCompare CompareRule(int i, int j) const;
+  // Rules r1 and r2 on argument a alone, as plain numbers; crNE when another argument differs.
+  TRuleCompare CompareArgValue(int a, int r1, int r2) const;
+  // The intervals of rules i and j (CompareIntervals).
+  TRuleCompare CompareRuleValue(int i, int j) const;
+  // Rules i and j do not contradict the own order (True when unordered or out of range).
+  bool RuleIsConsistentWith(int i, int j) const;
+  // Rule i contradicts no entered rule.
+  bool RuleIsConsistent(int i) const;
+  // No entered rule is inconsistent; CountInconsistentRules counts the entered ones that are.
+  bool IsConsistent() const;
+  int CountInconsistentRules() const;
+  // Bounds every non-entered rule by the entered rules below and above it; when some rule's
+  // bounds cross, every non-entered rule returns to the whole scale. Under an unordered own
+  // scale only clears the non-entered rules.
+  void UpdateValues();
+  void ClearNonEnteredValues();
+  TActualScaleOrder ArgActualOrder(int a) const;
+  // No argument is asoNone and the entered rules rise (or fall) together with their
+  // arguments taken in their actual orders.
+  bool IsActuallyMonotone() const;
+  // Some two rules that differ only in argument a have different intervals.
+  bool ArgAffects(int a) const;
+  // Every two rules that differ only in argument a, with v1 < v2 there, agree (True if v1>=v2).
+  bool ArgValuePairEqual(int a, int v1, int v2) const;
+  // Exchanging the values of arguments i and j leaves every interval as it is.
+  bool ArgIsSymmetricWith(int i, int j) const;
+  bool ArgIsSymmetric(int i) const;
+  // The share of the other arguments that argument a is symmetric with; 1 with one argument.
+  double ArgSymmetricity(int a) const;
+  bool IsSymmetric() const;
+  // Status letters: "X"/"x" when inconsistent (X when the attribute can use weights), "O"/"o"
+  // when the consistency state is not failed (O when UseConsist), "W"/"w" when the fit has not
+  // failed (W when UseWeights). Empty without attribute.
+  std::string FunctStatus() const;
 };
 
 }  // namespace zolm

@@ -1,0 +1,414 @@
+#include "modelfiles/exports.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "foundation/messages.h"
+#include "foundation/utils.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/object.h"
+#include "model/rule_value.h"
+#include "model/scale.h"
+
+namespace zolm {
+namespace {
+
+// Letters and digits for JS identifiers: ASCII, every code point with a case mapping, and the
+// letters and decimal digits of the common uncased scripts.
+bool IsLetterOrDigit(char32_t C) {
+  if (C < 0x80) {
+    return (C >= U'0' && C <= U'9') || (C >= U'A' && C <= U'Z') || (C >= U'a' && C <= U'z');
+  }
+  if (LowerChar(C) != C || UpperChar(C) != C) return true;
+  struct TRange {
+    char32_t First, Last;
+  };
+  static constexpr TRange kRanges[] = {
+      {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA},  // ordinal indicators, micro
+      {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x02AF},  // Latin-1, Latin Extended, IPA
+      {0x0386, 0x0386}, {0x0388, 0x03F5}, {0x03F7, 0x0481},  // Greek, Cyrillic
+      {0x048A, 0x052F}, {0x0531, 0x0556}, {0x0561, 0x0587},  // Cyrillic, Armenian
+      {0x05D0, 0x05EA}, {0x0620, 0x064A}, {0x0660, 0x0669},  // Hebrew, Arabic, its digits
+      {0x06F0, 0x06F9}, {0x0905, 0x0939}, {0x0966, 0x096F},  // Persian digits, Devanagari
+      {0x0E01, 0x0E30}, {0x0E50, 0x0E59}, {0x1E00, 0x1FFF},  // Thai, Latin/Greek extended
+      {0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x3400, 0x4DBF},  // kana, CJK extension A
+      {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xFF10, 0xFF19},  // CJK, Hangul, full-width digits
+      {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A},                    // full-width Latin
+  };
+  for (const TRange& R : kRanges) {
+    if (C >= R.First && C <= R.Last) return true;
+  }
+  return false;
+}
+
+std::string JSBase(std::string_view AName) {
+  std::string S;
+  S.reserve(AName.size());
+  for (std::size_t Pos = 0; Pos < AName.size();) {
+    const char32_t C = NextCodePoint(AName, Pos);
+    if (IsLetterOrDigit(C)) {
+      AppendUtf8(S, LowerChar(C));
+    } else {
+      S += '_';
+    }
+  }
+  return S;
+}
+
+// The identifiers of the attributes below the root, in pre-order.
+class TIdentifiers {
+ public:
+  TIdentifiers(const TZolmModel& AModel, bool AForJS) {
+    // Case-insensitive "taken" set; per base the next suffix worth trying. The set only grows,
+    // so the smallest free suffix of a base never goes down and each base's search resumes
+    // where it stopped: many equal names cost linear time, not quadratic.
+    std::unordered_set<std::string> Taken;
+    std::unordered_map<std::string, int> NextSuffix;
+    AModel.ForEachAttribute([&](TZolmAttribute* Att, int) {
+      const std::string Base = AForJS ? JSBase(Att->Name()) : Att->Name();
+      const std::string Key = LowerCase(Base);
+      std::string Id = Base;
+      if (Taken.contains(Key)) {
+        int& I = NextSuffix.try_emplace(Key, 1).first->second;
+        while (Taken.contains(Key + "_" + std::to_string(I))) ++I;
+        Id = Base + "_" + std::to_string(I);
+        Taken.insert(Key + "_" + std::to_string(I));
+        ++I;
+      } else {
+        Taken.insert(Key);
+      }
+      FIndex.emplace(Att, static_cast<int>(FAtts.size()));
+      FAtts.push_back(Att);
+      FIds.push_back(std::move(Id));
+    });
+  }
+
+  int Count() const { return static_cast<int>(FAtts.size()); }
+  const TZolmAttribute* Att(int I) const { return FAtts[I]; }
+  const std::string& Id(int I) const { return FIds[I]; }
+  // The identifier of AAtt; its name when it is not below the root (a link never leads out of
+  // the tree, but a missing identifier must not break the export).
+  std::string IdOf(const TZolmAttribute* AAtt) const {
+    const auto It = FIndex.find(AAtt);
+    return It != FIndex.end() ? FIds[It->second] : AAtt->Name();
+  }
+
+ private:
+  std::vector<const TZolmAttribute*> FAtts;
+  std::vector<std::string> FIds;
+  std::unordered_map<const TZolmAttribute*, int> FIndex;
+};
+
+std::string Quoted(std::string_view S) {
+  std::string Q;
+  Q.reserve(S.size() + 2);
+  Q += '"';
+  Q += S;
+  Q += '"';
+  return Q;
+}
+
+// Lines of a JS object literal with a running indentation.
+class TJSWriter {
+ public:
+  explicit TJSWriter(TextLines& ALines) : FLines(ALines) {}
+
+  void Prop(std::string_view Key, std::string_view Value, bool Comma) {
+    std::string L = Indent();
+    L += Key;
+    L += ": ";
+    L += Value;
+    if (Comma) L += ',';
+    FLines.push_back(std::move(L));
+  }
+  void StrProp(std::string_view Key, std::string_view Value, bool Comma = true) {
+    Prop(Key, JSString(Value), Comma);
+  }
+  void Open(std::string_view Key, char Bracket) {
+    std::string L = Indent();
+    L += Key;
+    L += ": ";
+    L += Bracket;
+    FLines.push_back(std::move(L));
+    FIndent += 2;
+  }
+  void OpenObject() {
+    FLines.push_back(Indent() + "{");
+    FIndent += 2;
+  }
+  void Close(char Bracket, bool Comma) {
+    FIndent -= 2;
+    std::string L = Indent();
+    L += Bracket;
+    if (Comma) L += ',';
+    FLines.push_back(std::move(L));
+  }
+  void Line(std::string L) { FLines.push_back(std::move(L)); }
+
+ private:
+  std::string Indent() const { return std::string(FIndent, ' '); }
+
+  TextLines& FLines;
+  int FIndent = 0;
+};
+
+std::string OrderText(TZolmOrder AOrder) {
+  switch (AOrder) {
+    case ordAscending:
+      return "ascending";
+    case ordDescending:
+      return "descending";
+    default:
+      return "none";
+  }
+}
+
+void WriteScale(TJSWriter& W, const TZolmAttribute& AAtt) {
+  W.Open("scale", '{');
+  if (const TZolmScale* S = AAtt.Scale()) {
+    W.StrProp("order", OrderText(S->Order()));
+    if (const TZolmDiscreteScale* D = AAtt.DiscreteScale()) {
+      W.Open("values", '[');
+      for (int V = 0; V < D->Count(); ++V) {
+        W.OpenObject();
+        W.StrProp("name", D->GetNames(V));
+        W.StrProp("description", D->GetDescriptions(V));
+        W.StrProp("group", D->IsBad(V) ? "bad" : D->IsGood(V) ? "good" : "neutral");
+        W.Close('}', V < D->Count() - 1);
+      }
+      W.Close(']', true);
+    }
+  }
+  W.Close('}', true);
+}
+
+void WriteFunct(TJSWriter& W, const TZolmAttribute& AAtt) {
+  W.Open("funct", '{');
+  if (const TZolmFunction* F = AAtt.Funct()) {
+    W.StrProp("description", F->Description());
+    std::string Dims = "[";
+    for (int I = 0; I < AAtt.InpCount(); ++I) {
+      if (I > 0) Dims += ", ";
+      const TZolmScale* S = AAtt.GetInputs(I)->Scale();
+      Dims += std::to_string(S != nullptr ? S->Count() : 0);
+    }
+    Dims += ']';
+    W.Prop("dimensions", Dims, true);
+
+    const std::vector<TRuleValue>& Rules = F->Rules();
+    std::string Values = "[";
+    std::string Auto = "[";
+    for (std::size_t R = 0; R < Rules.size(); ++R) {
+      const TRuleValue& V = Rules[R];
+      if (R > 0) Values += ", ";
+      if (V.Low == V.High) {
+        Values += std::to_string(V.Low);
+      } else {
+        Values += '[';
+        // 64-bit counter: High may be the largest 32-bit value.
+        for (std::int64_t X = V.Low; X <= V.High; ++X) {
+          if (X > V.Low) Values += ',';
+          Values += std::to_string(X);
+        }
+        Values += ']';
+      }
+      if (!V.Entered) {
+        if (Auto.size() > 1) Auto += ", ";
+        Auto += std::to_string(R);
+      }
+    }
+    Values += ']';
+    Auto += ']';
+    W.Prop("values", Values, true);
+    W.Prop("auto", Auto, false);
+  }
+  W.Close('}', false);
+}
+
+// The attribute object's head: everything before its inputs.
+void BeginAttribute(TJSWriter& W, const TIdentifiers& Ids, const TZolmAttribute& AAtt) {
+  W.OpenObject();
+  W.StrProp("id", Ids.IdOf(&AAtt));
+  W.StrProp("name", AAtt.Name());
+  W.StrProp("description", AAtt.Description());
+  W.StrProp("indent", AAtt.TreeIndent());
+  if (const TZolmAttribute* L = AAtt.Link()) W.StrProp("link", Ids.IdOf(L));
+  W.Open("attributes", '[');
+}
+
+// The attribute object's tail: after its inputs.
+void EndAttribute(TJSWriter& W, const TZolmAttribute& AAtt, bool Comma) {
+  W.Close(']', true);
+  WriteScale(W, AAtt);
+  WriteFunct(W, AAtt);
+  W.Close('}', Comma);
+}
+
+}  // namespace
+
+std::string JSString(std::string_view AText) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string S;
+  S.reserve(AText.size() + 2);
+  S += '"';
+  const auto AppendUnit = [&S](std::uint32_t U) {
+    S += "\\u";
+    for (int Shift = 12; Shift >= 0; Shift -= 4) S += kHex[(U >> Shift) & 0xF];
+  };
+  for (std::size_t Pos = 0; Pos < AText.size();) {
+    const char32_t C = NextCodePoint(AText, Pos);
+    switch (C) {
+      case U'\b':
+        S += "\\b";
+        break;
+      case U'\t':
+        S += "\\t";
+        break;
+      case U'\n':
+        S += "\\n";
+        break;
+      case U'\f':
+        S += "\\f";
+        break;
+      case U'\r':
+        S += "\\r";
+        break;
+      case U'"':
+        S += "\\\"";
+        break;
+      case U'/':
+        S += "\\/";
+        break;
+      case U'\\':
+        S += "\\\\";
+        break;
+      default:
+        if (C >= 0x20 && C <= 0x7E) {
+          S += static_cast<char>(C);
+        } else if (C > 0xFFFF) {
+          // JS strings are UTF-16: a code point above the BMP is a surrogate pair.
+          const std::uint32_t V = static_cast<std::uint32_t>(C) - 0x10000;
+          AppendUnit(0xD800 + (V >> 10));
+          AppendUnit(0xDC00 + (V & 0x3FF));
+        } else {
+          AppendUnit(static_cast<std::uint32_t>(C));
+        }
+    }
+  }
+  S += '"';
+  return S;
+}
+
+void SaveToGMLStringList(const TZolmModel& AModel, TextLines& ALines) {
+  ALines.clear();
+  const TIdentifiers Ids(AModel, false);
+  ALines.emplace_back("graph [");
+  for (int I = 0; I < Ids.Count(); ++I) {
+    const TZolmAttribute* A = Ids.Att(I);
+    if (A->Link() != nullptr) continue;
+    ALines.emplace_back("node [");
+    ALines.push_back(" id " + Quoted(Ids.Id(I)));
+    ALines.push_back(" label " + Quoted(A->Name()));
+    ALines.emplace_back("]");
+  }
+  for (int I = 0; I < Ids.Count(); ++I) {
+    const TZolmAttribute* P = Ids.Att(I);
+    for (int J = 0; J < P->InpCount(); ++J) {
+      const TZolmAttribute* C = P->GetInputs(J);
+      if (C->Link() != nullptr) C = C->Link();
+      ALines.emplace_back("edge [");
+      ALines.push_back(" source " + Quoted(Ids.Id(I)));
+      ALines.push_back(" target " + Quoted(Ids.IdOf(C)));
+      ALines.emplace_back("]");
+    }
+  }
+  ALines.emplace_back("]");
+}
+
+void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN) {
+  TextLines L;
+  SaveToGMLStringList(AModel, L);
+  WriteTextLines(FN, L);
+}
+
+void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string_view ACreated) {
+  ALines.clear();
+  const TIdentifiers Ids(AModel, true);
+  TJSWriter W(ALines);
+  W.Line("ZOLm.model = {");
+  W.StrProp("name", AModel.Name());
+  W.StrProp("description", AModel.Description());
+  W.StrProp("version", TZolmModel::VersionString());
+  W.StrProp("created", ACreated);
+  W.Open("attributes", '[');
+
+  // Explicit stack of (attribute, next input) so that deep trees cannot overflow the call stack.
+  // The root's frame writes nothing itself: its inputs are the array elements.
+  struct TFrame {
+    const TZolmAttribute* Att;
+    int Next;
+  };
+  std::vector<TFrame> Stack{{AModel.Root(), 0}};
+  while (!Stack.empty()) {
+    TFrame& F = Stack.back();
+    if (F.Next < F.Att->InpCount()) {
+      const TZolmAttribute* C = F.Att->GetInputs(F.Next++);
+      BeginAttribute(W, Ids, *C);
+      Stack.push_back({C, 0});  // F is not used after this point
+      continue;
+    }
+    const TZolmAttribute* A = F.Att;
+    Stack.pop_back();
+    if (Stack.empty()) break;  // the root
+    // Another object follows in the same array exactly when the parent has inputs left.
+    const TFrame& Parent = Stack.back();
+    EndAttribute(W, *A, Parent.Next < Parent.Att->InpCount());
+  }
+
+  W.Close(']', false);
+  W.Line("}");
+}
+
+void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines) {
+  SaveToJSStringList(AModel, ALines, DateTimeToIsoString(std::chrono::system_clock::now()));
+}
+
+void SaveToJSFile(const TZolmModel& AModel, const std::string& FN) {
+  TextLines L;
+  SaveToJSStringList(AModel, L);
+  WriteTextLines(FN, L);
+}
+
+void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines) {
+  ALines.clear();
+  AModel.ForEachAttribute([&ALines](TZolmAttribute* Att, int Depth) {
+    std::string L(Depth, ' ');
+    L += Att->Name();
+    L += '\t';
+    L += Att->IsAggregate() ? '*' : Att->Link() != nullptr ? '>' : ':';
+    L += '\t';
+    if (const TZolmScale* S = Att->Scale()) {
+      L += S->ScaleString();
+    } else {
+      L += msg::kUndefinedScale;
+    }
+    L += '\t';
+    L += Att->Description();
+    ALines.push_back(std::move(L));
+  });
+}
+
+void SaveTreeToTabFile(const TZolmModel& AModel, const std::string& FN) {
+  TextLines L;
+  SaveTreeToTabStringList(AModel, L);
+  WriteTextLines(FN, L);
+}
+
+}  // namespace zolm

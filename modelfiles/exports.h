@@ -1,0 +1,53 @@
+// Write-only exports of a model: the attribute tree as a GML graph, the
+// whole model as a JavaScript object literal, and the attribute tree as a
+// tab-separated text.
+//
+// Each export has a form that fills lines in memory and a thin file wrapper
+// that writes those lines as UTF-8 without byte-order mark, CR LF after
+// every line, through a temporary file renamed over the target. File errors
+// raise EFileError. The model is never changed.
+//
+// GML and JS name every attribute below the root by an identifier unique
+// among them (compared ignoring letter case), assigned in pre-order: the
+// base text (GML: the name; JS: the name with every character that is not a
+// letter or a digit replaced by "_", lower-cased), or, when that is taken,
+// base + "_" + i for the smallest i = 1, 2, ... not taken. Trees of any depth
+// are exported without recursion.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/textfile.h"
+
+namespace zolm {
+
+class TZolmModel;
+
+// The GML graph: one node per unlinked attribute below the root, one edge
+// from every attribute to each of its inputs (to the input's link target
+// when the input is linked). Names are written without escaping.
+void SaveToGMLStringList(const TZolmModel& AModel, TextLines& ALines);
+void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN);
+
+// The JS assignment "ZOLm.model = {...}" with the model's name, description,
+// format version, the creation time ACreated (as written, e.g.
+// "2026-01-31T12:00:00") and the attribute tree with scales and functions.
+void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string_view ACreated);
+// The same, created now (local time).
+void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines);
+void SaveToJSFile(const TZolmModel& AModel, const std::string& FN);
+
+// One line per attribute below the root in pre-order: one space per level
+// below the top, the name, then tab-separated the kind ("*" aggregate, ">"
+// linked, ":" other), the scale string ("<undefined>" without a scale) and
+// the description.
+void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines);
+void SaveTreeToTabFile(const TZolmModel& AModel, const std::string& FN);
+
+// AText as a JS string literal in double quotes: \b \t \n \f \r \" \/ \\ for
+// those characters, \uXXXX (upper-case hex; a surrogate pair above U+FFFF)
+// for every other character below U+0020 or above U+007E.
+std::string JSString(std::string_view AText);
+
+}  // namespace zolm

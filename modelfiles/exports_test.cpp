@@ -1,0 +1,302 @@
+#include "modelfiles/exports.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/textfile.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/scale.h"
+#include "modelfiles/model_file.h"
+
+namespace zolm {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+const std::string kDataDir = std::string(ZOLM_TEST_DATA) + "/exports/";
+
+std::string ReadBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// The golden model: duplicate names differing in case, a name with a slash and a space, a
+// linked attribute, an attribute without a scale, an aggregate without a function, scales of
+// all three orders and a function with an interval rule.
+class ExportsGoldenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadFromFile(Model, kDataDir + "model.zlm"); }
+  TZolmModel Model;
+};
+
+TEST_F(ExportsGoldenTest, WritesTheGoldenFiles) {
+  struct TCase {
+    const char* Golden;
+    void (*Save)(const TZolmModel&, TextLines&);
+  };
+  const TCase kCases[] = {
+      {"model.gml", [](const TZolmModel& M, TextLines& L) { SaveToGMLStringList(M, L); }},
+      {"model.js",
+       [](const TZolmModel& M, TextLines& L) { SaveToJSStringList(M, L, "2026-01-31T12:34:56"); }},
+      {"model.tab", [](const TZolmModel& M, TextLines& L) { SaveTreeToTabStringList(M, L); }},
+  };
+  for (const TCase& C : kCases) {
+    SCOPED_TRACE(C.Golden);
+    TextLines Lines{"left over"};
+    C.Save(Model, Lines);
+    EXPECT_EQ(Lines, ReadTextLines(kDataDir + C.Golden));
+  }
+}
+
+TEST_F(ExportsGoldenTest, FileWrappersWriteCrLfLinesAndLeaveTheModelAlone) {
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("zolm_exports_" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  Model.SetModified(false);
+  struct TCase {
+    const char* Name;
+    void (*SaveFile)(const TZolmModel&, const std::string&);
+    void (*SaveLines)(const TZolmModel&, TextLines&);
+  };
+  const TCase kCases[] = {
+      {"g.gml", SaveToGMLFile, SaveToGMLStringList},
+      {"t.tab", SaveTreeToTabFile, SaveTreeToTabStringList},
+  };
+  for (const TCase& C : kCases) {
+    SCOPED_TRACE(C.Name);
+    const std::string FN = (Dir / C.Name).string();
+    C.SaveFile(Model, FN);
+    TextLines Expected;
+    C.SaveLines(Model, Expected);
+    std::string Bytes;
+    for (const std::string& L : Expected) Bytes += L + "\r\n";
+    EXPECT_EQ(ReadBytes(FN), Bytes);
+  }
+  // The JS file carries the current time: compare all but that line.
+  const std::string JsFN = (Dir / "m.js").string();
+  SaveToJSFile(Model, JsFN);
+  const std::string Js = ReadBytes(JsFN);
+  EXPECT_TRUE(std::regex_search(
+      Js, std::regex("\r\ncreated: \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\",\r\n")));
+  EXPECT_EQ(Js.substr(Js.size() - 6), "]\r\n}\r\n");
+  EXPECT_FALSE(Model.Modified());
+
+  EXPECT_THROW(SaveToGMLFile(Model, (Dir / "no such dir" / "g.gml").string()), EFileError);
+  EXPECT_THROW(SaveTreeToTabFile(Model, (Dir / "no such dir" / "t.tab").string()), EFileError);
+  EXPECT_THROW(SaveToJSFile(Model, (Dir / "no such dir" / "m.js").string()), EFileError);
+  std::filesystem::remove_all(Dir);
+}
+
+// A model of top attributes with the given names, for identifier tests.
+void AddTops(TZolmModel& M, const std::vector<std::string>& Names) {
+  for (const std::string& N : Names) M.Root()->AddAttribute(new TZolmAttribute(N));
+}
+
+std::vector<std::string> GmlIds(const TZolmModel& M) {
+  TextLines L;
+  SaveToGMLStringList(M, L);
+  std::vector<std::string> Ids;
+  for (const std::string& S : L) {
+    if (S.starts_with(" id ")) Ids.push_back(S.substr(5, S.size() - 6));
+  }
+  return Ids;
+}
+
+// The identifiers as written in the JS file (JS strings without their quotes).
+std::vector<std::string> JsIds(const TZolmModel& M) {
+  TextLines L;
+  SaveToJSStringList(M, L, "t");
+  std::vector<std::string> Ids;
+  for (const std::string& S : L) {
+    const std::size_t P = S.find("id: \"");
+    if (P != std::string::npos && S.find_first_not_of(' ') == P) {
+      Ids.push_back(S.substr(P + 5, S.size() - P - 7));
+    }
+  }
+  return Ids;
+}
+
+TEST(ExportsIdentifierTest, UniqueIgnoringCaseWithTheSmallestFreeSuffix) {
+  struct TCase {
+    std::vector<std::string> Names, Gml, Js;
+  };
+  const TCase kCases[] = {
+      {{"Price", "price"}, {"Price", "price_1"}, {"price", "price_1"}},
+      {{"Net income/yr"}, {"Net income/yr"}, {"net_income_yr"}},
+      {{"a", "A", "a_1", "a"}, {"a", "A_1", "a_1_1", "a_2"}, {"a", "a_1", "a_1_1", "a_2"}},
+      {{"x-y", "x y", "X.Y"}, {"x-y", "x y", "X.Y"}, {"x_y", "x_y_1", "x_y_2"}},
+      {{"Éclair", "éclair", "Größe 2"},
+       {"Éclair", "éclair_1", "Größe 2"},
+       {R"(\u00E9clair)", R"(\u00E9clair_1)", R"(gr\u00F6\u00DFe_2)"}},
+      {{"", "", "+"}, {"", "_1", "+"}, {"", "_1", "_"}},
+  };
+  for (const TCase& C : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Names));
+    TZolmModel M;
+    AddTops(M, C.Names);
+    EXPECT_EQ(GmlIds(M), C.Gml);
+    EXPECT_EQ(JsIds(M), C.Js);
+  }
+}
+
+TEST(ExportsIdentifierTest, ManyEqualNamesGetConsecutiveSuffixes) {
+  TZolmModel M;
+  AddTops(M, std::vector<std::string>(3000, "Same"));
+  const std::vector<std::string> Ids = GmlIds(M);
+  ASSERT_EQ(Ids.size(), 3000u);
+  EXPECT_EQ(Ids[0], "Same");
+  for (int I = 1; I < 3000; ++I) ASSERT_EQ(Ids[I], "Same_" + std::to_string(I));
+}
+
+TEST(ExportsJSStringTest, EscapesControlQuoteSlashAndNonAscii) {
+  struct TCase {
+    std::string In, Out;
+  };
+  const TCase kCases[] = {
+      {"", R"("")"},
+      {"plain text 123 ~", R"("plain text 123 ~")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"a/b\\c", R"("a\/b\\c")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\x01\x1F\x7F", 3), R"("\u0001\u001F\u007F")"},
+      {std::string("nul\0x", 5), R"("nul\u0000x")"},
+      {"café", R"("caf\u00E9")"},
+      {"€ ∑", R"("\u20AC \u2211")"},
+      {"\xF0\x9F\x98\x80", R"("\uD83D\uDE00")"},
+      {"bad\xFF", R"("bad\uFFFD")"},
+  };
+  for (const TCase& C : kCases) {
+    EXPECT_EQ(JSString(C.In), C.Out) << ::testing::PrintToString(C.In);
+  }
+}
+
+TEST(ExportsTest, EmptyModel) {
+  TZolmModel M;
+  M.SetName("M");
+  TextLines L;
+  SaveToGMLStringList(M, L);
+  EXPECT_THAT(L, ElementsAre("graph [", "]"));
+  SaveTreeToTabStringList(M, L);
+  EXPECT_TRUE(L.empty());
+  SaveToJSStringList(M, L, "now");
+  EXPECT_THAT(L, ElementsAre("ZOLm.model = {", "name: \"M\",", "description: \"\",",
+                             "version: \"5.02\",", "created: \"now\",", "attributes: [", "]", "}"));
+}
+
+TEST(ExportsTest, FunctionValuesAndAutoRules) {
+  // One input of three values: a function of three rules.
+  TZolmModel M;
+  auto* Top = new TZolmAttribute("Top");
+  auto* In = new TZolmAttribute("In");
+  M.Root()->AddAttribute(Top);
+  Top->AddAttribute(In);
+  for (TZolmAttribute* A : {Top, In}) {
+    auto* S = new TZolmDiscreteScale();
+    for (const char* V : {"a", "b", "c", "d"}) S->AddValue(V);
+    A->SetScale(S);
+  }
+  auto* F = new TZolmFunction();
+  F->SetAttribute(Top);
+  Top->SetFunct(F);
+  ASSERT_EQ(F->Count(), 4);
+  struct TCase {
+    std::vector<TRuleValue> Rules;
+    std::string Values, Auto;
+  };
+  const TCase kCases[] = {
+      {{{0, 0, true}, {1, 2, false}, {2, 2, true}, {0, 3, false}},
+       "values: [0, [1,2], 2, [0,1,2,3]],",
+       "auto: [1, 3]"},
+      {{{3, 3, true}, {3, 3, true}, {3, 3, true}, {3, 3, true}},
+       "values: [3, 3, 3, 3],",
+       "auto: []"},
+      {{{2, 1, false}, {0, 0, false}, {1, 1, false}, {1, 1, true}},
+       "values: [[], 0, 1, 1],",
+       "auto: [0, 1, 2]"},
+  };
+  for (const TCase& C : kCases) {
+    for (int R = 0; R < 4; ++R) F->SetRule(R, C.Rules[R]);
+    TextLines L;
+    SaveToJSStringList(M, L, "t");
+    EXPECT_THAT(L, Contains("      dimensions: [4],"));
+    EXPECT_THAT(L, Contains("      " + C.Values));
+    EXPECT_THAT(L, Contains("      " + C.Auto));
+  }
+}
+
+TEST(ExportsTest, DeepTreeIsExportedWithoutRecursion) {
+  // A chain of 100,000 attributes: every level gets a node and an edge.
+  constexpr int kDepth = 100000;
+  TZolmModel M;
+  TZolmAttribute* Parent = M.Root();
+  for (int I = 0; I < kDepth; ++I) {
+    auto* A = new TZolmAttribute("n");
+    Parent->AddAttribute(A);
+    Parent = A;
+  }
+  TextLines L;
+  SaveToGMLStringList(M, L);
+  ASSERT_EQ(L.size(), 2u + 4u * kDepth + 4u * (kDepth - 1));
+  EXPECT_EQ(L[L.size() - 3], " target \"n_99999\"");
+}
+
+TEST(ExportsTest, JSBracketsBalanceOnNestedTrees) {
+  // Three levels, several siblings per level: every opened bracket is closed, commas separate
+  // sibling objects only.
+  TZolmModel M;
+  for (int I = 0; I < 2; ++I) {
+    auto* A = new TZolmAttribute("a");
+    M.Root()->AddAttribute(A);
+    for (int J = 0; J < 3; ++J) {
+      auto* B = new TZolmAttribute("b");
+      A->AddAttribute(B);
+      for (int K = 0; K < J; ++K) B->AddAttribute(new TZolmAttribute("c"));
+    }
+  }
+  TextLines L;
+  SaveToJSStringList(M, L, "t");
+  int Depth = 0;
+  int Objects = 0;
+  int Closed = 0;
+  ASSERT_GE(L.size(), 2u);
+  EXPECT_EQ(L.front(), "ZOLm.model = {");
+  EXPECT_EQ(L.back(), "}");
+  // Between the first and the last line the indentation is twice the number of open brackets.
+  for (std::size_t I = 1; I + 1 < L.size(); ++I) {
+    const std::string& S = L[I];
+    const std::string T = S.substr(S.find_first_not_of(' '));
+    if (T.ends_with("{") || T.ends_with("[")) {
+      EXPECT_EQ(S.size() - T.size(), 2u * Depth) << I << ": " << S;
+      ++Depth;
+      if (T == "{") ++Objects;
+    } else if (T.starts_with("}") || T.starts_with("]")) {
+      --Depth;
+      EXPECT_EQ(S.size() - T.size(), 2u * Depth) << I << ": " << S;
+      // An attribute object (closed right after its funct object) closes with a comma exactly
+      // when a sibling object follows at the same indentation.
+      if (T.starts_with("}") && L[I - 1].substr(L[I - 1].find_first_not_of(' ')) == "}") {
+        const std::string Indent(S.size() - T.size(), ' ');
+        EXPECT_EQ(T == "},", L[I + 1] == Indent + "{") << I << ": " << S;
+        ++Closed;
+      }
+    }
+  }
+  EXPECT_EQ(Depth, 0);
+  EXPECT_EQ(Objects, 2 + 6 + 6);
+  EXPECT_EQ(Closed, Objects);
+}
+
+}  // namespace
+}  // namespace zolm

@@ -1,0 +1,495 @@
+#include "modelfiles/murn.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/utils.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/object.h"
+#include "model/scale.h"
+#include "xml/xml_item.h"
+#include "xml/xml_text.h"
+
+namespace zolm {
+
+namespace {
+
+// Element names of the format.
+constexpr std::string_view kModel = "MODEL";
+constexpr std::string_view kName = "NAME";
+constexpr std::string_view kDescription = "DESCRIPTION";
+constexpr std::string_view kScale = "SCALE";
+constexpr std::string_view kOrdered = "ORDERED";
+constexpr std::string_view kOrder = "ORDER";
+constexpr std::string_view kScaleValue = "SCALEVALUE";
+constexpr std::string_view kGroup = "GROUP";
+constexpr std::string_view kAttribute = "ATTRIBUTE";
+constexpr std::string_view kParent = "PARENT";
+constexpr std::string_view kFunction = "FUNCTION";
+constexpr std::string_view kAttrList = "ATTRLIST";
+constexpr std::string_view kRule = "RULE";
+constexpr std::string_view kCondition = "CONDITION";
+constexpr std::string_view kResult = "RESULT";
+constexpr std::string_view kOption = "OPTION";
+constexpr std::string_view kOptionValue = "OPTIONVALUE";
+constexpr std::string_view kValue = "VALUE";
+
+constexpr std::string_view kSeparator = ";";
+constexpr std::string_view kAll = "*";
+constexpr char32_t kValueBase = 48;  // code point of value index 0
+
+// The XML unit reads and writes documents without header while a MURN
+// document is handled, and is back to the standard header and UTF-8 mode
+// afterwards, however the operation ends.
+class TMurnXmlState {
+ public:
+  TMurnXmlState() {
+    XmlHeader.clear();
+    XmlUtf8 = false;
+  }
+  ~TMurnXmlState() {
+    XmlHeader = std::string(kXmlStandardHeader);
+    XmlUtf8 = true;
+  }
+  TMurnXmlState(const TMurnXmlState&) = delete;
+  TMurnXmlState& operator=(const TMurnXmlState&) = delete;
+};
+
+// Hash for maps keyed by std::string that are searched with string views.
+struct TTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view S) const noexcept {
+    return std::hash<std::string_view>{}(S);
+  }
+};
+
+template <class V>
+using TTextMap = std::unordered_map<std::string, V, TTextHash, std::equal_to<>>;
+
+template <class F>
+void ForEachChild(const TXmlItem& AItem, F&& Visit) {
+  for (int i = 0; i < AItem.ItemCount(); ++i) Visit(*AItem.GetItem(i));
+}
+
+// ---- Reading ----
+
+// What one reading keeps beside the model: the named scales, the function
+// names of the attributes, fast lookups of attributes by name and of value
+// indices by value name.
+class TMurnReader {
+ public:
+  explicit TMurnReader(TZolmModel& AModel) : FModel(AModel) {}
+
+  void Read(const TXmlItem& D) {
+    ForEachChild(D, [this](const TXmlItem& C) {
+      const std::string& N = C.Name();
+      if (N == kName) {
+        FModel.SetName(C.Text());
+      } else if (N == kDescription) {
+        FModel.SetDescription(C.Text());
+      } else if (N == kScale) {
+        ReadScale(C);
+      } else if (N == kAttribute) {
+        ReadAttribute(C);
+      } else if (N == kFunction) {
+        ReadFunction(C);
+      } else if (N == kOption) {
+        ReadOption(C);
+      }
+    });
+  }
+
+ private:
+  void ReadScale(const TXmlItem& AItem) {
+    auto S = std::make_unique<TZolmDiscreteScale>();
+    S->SetName(AItem.GetItemAsString(kName));
+    S->SetDescription(AItem.GetItemAsString(kDescription));
+    // Lowest and highest value index of each group.
+    int GoodLow = 2147483647;
+    int GoodHigh = -1;
+    int BadLow = 2147483647;
+    int BadHigh = -1;
+    ForEachChild(AItem, [&](const TXmlItem& C) {
+      const std::string& N = C.Name();
+      if (N == kOrdered) {
+        if (C.Text() == "NO") S->SetOrder(ordNone);
+      } else if (N == kOrder) {
+        if (C.Text() == "ASC") {
+          S->SetOrder(ordAscending);
+        } else if (C.Text() == "DESC") {
+          S->SetOrder(ordDescending);
+        }
+      } else if (N == kScaleValue) {
+        S->AddValue(C.GetItemAsString(kName), C.GetItemAsString(kDescription));
+        const int V = S->Count() - 1;
+        ForEachChild(C, [&](const TXmlItem& G) {
+          if (G.Name() != kGroup) return;
+          if (G.Text() == "GOOD") {
+            GoodLow = std::min(GoodLow, V);
+            GoodHigh = std::max(GoodHigh, V);
+          } else if (G.Text() == "BAD") {
+            BadLow = std::min(BadLow, V);
+            BadHigh = std::max(BadHigh, V);
+          }
+        });
+      }
+    });
+    // The good values are the high ones on an ascending scale and the low
+    // ones on a descending scale, so the thresholds are the inner ends of the
+    // two groups; a missing group puts its threshold beyond every value.
+    if (S->Order() == ordDescending) {
+      S->SetGood(GoodHigh);
+      S->SetBad(BadLow);
+    } else {
+      S->SetGood(GoodLow);
+      S->SetBad(BadHigh);
+    }
+    FScaleByName.try_emplace(S->GetName(), S.get());
+    FScales.push_back(std::move(S));
+  }
+
+  void ReadAttribute(const TXmlItem& AItem) {
+    auto A = std::make_unique<TZolmAttribute>(AItem.GetItemAsString(kName),
+                                              AItem.GetItemAsString(kDescription));
+    TZolmAttribute* Parent = nullptr;
+    ForEachChild(AItem, [&](const TXmlItem& C) {
+      const std::string& N = C.Name();
+      if (N == kParent) {
+        if (!C.Text().empty()) Parent = AttributeByName(C.Text());
+      } else if (N == kScale) {
+        const auto It = FScaleByName.find(C.Text());
+        if (It == FScaleByName.end()) return;
+        auto Copy = std::make_unique<TZolmDiscreteScale>();
+        Copy->AssignScale(*It->second);
+        delete A->Scale();
+        A->SetScale(Copy.release());
+      } else if (N == kFunction) {
+        FFunctionNames.try_emplace(LowerCase(C.Text()), A.get());
+      }
+    });
+    if (Parent == nullptr) Parent = FModel.Root();
+    TZolmAttribute* Added = A.release();
+    Parent->AddAttribute(Added);
+    auto [It, New] = FAttributeByName.try_emplace(Added->GetName(), Added, 1);
+    if (!New) ++It->second.second;
+  }
+
+  void ReadFunction(const TXmlItem& AItem) {
+    const std::string& N = AItem.GetItemAsString(kName);
+    const std::string& L = AItem.GetItemAsString(kAttrList);
+    const auto Found = FFunctionNames.find(LowerCase(N));
+    if (Found == FFunctionNames.end()) throw EZolmError(Format(msg::kMurnUnknownFunction, N));
+    TZolmAttribute* A = Found->second;
+    std::string_view Rest = L;
+    for (int i = 0; i < A->InpCount(); ++i) {
+      if (NextToken(Rest, kSeparator) != A->GetInputs(i)->GetName()) {
+        throw EZolmError(Format(msg::kMurnFunctionParameters, N, L));
+      }
+    }
+    if (!A->CanCreateFunction()) throw EZolmError(Format(msg::kMurnCannotCreateFunction, N));
+
+    // The new function replaces the attribute's only when every rule was read.
+    auto F = std::make_unique<TZolmFunction>();
+    F->SetAttribute(A);
+    const std::vector<int>& Sizes = F->ArgSizes();
+    ForEachChild(AItem, [&](const TXmlItem& R) {
+      if (R.Name() != kRule) return;
+      const int V = ValueIndex(A, R.GetItemAsString(kResult));
+      std::string_view Cond = R.GetItemAsString(kCondition);
+      // The canonical index of the argument values: the first input most
+      // significant, the last varying fastest.
+      std::int64_t Rule = 0;
+      for (int i = 0; i < A->InpCount(); ++i) {
+        const int Arg = ValueIndex(A->GetInputs(i), NextToken(Cond, kSeparator));
+        Rule = Rule * Sizes[static_cast<std::size_t>(i)] + Arg;
+      }
+      if (Rule < 0 || Rule >= F->Count()) return;
+      F->SetRuleVal(static_cast<int>(Rule), V);
+      F->SetRuleEntered(static_cast<int>(Rule), true);
+    });
+    A->FreeFunctions();
+    A->SetFunct(F.release());
+  }
+
+  void ReadOption(const TXmlItem& AItem) {
+    // Values go to the position of this option among the model's options,
+    // so an attribute that one option leaves out does not shift the values
+    // of the options after it.
+    const int Opt = FModel.OptionCount();
+    FModel.AddOption(AItem.GetItemAsString(kName));
+    ForEachChild(AItem, [&](const TXmlItem& C) {
+      if (C.Name() != kOptionValue) return;
+      const std::string& AttName = C.GetItemAsString(kAttribute);
+      const std::string& Value = C.GetItemAsString(kValue);
+      if (AttName.empty() || Value.empty()) return;
+      TZolmAttribute* A = AttributeByName(AttName);
+      if (Value == kAll) {
+        if (A != nullptr) A->SetOptVal(Opt, kAll);
+        return;
+      }
+      const std::string Text = OptionText(A, Value);
+      A->SetOptVal(Opt, Text);
+    });
+  }
+
+  // The option value string of a value text: the value character of the
+  // value of that name, or, when no value has that name, the characters of
+  // the ";"-separated value names in the order given.
+  std::string OptionText(TZolmAttribute* A, std::string_view Value) {
+    std::string Text;
+    const int V = FindValue(A, Value);
+    if (V >= 0 || Value.find(kSeparator) == std::string_view::npos) {
+      AppendUtf8(Text, kValueBase + static_cast<char32_t>(ValueIndex(A, Value)));
+      return Text;
+    }
+    std::string_view Rest = Value;
+    while (!Rest.empty()) {
+      const int Member = ValueIndex(A, NextToken(Rest, kSeparator));
+      AppendUtf8(Text, kValueBase + static_cast<char32_t>(Member));
+    }
+    return Text;
+  }
+
+  // The first attribute in pre-order named AName; a name held by a single
+  // attribute is found without walking the tree.
+  TZolmAttribute* AttributeByName(std::string_view AName) const {
+    const auto It = FAttributeByName.find(AName);
+    if (It == FAttributeByName.end()) return nullptr;
+    if (It->second.second == 1) return It->second.first;
+    return FModel.AttributeByName(AName);
+  }
+
+  // The index of the first value named AName on A's discrete scale; -1 when
+  // there is none (or no attribute, or no discrete scale). The names of a
+  // scale are gathered once per attribute: an attribute's scale does not
+  // change after its element was read.
+  int FindValue(const TZolmAttribute* A, std::string_view AName) {
+    const TZolmDiscreteScale* D = A != nullptr ? A->DiscreteScale() : nullptr;
+    if (D == nullptr) return -1;
+    auto [It, New] = FValueNames.try_emplace(A);
+    TTextMap<int>& Names = It->second;
+    if (New) {
+      for (int v = 0; v < D->Count(); ++v) Names.try_emplace(D->GetNames(v), v);
+    }
+    const auto Found = Names.find(AName);
+    return Found != Names.end() ? Found->second : -1;
+  }
+
+  // FindValue, failing like ScaleValueIndex when there is no such value.
+  int ValueIndex(const TZolmAttribute* A, std::string_view AName) {
+    const int V = FindValue(A, AName);
+    return V >= 0 ? V : ScaleValueIndex(A, AName);
+  }
+
+  TZolmModel& FModel;
+  std::vector<std::unique_ptr<TZolmDiscreteScale>> FScales;
+  TTextMap<TZolmDiscreteScale*> FScaleByName;  // the first scale of each name
+  TTextMap<TZolmAttribute*> FFunctionNames;    // lower-case name -> first attribute
+  // Attributes by exact name: the first one read and how many share the name.
+  TTextMap<std::pair<TZolmAttribute*, int>> FAttributeByName;
+  std::unordered_map<const TZolmAttribute*, TTextMap<int>> FValueNames;
+};
+
+void ReadDocument(TZolmModel& AModel, const TXmlItem& D, const std::string& AName) {
+  if (D.Name() != kModel) throw EZolmError(Format(msg::kUnsupportedFileFormat, AName));
+  AModel.Clear();
+  TMurnReader Reader(AModel);
+  Reader.Read(D);
+  AModel.Modify();
+}
+
+// ---- Writing ----
+
+// The value names of a scale, taken once per attribute; "" for an index
+// that is no value (a rule value outside the scale, no discrete scale).
+class TNameTable {
+ public:
+  explicit TNameTable(const TZolmAttribute* A) {
+    if (const TZolmDiscreteScale* D = A != nullptr ? A->DiscreteScale() : nullptr) {
+      FNames.reserve(static_cast<std::size_t>(D->Count()));
+      for (int v = 0; v < D->Count(); ++v) FNames.push_back(D->GetNames(v));
+    }
+  }
+  bool Has(std::int64_t V) const { return V >= 0 && V < static_cast<std::int64_t>(FNames.size()); }
+  const std::string& Name(std::int64_t V) const {
+    static const std::string kNone;
+    return Has(V) ? FNames[static_cast<std::size_t>(V)] : kNone;
+  }
+
+ private:
+  std::vector<std::string> FNames;
+};
+
+void WriteScale(const std::string& AName, const TZolmScale& S, TXmlItem& D) {
+  TXmlItem* Item = D.NewItem(std::string(kScale));
+  Item->AddTextItem(std::string(kName), AName);
+  Item->AddTextItem(std::string(kOrdered), S.IsOrdered() ? "YES" : "NO");
+  if (S.IsOrdered()) Item->AddTextItem(std::string(kOrder), S.IsReverse() ? "DESC" : "ASC");
+  const auto* Disc = dynamic_cast<const TZolmDiscreteScale*>(&S);
+  if (Disc == nullptr) return;
+  for (int v = 0; v < Disc->Count(); ++v) {
+    TXmlItem* Val = Item->NewItem(std::string(kScaleValue));
+    std::string N = Disc->GetNames(v);
+    std::string Desc = Disc->GetDescriptions(v);
+    if (!N.empty()) Val->AddTextItem(std::string(kName), std::move(N));
+    if (!Desc.empty()) Val->AddTextItem(std::string(kDescription), std::move(Desc));
+    if (Disc->IsBad(v)) {
+      Val->AddTextItem(std::string(kGroup), "BAD");
+    } else if (Disc->IsGood(v)) {
+      Val->AddTextItem(std::string(kGroup), "GOOD");
+    }
+  }
+}
+
+void WriteAttribute(const TZolmModel& M, const TScaleStrings& Scales, const TZolmAttribute& A,
+                    TXmlItem& D) {
+  TXmlItem* Item = D.NewItem(std::string(kAttribute));
+  std::string N = A.GetName();
+  std::string Desc = A.GetDescription();
+  if (!N.empty()) Item->AddTextItem(std::string(kName), N);
+  if (!Desc.empty()) Item->AddTextItem(std::string(kDescription), std::move(Desc));
+  if (A.Parent() != nullptr && A.Parent() != M.Root()) {
+    Item->AddTextItem(std::string(kParent), A.Parent()->GetName());
+  }
+  if (const TZolmScale* S = A.Scale()) {
+    for (int i = 0; i < Scales.Count(); ++i) {
+      if (S->Equal(Scales.Objects(i))) {
+        Item->AddTextItem(std::string(kScale), Scales.Strings(i));
+        break;
+      }
+    }
+  }
+  Item->AddTextItem(std::string(kFunction), std::move(N));
+}
+
+void WriteFunction(const TZolmAttribute& A, const TZolmFunction& F, TXmlItem& D) {
+  TXmlItem* Item = D.NewItem(std::string(kFunction));
+  Item->AddTextItem(std::string(kName), A.GetName());
+  const int K = A.InpCount();
+  std::string List;
+  std::vector<TNameTable> Inputs;
+  Inputs.reserve(static_cast<std::size_t>(K));
+  for (int i = 0; i < K; ++i) {
+    if (i > 0) List += kSeparator;
+    List += A.GetInputs(i)->GetName();
+    Inputs.emplace_back(A.GetInputs(i));
+  }
+  Item->AddTextItem(std::string(kAttrList), std::move(List));
+  const TNameTable Own(&A);
+  // A rule table built for other inputs than the attribute has now names
+  // only the arguments it has.
+  const int Args = std::min(K, F.ArgCount());
+  std::string Cond;
+  for (int r = 0; r < F.Count(); ++r) {
+    TXmlItem* Rule = Item->NewItem(std::string(kRule));
+    Cond.clear();
+    for (int i = 0; i < K; ++i) {
+      if (i > 0) Cond += kSeparator;
+      if (i < Args) Cond += Inputs[static_cast<std::size_t>(i)].Name(F.GetArgVal(i, r));
+    }
+    Rule->AddTextItem(std::string(kCondition), Cond);
+    Rule->AddTextItem(std::string(kResult), Own.Name(F.GetRuleValLow(r)));
+  }
+}
+
+// The VALUE text of an option value string: "*" for "" and "*", otherwise
+// the names of the values its characters stand for, joined by ";".
+std::string OptionValueName(const TZolmAttribute& A, const TNameTable& Names, int AOpt) {
+  const std::string S = A.GetOptVal(AOpt);
+  if (S.empty() || S == kAll) return std::string(kAll);
+  std::string Text;
+  std::size_t Pos = 0;
+  bool First = true;
+  while (Pos < S.size()) {
+    const std::int64_t V = std::int64_t{NextCodePoint(S, Pos)} - kValueBase;
+    if (!Names.Has(V)) throw EZolmError(Format(msg::kMurnNoValueName, S, A.GetName()));
+    if (!First) Text += kSeparator;
+    Text += Names.Name(V);
+    First = false;
+  }
+  return Text;
+}
+
+void BuildDocument(const TZolmModel& M, TXmlItem& D) {
+  TScaleStrings Scales;
+  M.GetDifferentScales(Scales);
+  const std::string MName = M.GetName();
+  const std::string MDesc = M.GetDescription();
+  if (!MName.empty()) D.AddTextItem(std::string(kName), MName);
+  if (!MDesc.empty()) D.AddTextItem(std::string(kDescription), MDesc);
+  for (int i = 0; i < Scales.Count(); ++i) WriteScale(Scales.Strings(i), *Scales.Objects(i), D);
+
+  std::vector<const TZolmAttribute*> Basic;
+  M.ForEachAttribute([&](TZolmAttribute* A, int) {
+    WriteAttribute(M, Scales, *A, D);
+    if (A->IsBasic()) Basic.push_back(A);
+  });
+  M.ForEachAttribute([&](TZolmAttribute* A, int) {
+    if (const TZolmFunction* F = A->Funct()) WriteFunction(*A, *F, D);
+  });
+
+  std::vector<TNameTable> Names;
+  std::vector<std::string> BasicNames;
+  Names.reserve(Basic.size());
+  BasicNames.reserve(Basic.size());
+  for (const TZolmAttribute* A : Basic) {
+    Names.emplace_back(A);
+    BasicNames.push_back(A->GetName());
+  }
+  for (int o = 0; o < M.OptionCount(); ++o) {
+    TXmlItem* Item = D.NewItem(std::string(kOption));
+    Item->AddTextItem(std::string(kName), M.Options().Strings(o));
+    for (std::size_t b = 0; b < Basic.size(); ++b) {
+      TXmlItem* Val = Item->NewItem(std::string(kOptionValue));
+      Val->AddTextItem(std::string(kAttribute), BasicNames[b]);
+      Val->AddTextItem(std::string(kValue), OptionValueName(*Basic[b], Names[b], o));
+    }
+  }
+}
+
+}  // namespace
+
+void LoadFromMurnFile(TZolmModel& AModel, const std::string& FN) {
+  TMurnXmlState State;
+  TXmlItem D;
+  D.LoadFromFile(FN);
+  ReadDocument(AModel, D, FN);
+}
+
+void LoadMurnFromStringList(TZolmModel& AModel, const TextLines& AList, const std::string& AName) {
+  TMurnXmlState State;
+  TXmlItem D;
+  D.LoadFromStringList(AList);
+  ReadDocument(AModel, D, AName);
+}
+
+void SaveToMurnFile(TZolmModel& AModel, const std::string& FN) {
+  TMurnXmlState State;
+  TXmlItem D{std::string(kModel)};
+  BuildDocument(AModel, D);
+  D.SaveToFile(FN);
+  AModel.SetModified(false);
+}
+
+void SaveMurnToStringList(TZolmModel& AModel, TextLines& AList) {
+  TMurnXmlState State;
+  TXmlItem D{std::string(kModel)};
+  BuildDocument(AModel, D);
+  D.SaveToStringList(AList);
+  AModel.SetModified(false);
+}
+
+}  // namespace zolm

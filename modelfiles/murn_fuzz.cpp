@@ -1,0 +1,104 @@
+// Fuzz target of the MURN reader and writer.
+//
+// The input is decoded and cut into lines as a file would be, then read into
+// a fresh model. Reading may fail only with the system's own errors, and a
+// model that was read must be writable. The written document is read back
+// (names the format cannot tell apart may make that fail, again only with the
+// system's own errors); when every name is unambiguous and every function
+// fits its attribute's inputs, writing the model read back must give the
+// same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "foundation/errors.h"
+#include "foundation/textfile.h"
+#include "foundation/utils.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/scale.h"
+#include "modelfiles/murn.h"
+
+namespace {
+
+void Fail(const char* What, const std::string& Detail) {
+  std::fprintf(stderr, "%s: %s\n", What, Detail.c_str());
+  std::abort();
+}
+
+// Attribute names present and distinct ignoring case, value names distinct per scale,
+// no name with the list separator, functions built for the present inputs.
+bool Unambiguous(const zolm::TZolmModel& M) {
+  using namespace zolm;
+  bool Ok = true;
+  std::set<std::string> Names;
+  M.ForEachAttribute([&](TZolmAttribute* A, int) {
+    const std::string N = A->GetName();
+    if (N.empty() || N.find(';') != std::string::npos || !Names.insert(LowerCase(N)).second) {
+      Ok = false;
+    }
+    if (const TZolmDiscreteScale* D = A->DiscreteScale()) {
+      std::set<std::string> Values;
+      for (int v = 0; v < D->Count(); ++v) {
+        const std::string V = D->GetNames(v);
+        if (V.find(';') != std::string::npos || !Values.insert(V).second) Ok = false;
+      }
+    }
+    if (const TZolmFunction* F = A->Funct(); F != nullptr && F->ArgCount() != A->InpCount()) {
+      Ok = false;
+    }
+  });
+  return Ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  using namespace zolm;
+  const TextLines Lines =
+      SplitLines(DecodeText(std::string_view(reinterpret_cast<const char*>(Data), Size)));
+
+  TZolmModel M;
+  try {
+    LoadMurnFromStringList(M, Lines, "fuzz");
+  } catch (const Exception&) {
+    return 0;
+  }
+  TextLines Saved;
+  try {
+    SaveMurnToStringList(M, Saved);
+  } catch (const Exception& E) {
+    Fail("a model that was read cannot be written", E.what());
+  }
+  TZolmModel Back;
+  try {
+    LoadMurnFromStringList(Back, Saved, "saved");
+  } catch (const Exception& E) {
+    if (Unambiguous(M)) Fail("the written model cannot be read back", E.what());
+    return 0;
+  }
+  TextLines Again;
+  try {
+    SaveMurnToStringList(Back, Again);
+  } catch (const Exception& E) {
+    Fail("a model read back cannot be written", E.what());
+  }
+  if (Unambiguous(M) && Again != Saved) {
+    std::string Diff;
+    for (std::size_t i = 0; i < Saved.size() || i < Again.size(); ++i) {
+      const std::string A = i < Saved.size() ? Saved[i] : "<none>";
+      const std::string B = i < Again.size() ? Again[i] : "<none>";
+      if (A != B) {
+        Diff = "line " + std::to_string(i + 1) + ": [" + A + "] then [" + B + "]";
+        break;
+      }
+    }
+    Fail("written twice, the texts differ", Diff);
+  }
+  return 0;
+}
