@@ -547,7 +547,7 @@ TEST(KelRead, FirstSectionOutOfPlaceEndsReadingSilently) {
   TZolmModel M;
   // "AT" is accepted as a section of its own name and ends the reading; the unknown section
   // after it is never reached.
-  EXPECT_EQ(Load(M, Kel({" ATT A", "L1", " AT B", "L1", " XYZ"})), "");
+  EXPECT_EQ(Load(M, Kel({" ATT A", "L1", " AT  B", "L1", " XYZ"})), "");
   EXPECT_EQ(M.Root()->InpCount(), 1);
   TZolmModel M2;
   Load(M2, Kel({" OPT o", " ATT A", "L1"}));
@@ -613,7 +613,7 @@ TEST_F(KelModel, WritesEverySection) {
                          " ATT PRICE",
                          "L2 I2",
                          " DOM D-",
-                         "Nhigh",
+                         "Ghigh",  // a two-value scale starts with the default categories
                          "Blow",
                          " ATT TECH",
                          "L2 I3",

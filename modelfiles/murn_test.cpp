@@ -447,7 +447,8 @@ TEST_F(MurnTest, ReadingFailures) {
       {"<MODEL>" + Scale + Atts +
            "<FUNCTION><NAME>T</NAME><ATTRLIST>Z</ATTRLIST></FUNCTION></MODEL>",
        "Error in function parameters \"T\": \"Z\""},
-      {"<MODEL>" + Scale + Atts + "<FUNCTION><NAME>X</NAME><ATTRLIST></ATTRLIST></FUNCTION></MODEL>",
+      {"<MODEL>" + Scale + Atts +
+           "<FUNCTION><NAME>X</NAME><ATTRLIST></ATTRLIST></FUNCTION></MODEL>",
        "Cannot create function \"X\""},
       {"<MODEL>" + Scale + Atts +
            "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST><RULE><CONDITION>lo</CONDITION>"
@@ -483,9 +484,9 @@ TEST_F(MurnTest, ReadingFailures) {
 
   // A header line reads as an element that is never closed.
   TZolmModel M;
-  EXPECT_THROW(LoadMurnFromStringList(
-                   M, {std::string(kXmlStandardHeader), "<MODEL>", "</MODEL>"}, "h"),
-               EXmlError);
+  EXPECT_THROW(
+      LoadMurnFromStringList(M, {std::string(kXmlStandardHeader), "<MODEL>", "</MODEL>"}, "h"),
+      EXmlError);
   EXPECT_THROW(LoadMurnText(M, "<MODEL><NAME>a</MODEL>"), EXmlError);
 }
 
@@ -584,7 +585,8 @@ TEST_F(MurnTest, RulesAndValuesBeyondTheDigits) {
   // Twelve values: indices of 10 and more travel by name both ways.
   TZolmModel M;
   std::string Doc = "<MODEL><SCALE><NAME>S</NAME>";
-  for (int v = 0; v < 12; ++v) Doc += "<SCALEVALUE><NAME>v" + std::to_string(v) + "</NAME></SCALEVALUE>";
+  for (int v = 0; v < 12; ++v)
+    Doc += "<SCALEVALUE><NAME>v" + std::to_string(v) + "</NAME></SCALEVALUE>";
   Doc +=
       "</SCALE>"
       "<ATTRIBUTE><NAME>T</NAME><SCALE>S</SCALE><FUNCTION>T</FUNCTION></ATTRIBUTE>"
@@ -629,7 +631,8 @@ TEST_F(MurnTest, WritingRefusesAValueWithoutName) {
     SaveMurnToStringList(M, Out);
     ADD_FAILURE() << "no failure";
   } catch (const EZolmError& E) {
-    EXPECT_STREQ(E.what(), "Option value \"5\" of attribute \"Upkeep\" is not a value of its scale");
+    EXPECT_STREQ(E.what(),
+                 "Option value \"5\" of attribute \"Upkeep\" is not a value of its scale");
   }
   EXPECT_TRUE(M.Modified());
   EXPECT_THAT(Out, ElementsAre("kept"));
