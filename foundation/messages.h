@@ -73,6 +73,19 @@ inline constexpr std::string_view kMurnFunctionParameters =
 inline constexpr std::string_view kMurnCannotCreateFunction = "Cannot create function \"%s\"";
 inline constexpr std::string_view kMurnNoValueName =
     "Option value \"%s\" of attribute \"%s\" is not a value of its scale";
+inline constexpr std::string_view kMurnNoRuleName =
+    "Rule %d of the function of \"%s\" holds a value that is not on its scale";
+
+// ---- Function status report ----
+inline constexpr std::string_view kReportNotDetermined = "Function is not fully determined: %f%%";
+inline constexpr std::string_view kReportDescendingScales =
+    "Function space uses %d descending scales; scale reversal is advised";
+inline constexpr std::string_view kReportUnmappedValues = "Function does not map to value(s): %s";
+inline constexpr std::string_view kReportInconsistentRules = "Function has %d inconsistent rule(s)";
+inline constexpr std::string_view kReportNoInfluence =
+    "Attribute %s does not influence function value";
+inline constexpr std::string_view kReportEqualValues =
+    "Attribute \"%s\": values '%s' and '%s' equally affect function value";
 
 // ---- Option data ----
 inline constexpr std::string_view kDataReadError =

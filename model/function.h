@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/textfile.h"
 #include "foundation/utils.h"
 #include "model/object.h"
 #include "model/rule_value.h"
@@ -14,6 +15,9 @@
 namespace zolm {
 
 class TZolmAttribute;
+
+// A dense matrix of reals, row by row (the normal equations of the weight fit).
+using TMatrix = std::vector<std::vector<double>>;
 
 // TZolmFunction is the decision function of one aggregate attribute: one rule for every
 // combination of values of the attribute's inputs, each mapping to an interval Low..High of the
@@ -129,6 +133,29 @@ class TZolmFunction : public TZolmObject {
   std::string Evaluate(const std::vector<std::string>& ArgVal) const;
   std::string Evaluate(std::span<const std::string_view> ArgVal) const;
 
+  // ---- Projections and status report (model/function_proj.cpp, function_report.cpp) ----
+  // A projection string has one character (code point) per input: a character of code 48 or
+  // more fixes that input to the value code - 48, a lower one leaves it free; code 0 marks the
+  // first axis and code 1 the second. A rule matches when it has the fixed values. Result
+  // arrays have one element per value of the axis input's scale, starting as the whole own
+  // scale, not entered; a matching rule whose axis value lies beyond that scale raises
+  // ERangeError.
+
+  // Per value of input AIdx: the sums of Low and of High of every rule (All) or of the entered
+  // ones with that value; Entered stays false. Empty when AIdx is no input. ERangeError when a
+  // sum leaves the 32-bit range.
+  TRuleArray1 ProjSum(int AIdx, bool All) const;
+  // The rule values along the first axis (the last matching rule per element). Empty when
+  // AProj does not have ArgCount characters or has no axis.
+  TRuleArray1 Projection1(std::string_view AProj) const;
+  // The grid [first-axis value][second-axis value]; empty unless AProj has ArgCount characters
+  // and both axes.
+  TRuleArray2 Projection2(std::string_view AProj) const;
+  // Replaces ARpt by the findings about the function, one per line: not fully determined,
+  // descending scales, own values no rule gives, inconsistent rules, inputs without influence
+  // and pairs of input values that affect it equally. Left empty without attribute.
+  void FunctionStatusReport(TextLines& ARpt) const;
+
   // ---- Plain properties ----
   bool UseWeights() const { return FUseWeights; }
   void SetUseWeights(bool Value) { FUseWeights = Value; }
@@ -216,6 +243,75 @@ class TZolmFunction : public TZolmObject {
   // when the consistency state is not failed (O when UseConsist), "W"/"w" when the fit has not
   // failed (W when UseWeights). Empty without attribute.
   std::string FunctStatus() const;
+
+  // ---- Weights (model/function_weights.cpp) ----
+  // Two linear models of the rule values y = (Low + High) / 2 over the argument values x_a:
+  // the least-squares fit with one coefficient per input plus a constant (WeightFactors; their
+  // magnitudes as percentages are ActualWeights, scaled by the input sizes NormActualWeights),
+  // and the line K * sum(RequiredWeights[a] * x_a) + N through the user's weights, which
+  // fills in the values of non-entered rules when UseWeights is on. With All (AAll) false only
+  // the entered rules are fitted or measured. Degenerate data raise nothing: a singular system
+  // leaves the actual weights at zero, a failed line sets KNState -1 and UseWeights off.
+
+  // Refits WeightFactors, ActualWeights and NormActualWeights.
+  void CalcActualWeights(bool All);
+  // Refits FunctK and FunctN to the required weights; KNState 1, or -1 when it fails.
+  void CalcWeightKN(bool All);
+  double FunctK() const { return FFunctK; }
+  double FunctN() const { return FFunctN; }
+  // FunctK * sum(RequiredWeights[a] * x_a) + FunctN; ERangeError when RequiredWeights has
+  // fewer than ArgCount elements.
+  double Weighted(int ARule) const;
+  // sum(WeightFactors[a] * x_a) + WeightFactors[ArgCount]; ERangeError when WeightFactors has
+  // fewer than ArgCount + 1 elements.
+  double WeightedActual(int ARule) const;
+  // Weighted rounded to a value of the own scale: halves to the even neighbour when Rounding
+  // is 0, up when it is positive, down when negative.
+  int WeightVal(int ARule) const;
+  // With UseWeights: every non-entered rule := its WeightVal.
+  void UpdateWeightVal();
+  // With UseWeights: every non-entered rule := its WeightVal, held inside the rule's present
+  // interval when AExistingBounds.
+  void UpdateWeightValBounded(bool AExistingBounds);
+  // Rules whose both ends lie within 0.5 of WeightedActual (exactly 0.5 counts when AStrict).
+  int LinCount(bool AAll, bool AStrict) const;
+  // Mean |WeightedActual - y| over the rules; 0 without rules.
+  double LinDistance(bool AAll) const;
+  // The update after an edit: tests consistency (an inconsistent function stops using it);
+  // unless AFreeze, re-derives the non-entered rules and, as needed, the weights.
+  void UpdateFunction(bool AFreeze);
+
+  // ---- Function structure edits (model/function_edit.cpp) ----
+  // The caller changes the scale in the same step; these operations carry the rule table
+  // along without losing entered values and then call UpdateFunction(false) (ExchangeArgs
+  // excepted). The argument edits leave the table in canonical order (a table in first-fastest
+  // order is brought back first) with ArgSizes changed as the input's scale changed, so the
+  // table and the real scale sizes agree again. Argument and value indices that do not fit the
+  // table raise ERangeError and change nothing; ReverseAttr ignores a bad input index. A table
+  // that would grow beyond kMaxRules is refused with EZolmError.
+
+  // A value was inserted at AVal (0..size) into input AArg's scale: rules for it are new, open
+  // (0..top) and not entered.
+  void InsertArgValue(int AArg, int AVal);
+  // Value AVal of input AArg's scale was deleted: its rules go, the ones above move down.
+  void DeleteArgValue(int AArg, int AVal);
+  // A value was inserted at AVal into the own scale (already done): bounds >= AVal move up.
+  void InsertFunctionValue(int AVal);
+  // Value AVal of the own scale was deleted (already done): bounds on it move down one and
+  // their rules become not entered, bounds above it move down.
+  void DeleteFunctionValue(int AVal);
+  // The own scale's value order was reversed: every interval is mirrored.
+  void ReverseClass();
+  // Input AIdx's value order was reversed: its argument values are mirrored.
+  void ReverseAttr(int AIdx);
+  // Inputs A1 and A2 (counted from 1) exchanged places. The per-input weight arrays
+  // (WeightFactors too, whose constant stays last) follow; arrays too short for the pair are
+  // left alone. No update follows and the weights are not marked.
+  void ExchangeArgs(int A1, int A2);
+  // Every rule entered (or not).
+  void SetAllEntered(bool AEntered);
+  // Non-entered rules become entered: all (AAll) or only the single-valued ones.
+  void SetRulesEntered(bool AAll);
 };
 
 }  // namespace zolm
