@@ -149,13 +149,18 @@ class TMurnReader {
     });
     // The good values are the high ones on an ascending scale and the low
     // ones on a descending scale, so the thresholds are the inner ends of the
-    // two groups; a missing group puts its threshold beyond every value.
+    // two groups; a missing group puts its threshold beyond every value. An
+    // unordered scale has neither group, whatever the document says, so
+    // that equal scales compare equal.
     if (S->Order() == ordDescending) {
       S->SetGood(GoodHigh);
       S->SetBad(BadLow);
-    } else {
+    } else if (S->Order() == ordAscending) {
       S->SetGood(GoodLow);
       S->SetBad(BadHigh);
+    } else {
+      S->SetGood(2147483647);
+      S->SetBad(-1);
     }
     FScaleByName.try_emplace(S->GetName(), S.get());
     FScales.push_back(std::move(S));
@@ -181,10 +186,16 @@ class TMurnReader {
       }
     });
     if (Parent == nullptr) Parent = FModel.Root();
+    // A function read before this input was added has a rule table for
+    // fewer inputs, which no operation could use: the parent loses it.
+    Parent->FreeFunctions();
     TZolmAttribute* Added = A.release();
     Parent->AddAttribute(Added);
-    auto [It, New] = FAttributeByName.try_emplace(Added->GetName(), Added, 1);
-    if (!New) ++It->second.second;
+    // A second attribute of a name may come before the first in pre-order
+    // (as an input of an attribute read earlier), so the first of the name
+    // is looked up again when it is next asked for.
+    auto [It, New] = FAttributeByName.try_emplace(Added->GetName(), TFirstOfName{Added, true});
+    if (!New) It->second.Known = false;
   }
 
   void ReadFunction(const TXmlItem& AItem) {
@@ -263,13 +274,19 @@ class TMurnReader {
     return Text;
   }
 
-  // The first attribute in pre-order named AName; a name held by a single
-  // attribute is found without walking the tree.
-  TZolmAttribute* AttributeByName(std::string_view AName) const {
+  // The first attribute in pre-order named AName. The tree is walked only
+  // when an attribute of that name was added since the last walk, so the
+  // many lookups of the option values cost no walk, also for names that
+  // several (linked) attributes share.
+  TZolmAttribute* AttributeByName(std::string_view AName) {
     const auto It = FAttributeByName.find(AName);
     if (It == FAttributeByName.end()) return nullptr;
-    if (It->second.second == 1) return It->second.first;
-    return FModel.AttributeByName(AName);
+    TFirstOfName& F = It->second;
+    if (!F.Known) {
+      F.First = FModel.AttributeByName(AName);
+      F.Known = true;
+    }
+    return F.First;
   }
 
   // The index of the first value named AName on A's discrete scale; -1 when
@@ -298,8 +315,12 @@ class TMurnReader {
   std::vector<std::unique_ptr<TZolmDiscreteScale>> FScales;
   TTextMap<TZolmDiscreteScale*> FScaleByName;  // the first scale of each name
   TTextMap<TZolmAttribute*> FFunctionNames;    // lower-case name -> first attribute
-  // Attributes by exact name: the first one read and how many share the name.
-  TTextMap<std::pair<TZolmAttribute*, int>> FAttributeByName;
+  // Attributes by exact name: the first in pre-order, when known.
+  struct TFirstOfName {
+    TZolmAttribute* First;
+    bool Known;
+  };
+  TTextMap<TFirstOfName> FAttributeByName;
   std::unordered_map<const TZolmAttribute*, TTextMap<int>> FValueNames;
 };
 
@@ -346,11 +367,10 @@ void WriteScale(const std::string& AName, const TZolmScale& S, TXmlItem& D) {
     std::string Desc = Disc->GetDescriptions(v);
     if (!N.empty()) Val->AddTextItem(std::string(kName), std::move(N));
     if (!Desc.empty()) Val->AddTextItem(std::string(kDescription), std::move(Desc));
-    if (Disc->IsBad(v)) {
-      Val->AddTextItem(std::string(kGroup), "BAD");
-    } else if (Disc->IsGood(v)) {
-      Val->AddTextItem(std::string(kGroup), "GOOD");
-    }
+    // A value can be both bad and good (the two thresholds meet on it);
+    // then both groups are written, so that the reader restores it.
+    if (Disc->IsBad(v)) Val->AddTextItem(std::string(kGroup), "BAD");
+    if (Disc->IsGood(v)) Val->AddTextItem(std::string(kGroup), "GOOD");
   }
 }
 
@@ -389,19 +409,24 @@ void WriteFunction(const TZolmAttribute& A, const TZolmFunction& F, TXmlItem& D)
   }
   Item->AddTextItem(std::string(kAttrList), std::move(List));
   const TNameTable Own(&A);
-  // A rule table built for other inputs than the attribute has now names
-  // only the arguments it has.
-  const int Args = std::min(K, F.ArgCount());
+  // Every argument and the lower value must have a name, or the reader would
+  // refuse the document: a rule table built for fewer inputs than the
+  // attribute has now, or a value outside a scale, fails the writing.
   std::string Cond;
   for (int r = 0; r < F.Count(); ++r) {
-    TXmlItem* Rule = Item->NewItem(std::string(kRule));
     Cond.clear();
     for (int i = 0; i < K; ++i) {
+      const TNameTable& Names = Inputs[static_cast<std::size_t>(i)];
+      const int V = i < F.ArgCount() ? F.GetArgVal(i, r) : -1;
+      if (!Names.Has(V)) throw EZolmError(Format(msg::kMurnNoRuleName, r, A.GetName()));
       if (i > 0) Cond += kSeparator;
-      if (i < Args) Cond += Inputs[static_cast<std::size_t>(i)].Name(F.GetArgVal(i, r));
+      Cond += Names.Name(V);
     }
+    const int Low = F.GetRuleValLow(r);
+    if (!Own.Has(Low)) throw EZolmError(Format(msg::kMurnNoRuleName, r, A.GetName()));
+    TXmlItem* Rule = Item->NewItem(std::string(kRule));
     Rule->AddTextItem(std::string(kCondition), Cond);
-    Rule->AddTextItem(std::string(kResult), Own.Name(F.GetRuleValLow(r)));
+    Rule->AddTextItem(std::string(kResult), Own.Name(Low));
   }
 }
 
@@ -437,8 +462,11 @@ void BuildDocument(const TZolmModel& M, TXmlItem& D) {
     WriteAttribute(M, Scales, *A, D);
     if (A->IsBasic()) Basic.push_back(A);
   });
+  // A function of an attribute that cannot have one (it holds no rule) is
+  // left out: the reader would refuse it.
   M.ForEachAttribute([&](TZolmAttribute* A, int) {
-    if (const TZolmFunction* F = A->Funct()) WriteFunction(*A, *F, D);
+    const TZolmFunction* F = A->Funct();
+    if (F != nullptr && A->CanCreateFunction()) WriteFunction(*A, *F, D);
   });
 
   std::vector<TNameTable> Names;

@@ -12,7 +12,13 @@
 // The reader takes the children of MODEL in document order, so a scale must
 // come before the attributes that use it, a parent before its children, and
 // attributes before their functions and option values. Every scale
-// reference gives the attribute its own copy of the named scale.
+// reference gives the attribute its own copy of the named scale; an
+// attribute that gains an input after its function was read loses that
+// function (its rule table was built for fewer inputs).
+//
+// Bad and good values: a scale value carries GROUP "BAD" when it is bad and
+// "GOOD" when it is good (both when the thresholds meet on it); the reader
+// sets each threshold at the inner end of its group, by the scale's order.
 //
 // Option values: a single value is written as its name and "" or "*" as
 // "*"; a set of several values is written as the names of its members joined
@@ -49,9 +55,12 @@ void LoadFromMurnFile(TZolmModel& AModel, const std::string& FN);
 // format error.
 void LoadMurnFromStringList(TZolmModel& AModel, const TextLines& AList, const std::string& AName);
 
-// Writes AModel as the MURN file FN; afterwards `Modified` is false.
-// EZolmError when an option value of a basic attribute holds a character
-// that is no value of the attribute's scale (it would have no name).
+// Writes AModel as the MURN file FN; afterwards `Modified` is false. The
+// format names every value, so EZolmError when an option value of a basic
+// attribute, or an argument or lower value of a rule, is no value of its
+// scale (a rule table built for fewer inputs than the attribute has now
+// included); nothing is written then. A function of an attribute that
+// cannot have one holds no rule and is left out, since no reader takes it.
 void SaveToMurnFile(TZolmModel& AModel, const std::string& FN);
 
 // Writes the MURN document into AList (cleared first); afterwards `Modified`

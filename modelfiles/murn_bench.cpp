@@ -67,7 +67,11 @@ void BM_SaveMurn(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_SaveMurn)->Arg(kOptions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMurn)
+    ->Arg(kOptions / 2)
+    ->Arg(kOptions)
+    ->Arg(kOptions * 2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadMurn(benchmark::State& State) {
   TZolmModel M;

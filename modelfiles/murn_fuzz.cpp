@@ -26,13 +26,16 @@
 
 namespace {
 
+constexpr std::int64_t kMaxRulesWritten = 100000;
+
 void Fail(const char* What, const std::string& Detail) {
   std::fprintf(stderr, "%s: %s\n", What, Detail.c_str());
   std::abort();
 }
 
-// Attribute names present and distinct ignoring case, value names distinct per scale,
-// no name with the list separator, functions built for the present inputs.
+// Attribute names present and distinct ignoring case; value names present, distinct per
+// scale and not "*" (an option value of such a name would read back as another); no name
+// with the list separator; functions built for the present inputs.
 bool Unambiguous(const zolm::TZolmModel& M) {
   using namespace zolm;
   bool Ok = true;
@@ -46,7 +49,9 @@ bool Unambiguous(const zolm::TZolmModel& M) {
       std::set<std::string> Values;
       for (int v = 0; v < D->Count(); ++v) {
         const std::string V = D->GetNames(v);
-        if (V.find(';') != std::string::npos || !Values.insert(V).second) Ok = false;
+        if (V.empty() || V == "*" || V.find(';') != std::string::npos || !Values.insert(V).second) {
+          Ok = false;
+        }
       }
     }
     if (const TZolmFunction* F = A->Funct(); F != nullptr && F->ArgCount() != A->InpCount()) {
@@ -69,6 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   } catch (const Exception&) {
     return 0;
   }
+  // A small document can build a rule table of many millions of rules; writing that as
+  // one element per rule says nothing new and would exhaust the memory.
+  std::int64_t Rules = 0;
+  M.ForEachAttribute([&](TZolmAttribute* A, int) {
+    if (const TZolmFunction* F = A->Funct()) Rules += F->Count();
+  });
+  if (Rules > kMaxRulesWritten) return 0;
+
   TextLines Saved;
   try {
     SaveMurnToStringList(M, Saved);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -35,7 +37,7 @@ constexpr std::string_view kCarsModel = R"(<ZOLm>
   <OPTION>Beta</OPTION>
   <ATTRIBUTE>
     <NAME>Car</NAME>
-    <DESCRIPTION>Overall</DESCRIPTION>
+    <DESCRIPTION>Overall &amp; &lt;final&gt;&lf;verdict</DESCRIPTION>
     <SCALE>
       <SCALEVALUE>
         <NAME>unacc</NAME>
@@ -244,7 +246,7 @@ TEST_F(MurnTest, WritesTheModelFlat) {
   </SCALE>
   <ATTRIBUTE>
     <NAME>Car</NAME>
-    <DESCRIPTION>Overall</DESCRIPTION>
+    <DESCRIPTION>Overall &amp; &lt;final&gt;&lf;verdict</DESCRIPTION>
     <SCALE>Car</SCALE>
     <FUNCTION>Car</FUNCTION>
   </ATTRIBUTE>
@@ -365,6 +367,7 @@ TEST_F(MurnTest, ReadsBackWhatItWrites) {
   LoadMurnFromStringList(B, Out, "x");
   EXPECT_EQ(B.GetName(), "Cars");
   EXPECT_EQ(B.GetDescription(), "Choosing a car");
+  EXPECT_EQ(B.AttributeByName("Car")->GetDescription(), "Overall & <final>\nverdict");
   EXPECT_EQ(Tree(B), Tree(M));
   M.ForEachAttribute([&](TZolmAttribute* A, int) {
     const TZolmAttribute* C = B.AttributeByName(A->GetName());
@@ -442,6 +445,11 @@ TEST_F(MurnTest, ReadingFailures) {
   };
   const std::vector<Case> Cases = {
       {"<ZOLm></ZOLm>", "Unsupported file format:\"test.murn\""},
+      {"<model></model>", "Unsupported file format:\"test.murn\""},
+      // A FUNCTION names an attribute by its FUNCTION element, not by name.
+      {"<MODEL>" + Scale + "<ATTRIBUTE><NAME>T</NAME><SCALE>S</SCALE></ATTRIBUTE>" +
+           "<FUNCTION><NAME>T</NAME></FUNCTION></MODEL>",
+       "Unknown function \"T\""},
       {"<MODEL>" + Scale + Atts + "<FUNCTION><NAME>Y</NAME></FUNCTION></MODEL>",
        "Unknown function \"Y\""},
       {"<MODEL>" + Scale + Atts +
@@ -454,6 +462,15 @@ TEST_F(MurnTest, ReadingFailures) {
            "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST><RULE><CONDITION>lo</CONDITION>"
            "<RESULT>mid</RESULT></RULE></FUNCTION></MODEL>",
        "Unknown attribute value \"T\": \"mid\""},
+      // Value names are compared exactly.
+      {"<MODEL>" + Scale + Atts +
+           "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST><RULE><CONDITION>lo</CONDITION>"
+           "<RESULT>Hi</RESULT></RULE></FUNCTION></MODEL>",
+       "Unknown attribute value \"T\": \"Hi\""},
+      {"<MODEL>" + Scale + Atts +
+           "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST><RULE><RESULT>hi</RESULT></RULE>"
+           "</FUNCTION></MODEL>",
+       "Unknown attribute value \"X\": \"\""},
       {"<MODEL>" + Scale + Atts +
            "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST><RULE><CONDITION>top</CONDITION>"
            "<RESULT>lo</RESULT></RULE></FUNCTION></MODEL>",
@@ -621,21 +638,273 @@ TEST_F(MurnTest, RulesAndValuesBeyondTheDigits) {
   EXPECT_EQ(B.AttributeByName("T")->Funct()->GetRuleValLow(11 * 12 + 10), 11);
 }
 
-TEST_F(MurnTest, WritingRefusesAValueWithoutName) {
+// Values the format cannot name fail the writing; nothing is written.
+TEST_F(MurnTest, WritingRefusesValuesWithoutName) {
+  struct Case {
+    std::string What;
+    std::function<void(TZolmModel&)> Spoil;
+    std::string Message;
+  };
+  const std::vector<Case> Cases = {
+      {"option value", [](TZolmModel& M) { M.AttributeByName("Upkeep")->SetOptVal(0, "5"); },
+       "Option value \"5\" of attribute \"Upkeep\" is not a value of its scale"},
+      {"member of a set", [](TZolmModel& M) { M.AttributeByName("Price")->SetOptVal(1, "0/"); },
+       "Option value \"0/\" of attribute \"Price\" is not a value of its scale"},
+      {"rule value", [](TZolmModel& M) { M.AttributeByName("Cost")->Funct()->SetRuleVal(2, 7); },
+       "Rule 2 of the function of \"Cost\" holds a value that is not on its scale"},
+      {"rule value below the scale",
+       [](TZolmModel& M) { M.AttributeByName("Car")->Funct()->SetRuleValLow(5, -1); },
+       "Rule 5 of the function of \"Car\" holds a value that is not on its scale"},
+      {"argument beyond an input's scale",
+       [](TZolmModel& M) {
+         // The table keeps its arguments; the input lost its top value.
+         M.AttributeByName("Safety")->DiscreteScale()->DeleteValue(2);
+       },
+       "Rule 2 of the function of \"Car\" holds a value that is not on its scale"},
+      {"table built for fewer inputs",
+       [](TZolmModel& M) {
+         auto* Extra = new TZolmAttribute("Extra");
+         auto* S = new TZolmDiscreteScale();
+         S->AddValue("no");
+         S->AddValue("yes");
+         Extra->SetScale(S);
+         M.AttributeByName("Cost")->AddAttribute(Extra);
+       },
+       "Rule 0 of the function of \"Cost\" holds a value that is not on its scale"},
+  };
+  const std::filesystem::path FN = std::filesystem::temp_directory_path() /
+                                   ("murn_refused_" + std::to_string(::getpid()) + ".murn");
+  for (const Case& C : Cases) {
+    TZolmModel M;
+    LoadModelText(M, kCarsModel);
+    C.Spoil(M);
+    M.SetModified(true);
+    TextLines Out{"kept"};
+    try {
+      SaveMurnToStringList(M, Out);
+      ADD_FAILURE() << "no failure: " << C.What;
+    } catch (const EZolmError& E) {
+      EXPECT_EQ(std::string(E.what()), C.Message) << C.What;
+    }
+    EXPECT_TRUE(M.Modified()) << C.What;
+    EXPECT_THAT(Out, ElementsAre("kept")) << C.What;
+    EXPECT_THROW(SaveToMurnFile(M, FN.string()), EZolmError) << C.What;
+    EXPECT_FALSE(std::filesystem::exists(FN)) << C.What;
+  }
+}
+
+TEST_F(MurnTest, LeavesOutAFunctionNoReaderTakes) {
+  // Upkeep's scale loses a value: Cost can no longer have a function (its
+  // function, rebuilt, holds no rule); Car's function stays.
   TZolmModel M;
   LoadModelText(M, kCarsModel);
-  M.AttributeByName("Upkeep")->SetOptVal(0, "5");
-  M.SetModified(true);
-  TextLines Out{"kept"};
-  try {
+  M.AttributeByName("Upkeep")->DiscreteScale()->DeleteValue(1);
+  TZolmAttribute* Cost = M.AttributeByName("Cost");
+  Cost->Funct()->SetAttribute(Cost);
+  ASSERT_FALSE(Cost->CanCreateFunction());
+  ASSERT_NE(Cost->Funct(), nullptr);
+  M.AttributeByName("Upkeep")->SetOptVal(0, "0");
+  TextLines Out;
+  SaveMurnToStringList(M, Out);
+  const std::string Text = Join(Out);
+  EXPECT_EQ(Text.find("<NAME>Cost</NAME>\n    <ATTRLIST>"), std::string::npos);
+  EXPECT_NE(Text.find("<NAME>Car</NAME>\n    <ATTRLIST>"), std::string::npos);
+  TZolmModel B;
+  LoadMurnFromStringList(B, Out, "x");
+  EXPECT_EQ(B.AttributeByName("Cost")->Funct(), nullptr);
+  ASSERT_NE(B.AttributeByName("Car")->Funct(), nullptr);
+  EXPECT_EQ(B.AttributeByName("Car")->Funct()->EntCount(), 6);
+}
+
+// Bad and good values: the reader sets the thresholds at the inner ends of
+// the groups by the scale's order, and the writer marks every value of a
+// group, so the scale reads back the same.
+TEST_F(MurnTest, GroupsTravelWithTheScale) {
+  struct Case {
+    std::string Scale;  // ORDER and SCALEVALUE elements
+    std::string Text;   // ScaleText after reading
+  };
+  auto V = [](std::string_view Name, std::string_view Groups = "") {
+    std::string S = "<SCALEVALUE><NAME>" + std::string(Name) + "</NAME>";
+    for (char G : Groups) S += G == 'B' ? "<GROUP>BAD</GROUP>" : "<GROUP>GOOD</GROUP>";
+    return S + "</SCALEVALUE>";
+  };
+  const std::vector<Case> Cases = {
+      {V("l", "B") + V("m", "B") + V("h"), "asc l- m- h"},
+      {V("a") + V("b", "G") + V("c") + V("d", "G"), "asc a b+ c+ d+"},
+      {"<ORDER>DESC</ORDER>" + V("a", "G") + V("b", "G") + V("c") + V("d", "B"), "desc a+ b+ c d-"},
+      {"<ORDER>DESC</ORDER>" + V("x") + V("y"), "desc x y"},
+      // The two thresholds meet on h, which is then bad and good.
+      {V("l", "G") + V("m") + V("h", "B"), "asc l- m- h-+"},
+      {"<ORDERED>NO</ORDERED>" + V("p", "B") + V("q", "G"), "none p q"},
+  };
+  for (const Case& C : Cases) {
+    TZolmModel M;
+    LoadMurnText(M, "<MODEL><SCALE><NAME>S</NAME>" + C.Scale +
+                        "</SCALE><ATTRIBUTE><NAME>A</NAME><SCALE>S</SCALE></ATTRIBUTE></MODEL>");
+    const TZolmScale* S = M.AttributeByName("A")->Scale();
+    ASSERT_NE(S, nullptr);
+    EXPECT_EQ(ScaleText(M.AttributeByName("A")), C.Text) << C.Scale;
+    TextLines Out;
     SaveMurnToStringList(M, Out);
+    TZolmModel B;
+    LoadMurnFromStringList(B, Out, "x");
+    EXPECT_EQ(ScaleText(B.AttributeByName("A")), C.Text) << C.Scale;
+    EXPECT_TRUE(S->Equal(B.AttributeByName("A")->Scale())) << C.Scale;
+  }
+
+  // Groups on an unordered scale mean nothing: it equals the same scale
+  // without them, and one SCALE serves both attributes.
+  TZolmModel M;
+  LoadMurnText(M, "<MODEL><SCALE><NAME>N</NAME><ORDERED>NO</ORDERED>" + V("p", "B") + V("q", "G") +
+                      "</SCALE><SCALE><NAME>P</NAME><ORDERED>NO</ORDERED>" + V("p") + V("q") +
+                      "</SCALE><ATTRIBUTE><NAME>A</NAME><SCALE>N</SCALE></ATTRIBUTE>"
+                      "<ATTRIBUTE><NAME>B</NAME><SCALE>P</SCALE></ATTRIBUTE></MODEL>");
+  EXPECT_TRUE(M.AttributeByName("A")->Scale()->Equal(M.AttributeByName("B")->Scale()));
+  TextLines Out;
+  SaveMurnToStringList(M, Out);
+  EXPECT_EQ(std::count(Out.begin(), Out.end(), "  <SCALE>"), 1);
+}
+
+// The rule table of a function is built for the inputs its attribute has
+// when the FUNCTION element is read.
+TEST_F(MurnTest, AFunctionMustFollowItsInputs) {
+  const std::string Head =
+      "<MODEL><SCALE><NAME>S</NAME><SCALEVALUE><NAME>lo</NAME></SCALEVALUE>"
+      "<SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>"
+      "<ATTRIBUTE><NAME>T</NAME><SCALE>S</SCALE><FUNCTION>T</FUNCTION></ATTRIBUTE>"
+      "<ATTRIBUTE><NAME>X</NAME><PARENT>T</PARENT><SCALE>S</SCALE></ATTRIBUTE>";
+  const std::string Fn =
+      "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST>"
+      "<RULE><CONDITION>hi</CONDITION><RESULT>lo</RESULT></RULE></FUNCTION>";
+  const std::string Y = "<ATTRIBUTE><NAME>Y</NAME><PARENT>T</PARENT><SCALE>S</SCALE></ATTRIBUTE>";
+
+  // An input added after the function: the function is gone.
+  TZolmModel M;
+  LoadMurnText(M, Head + Fn + Y + "</MODEL>");
+  EXPECT_THAT(Tree(M), ElementsAre("T<", "X<T", "Y<T"));
+  EXPECT_EQ(M.AttributeByName("T")->Funct(), nullptr);
+
+  // After both inputs, ATTRLIST must start with both, and the table has 4
+  // rules.
+  try {
+    LoadMurnText(M, Head + Y + Fn + "</MODEL>");
     ADD_FAILURE() << "no failure";
   } catch (const EZolmError& E) {
-    EXPECT_STREQ(E.what(),
-                 "Option value \"5\" of attribute \"Upkeep\" is not a value of its scale");
+    EXPECT_STREQ(E.what(), "Error in function parameters \"T\": \"X\"");
   }
-  EXPECT_TRUE(M.Modified());
-  EXPECT_THAT(Out, ElementsAre("kept"));
+  LoadMurnText(M, Head + Y +
+                      "<FUNCTION><NAME>T</NAME><ATTRLIST>X;Y</ATTRLIST>"
+                      "<RULE><CONDITION>hi;lo</CONDITION><RESULT>lo</RESULT></RULE></FUNCTION>"
+                      "</MODEL>");
+  const TZolmFunction* F = M.AttributeByName("T")->Funct();
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->Count(), 4);
+  EXPECT_EQ(F->EntCount(), 1);
+  EXPECT_TRUE(F->GetRuleEntered(2));
+  EXPECT_EQ(F->GetRuleValHigh(2), 0);
+}
+
+// Files are decoded by their byte-order mark, else as UTF-8 when valid, else
+// as Windows-1252; they are written as UTF-8 without byte-order mark.
+TEST_F(MurnTest, FileEncodings) {
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("murn_enc_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  const std::string FN = (Dir / "m.murn").string();
+  const std::string Doc = "<MODEL>\r\n<NAME>Caf#</NAME>\r\n</MODEL>\r\n";  // # for U+00E9
+  auto Utf16 = [&](bool Big) {
+    std::string B = Big ? "\xFE\xFF" : "\xFF\xFE";
+    for (char C : Doc) {
+      const char Low = C == '#' ? '\xE9' : C;
+      B += Big ? std::string(1, '\0') + Low : std::string(1, Low) + '\0';
+    }
+    return B;
+  };
+  auto With = [&](std::string_view E) {
+    std::string S = Doc;
+    S.replace(S.find('#'), 1, E);
+    return S;
+  };
+  const std::vector<std::pair<std::string, std::string>> Cases = {
+      {"Windows-1252", With("\xE9")},
+      {"UTF-8", With("\xC3\xA9")},
+      {"UTF-8 with mark", "\xEF\xBB\xBF" + With("\xC3\xA9")},
+      {"UTF-16LE", Utf16(false)},
+      {"UTF-16BE", Utf16(true)},
+  };
+  for (const auto& [What, Bytes] : Cases) {
+    std::ofstream(FN, std::ios::binary) << Bytes;
+    TZolmModel M;
+    LoadFromMurnFile(M, FN);
+    EXPECT_EQ(M.GetName(), "Caf\xC3\xA9") << What;
+  }
+
+  TZolmModel M;
+  M.SetName("Caf\xC3\xA9");
+  SaveToMurnFile(M, FN);
+  std::ifstream In(FN, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}),
+            "<MODEL>\r\n  <NAME>Caf\xC3\xA9</NAME>\r\n</MODEL>\r\n");
+  std::filesystem::remove_all(Dir);
+}
+
+// A name shared by several attributes stands for the first of them in
+// pre-order, which need not be the first one read.
+TEST_F(MurnTest, SharedNamesMeanTheFirstInPreOrder) {
+  TZolmModel M;
+  LoadMurnText(M,
+               "<MODEL>"
+               "<SCALE><NAME>S</NAME><SCALEVALUE><NAME>lo</NAME></SCALEVALUE>"
+               "<SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>"
+               "<ATTRIBUTE><NAME>P</NAME><SCALE>S</SCALE></ATTRIBUTE>"
+               "<ATTRIBUTE><NAME>Q</NAME><DESCRIPTION>top</DESCRIPTION></ATTRIBUTE>"
+               "<ATTRIBUTE><NAME>C1</NAME><PARENT>Q</PARENT></ATTRIBUTE>"
+               "<ATTRIBUTE><NAME>Q</NAME><DESCRIPTION>under P</DESCRIPTION><PARENT>P</PARENT>"
+               "<SCALE>S</SCALE></ATTRIBUTE>"
+               "<ATTRIBUTE><NAME>C2</NAME><PARENT>Q</PARENT><SCALE>S</SCALE></ATTRIBUTE>"
+               "<OPTION><NAME>o</NAME>"
+               "<OPTIONVALUE><ATTRIBUTE>Q</ATTRIBUTE><VALUE>hi</VALUE></OPTIONVALUE>"
+               "</OPTION></MODEL>");
+  EXPECT_THAT(Tree(M), ElementsAre("P<", "Q<P", "C2<Q", "Q<", "C1<Q"));
+  EXPECT_EQ(M.AttributeByName("C2")->Parent()->GetDescription(), "under P");
+  EXPECT_EQ(M.AttributeByName("C1")->Parent()->GetDescription(), "top");
+  EXPECT_EQ(M.AttributeByName("Q")->GetOptVal(0), "1");
+}
+
+// A tree as deep as it is long, from a flat document: no step of reading or
+// writing recurses over the depth.
+TEST_F(MurnTest, DeepChain) {
+  constexpr int kDepth = 50000;
+  TextLines Doc{"<MODEL>",
+                "<SCALE><NAME>S</NAME><SCALEVALUE><NAME>a</NAME></SCALEVALUE>"
+                "<SCALEVALUE><NAME>b</NAME></SCALEVALUE></SCALE>"};
+  for (int i = 0; i < kDepth; ++i) {
+    const std::string N = "A" + std::to_string(i);
+    Doc.push_back("<ATTRIBUTE><NAME>" + N + "</NAME>" +
+                  (i > 0 ? "<PARENT>A" + std::to_string(i - 1) + "</PARENT>" : "") +
+                  "<SCALE>S</SCALE><FUNCTION>" + N + "</FUNCTION></ATTRIBUTE>");
+  }
+  Doc.push_back(
+      "<FUNCTION><NAME>A0</NAME><ATTRLIST>A1</ATTRLIST>"
+      "<RULE><CONDITION>b</CONDITION><RESULT>a</RESULT></RULE></FUNCTION>");
+  Doc.push_back("<OPTION><NAME>o</NAME><OPTIONVALUE><ATTRIBUTE>A" + std::to_string(kDepth - 1) +
+                "</ATTRIBUTE><VALUE>b</VALUE></OPTIONVALUE></OPTION>");
+  Doc.push_back("</MODEL>");
+  TZolmModel M;
+  LoadMurnFromStringList(M, Doc, "deep");
+  TZolmModelStatistics Stat;
+  M.Statistics(Stat);
+  EXPECT_EQ(Stat.Attributes, kDepth);
+  EXPECT_EQ(Stat.Depth, kDepth - 1);
+  EXPECT_EQ(M.AttributeByName("A0")->Funct()->GetRuleValHigh(1), 0);
+  TextLines Out;
+  SaveMurnToStringList(M, Out);
+  TZolmModel B;
+  LoadMurnFromStringList(B, Out, "deep");
+  B.Statistics(Stat);
+  EXPECT_EQ(Stat.Depth, kDepth - 1);
+  EXPECT_EQ(B.AttributeByName("A" + std::to_string(kDepth - 1))->GetOptVal(0), "1");
 }
 
 }  // namespace
