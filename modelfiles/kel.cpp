@@ -90,6 +90,38 @@ std::string OneLine(std::string_view S) {
   return Out;
 }
 
+// Walks the rules of a table in the order where the first input varies fastest (the order of
+// the file) and gives the index of each in canonical order (the last input fastest). Rules are
+// read and written in place through it, so a large table is never copied into the other order.
+class TFirstFastestWalk {
+ public:
+  explicit TFirstFastestWalk(const std::vector<int>& Sizes)
+      : FSizes(Sizes), FStride(Sizes.size(), 1), FArg(Sizes.size(), 0) {
+    std::size_t Total = 1;
+    for (std::size_t b = Sizes.size(); b-- > 0;) {
+      FStride[b] = Total;
+      Total *= static_cast<std::size_t>(Sizes[b]);
+    }
+  }
+
+  std::size_t Index() const { return FCanon; }
+
+  void Next() {
+    for (std::size_t b = 0; b < FSizes.size(); ++b) {
+      FCanon += FStride[b];
+      if (++FArg[b] < FSizes[b]) return;
+      FCanon -= FStride[b] * static_cast<std::size_t>(FSizes[b]);
+      FArg[b] = 0;
+    }
+  }
+
+ private:
+  std::vector<int> FSizes;
+  std::vector<std::size_t> FStride;  // canonical distance between neighbouring values
+  std::vector<int> FArg;             // the current argument values
+  std::size_t FCanon = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -177,8 +209,7 @@ namespace {
 // (0 always is, since the file's own option lines name attribute 0).
 class TKelReader {
  public:
-  TKelReader(TZolmModel& AModel, const TextLines& AList, std::string& AWarn,
-             const std::string& AFN)
+  TKelReader(TZolmModel& AModel, const TextLines& AList, std::string& AWarn, const std::string& AFN)
       : M(AModel), P(AList), Warn(AWarn), FN(AFN) {}
 
   void Read() {
@@ -332,12 +363,14 @@ class TKelReader {
     }
   }
 
-  // Rules come in the order where the first input varies fastest; the table is put in that
-  // order while they are read and back into canonical order at the end. An `I` (re)builds the
-  // table, so rules and weights count from its own position on. A function that ends without
-  // an attribute able to carry it is dropped.
+  // Rules come in the order where the first input varies fastest; each goes straight to its
+  // place in the canonical table (the same result as sorting the table into file order and
+  // back, without two copies of a large table). An `I` (re)builds the table, so rules and
+  // weights count from its own position on. A function that ends without an attribute able
+  // to carry it is dropped.
   void ReadFunction() {
     auto F = std::make_unique<TZolmFunction>();
+    TFirstFastestWalk Walk(F->ArgSizes());
     int Rule = 0;
     int Weights = 0;
     for (int i = 0; i < P.Count(); ++i) {
@@ -345,7 +378,7 @@ class TKelReader {
       switch (ID) {
         case U'I':
           F->SetAttribute(Entry(P.GetAsInteger(i)));
-          F->SortRules(true);
+          Walk = TFirstFastestWalk(F->ArgSizes());
           Rule = 0;
           Weights = 0;
           break;
@@ -364,9 +397,12 @@ class TKelReader {
           const int Low = MinusOne(StrToInt(Text.substr(0, Colon)));
           const int High =
               Colon == std::string_view::npos ? Low : MinusOne(StrToInt(Text.substr(Colon + 1)));
-          F->SetRuleValLow(Rule, Low);
-          F->SetRuleValHigh(Rule, High);
-          F->SetRuleEntered(Rule, ID == U'R');
+          if (Rule >= F->Count()) ThrowIndexError(Rule);
+          const int Canon = static_cast<int>(Walk.Index());
+          F->SetRuleValLow(Canon, Low);
+          F->SetRuleValHigh(Canon, High);
+          F->SetRuleEntered(Canon, ID == U'R');
+          Walk.Next();
           ++Rule;
           break;
         }
@@ -382,7 +418,6 @@ class TKelReader {
       }
     }
     if (TZolmAttribute* A = F->Attribute()) {
-      F->SortRules(false);
       A->FreeFunctions();
       A->SetFunct(F.release());
     }
@@ -494,32 +529,19 @@ template <class Emit>
 void WriteRules(const TZolmFunction& F, Emit& Out) {
   constexpr int kRulesPerLine = 12;
   const std::vector<TRuleValue>& Rules = F.Rules();
-  const std::vector<int>& Sizes = F.ArgSizes();
-  const int Args = static_cast<int>(Sizes.size());
-  // Canonical weight of each argument; the odometer below turns the first argument fastest.
-  std::vector<std::size_t> Stride(static_cast<std::size_t>(Args), 1);
   std::size_t Total = 1;
-  for (int b = Args - 1; b >= 0; --b) {
-    Stride[static_cast<std::size_t>(b)] = Total;
-    Total *= static_cast<std::size_t>(Sizes[static_cast<std::size_t>(b)]);
-  }
+  for (const int Size : F.ArgSizes()) Total *= static_cast<std::size_t>(Size);
+  // A table already in file order (or not matching its sizes) is written as it stands.
   const bool Positional = F.FirstFastest() || Total != Rules.size();
-  std::vector<int> Arg(static_cast<std::size_t>(Args), 0);
-  std::size_t Canon = 0;
+  TFirstFastestWalk Walk(F.ArgSizes());
   std::string Line;
   for (std::size_t n = 0; n < Rules.size(); ++n) {
     if (!Line.empty()) Line += ' ';
-    AppendRule(Line, Rules[Positional ? n : Canon]);
+    AppendRule(Line, Rules[Positional ? n : Walk.Index()]);
+    Walk.Next();
     if ((n + 1) % kRulesPerLine == 0) {
       Out(Line);
       Line.clear();
-    }
-    for (int b = 0; b < Args; ++b) {
-      const auto B = static_cast<std::size_t>(b);
-      Canon += Stride[B];
-      if (++Arg[B] < Sizes[B]) break;
-      Canon -= Stride[B] * static_cast<std::size_t>(Sizes[B]);
-      Arg[B] = 0;
     }
   }
   if (!Line.empty() || Rules.empty()) Out(Line);
@@ -558,10 +580,9 @@ void WriteKel(const TZolmModel& M, Emit&& Out) {
   const std::string Desc = M.Description();
   Out(" DKB " + OneLine(Name.empty() ? M.ModelName() : Name));
   Out("D" + OneLine(Desc.empty() ? M.ModelName() : Desc));
-  Out(Format("T%d t%d A%d a%d b%d v%d G1 O%d o%d", M.Root()->InpCount(), MaxInputs,
-             Stat.Attributes, Stat.AggregateAttributes,
-             Stat.BasicAttributes + Stat.LinkedAttributes, MaxValues, Stat.Options,
-             static_cast<long long>(Stat.Attributes) + 1));
+  Out(Format("T%d t%d A%d a%d b%d v%d G1 O%d o%d", M.Root()->InpCount(), MaxInputs, Stat.Attributes,
+             Stat.AggregateAttributes, Stat.BasicAttributes + Stat.LinkedAttributes, MaxValues,
+             Stat.Options, static_cast<long long>(Stat.Attributes) + 1));
   Out("PP- UDU MC* ME* MD*");
   Out("=4000");
 

@@ -201,6 +201,11 @@ TEST(KelParser, UnknownSectionNamesItsLine) {
       {{" QEN I1", "cont", " ATTX"}, "Error reading KEL around line 2: Unrecognized section \"ATTX\""},
       {{" QEN I1", " QE N"}, "Error reading KEL around line 1: Unrecognized section \"QE N\""},
       {{" EOF"}, "Error reading KEL around line 0: Unrecognized section \"EOF\""},
+      // The name is cut after five characters, not five bytes.
+      {{" ATTérest"}, "Error reading KEL around line 0: Unrecognized section \"ATTé\""},
+      // Empty lines count; a line beginning with a tab continues the section.
+      {{" QEN I1", "", "\tXY", " XY"},
+       "Error reading KEL around line 3: Unrecognized section \"XY\""},
   };
   for (const Case& C : Cases) {
     TKelParser P(C.Lines);
@@ -386,6 +391,27 @@ TEST(KelRead, RuleForms) {
   }
 }
 
+TEST(KelRead, RulesOfThreeInputsTakeTheFileOrder) {
+  // Inputs of 2, 3 and 2 values; rule n of the file has Low n. In the order where the first
+  // input varies fastest the table must read 0, 1, 2, ... again.
+  std::vector<std::string> Body{" ATT Y", "L1 I1", " DOM D+"};
+  for (int v = 0; v < 12; ++v) Body.push_back("Nv" + std::to_string(v));
+  for (int i = 0; i < 3; ++i) {
+    Body.insert(Body.end(), {" ATT X" + std::to_string(i), "L2", " DOM D+", "Na", "Nb"});
+    if (i == 1) Body.push_back("Nc");
+  }
+  Body.insert(Body.end(), {" GRP", " FNC DI I1", "r1 r2 r3 r4 r5 r6 r7 r8 r9 r10 r11 r12"});
+  TZolmModel M;
+  Load(M, Kel(Body));
+  TZolmFunction* F = M.First()->Funct();
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(F->Count(), 12);
+  EXPECT_FALSE(F->FirstFastest());
+  EXPECT_EQ(F->Rules()[1].Low, 6);  // canonical (0,0,1) is the seventh rule of the file
+  F->SortRules(true);
+  for (int n = 0; n < 12; ++n) EXPECT_EQ(F->Rules()[static_cast<std::size_t>(n)].Low, n) << n;
+}
+
 TEST(KelRead, ConsistencyMarksAndWeights) {
   const std::vector<std::string> Att{" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P",
                                      "L2 I2", " DOM D+", "Na",      "Nb", " ATT Q", "L2 I3",
@@ -520,12 +546,19 @@ TEST(KelRead, Failures) {
       {{" GRP", " FNC DI I1", "R1 R1 R1"}, "List index out of bounds (2)"},
       {{" GRP", " FNC DI I1", "R1:x"}, "'x' is not a valid integer value"},
       {{" GRP", " FNC DI I1", "R-2147483648"}, "Range check error"},
+      {{" GRP", " FNC DI I1", "R"}, "'' is not a valid integer value"},
+      {{" GRP", " FNC DI", "R1"}, "List index out of bounds (0)"},  // a rule before any I
+      {{" GRP", " FNC DI I1 W1,5"}, "'1,5' is not a valid floating point value"},
       {{" OPT o", " VAL G1 I7", "V1"}, "List index out of bounds (7)"},
       {{" OPT o", " VAL G1 I1", "V0"}, "Range check error"},
       {{" OPT o", " VAL G1 I1", "V257"}, "Range check error"},
       {{" OPT o", " VAL Gx I1"}, "'x' is not a valid integer value"},
       {{" ATT Z", "L1 I-4"}, "List index out of bounds (-4)"},
       {{" ATT Z", "Lone"}, "'one' is not a valid integer value"},
+      // Large attribute numbers cost no table of that size; the table ends after the largest.
+      {{" ATT Z", "L1 I2000000000", " GRP", " FNC DI I1999999999", " OPT o", " VAL G1 I2000000001",
+        "V1"},
+       "List index out of bounds (2000000001)"},
       {{" GRP", " FNC DI I1", " OOPS"},
        "Error reading KEL around line 15: Unrecognized section \"OOPS\""},
   };
@@ -740,6 +773,96 @@ TEST_F(KelModel, FilesUseCrLfAndReadBack) {
     EXPECT_THAT(E.what(), HasSubstr("Cannot open file \"" + Missing + "\". "));
   }
   EXPECT_THROW(SaveToKELFile(M, Dir.File("no/dir/m.kel")), EFileError);
+}
+
+// The bytes of a UTF-16 text, low byte first or high byte first, after its byte-order mark.
+std::string Utf16Bytes(std::u16string_view Text, bool LittleEndian) {
+  std::string Out = LittleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t C : Text) {
+    const char Lo = static_cast<char>(C & 0xFF);
+    const char Hi = static_cast<char>(C >> 8);
+    Out += LittleEndian ? Lo : Hi;
+    Out += LittleEndian ? Hi : Lo;
+  }
+  return Out;
+}
+
+TEST(KelFile, ReadsByByteOrderMarkElseUtf8ElseWindows1252) {
+  const std::u16string Text = u" QEN I1.5\r\n DKB Gr\u00f6\u00dfe \u20ac\r\n ATT x\r\nL1 I1\r\n";
+  struct Case {
+    const char* What;
+    std::string Bytes;
+  };
+  const Case Cases[] = {
+      {"UTF-8",
+       " QEN I1.5\r\n DKB Gr\xC3\xB6\xC3\x9F"
+       "e \xE2\x82\xAC\r\n ATT x\r\nL1 I1\r\n"},
+      {"UTF-8 with mark",
+       "\xEF\xBB\xBF QEN I1.5\n DKB Gr\xC3\xB6\xC3\x9F"
+       "e \xE2\x82\xAC\n ATT x\nL1 I1"},
+      {"Windows-1252",
+       " QEN I1.5\r\n DKB Gr\xF6\xDF"
+       "e \x80\r ATT x\rL1 I1\r"},
+      {"UTF-16LE", Utf16Bytes(Text, true)},
+      {"UTF-16BE", Utf16Bytes(Text, false)},
+  };
+  TempDir Dir;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Path = Dir.File("in.kel");
+    std::ofstream(Path, std::ios::binary) << C.Bytes;
+    TZolmModel M;
+    std::string Warn;
+    LoadFromKelFile(M, Path, Warn);
+    EXPECT_EQ(M.Name(), "Gr\u00f6\u00dfe \u20ac");
+    ASSERT_EQ(M.Root()->InpCount(), 1);
+    EXPECT_EQ(M.First()->Name(), "x");
+  }
+}
+
+TEST(KelFile, WritesUtf8WithoutMark) {
+  TZolmModel M;
+  M.SetName("Gr\u00f6\u00dfe \u20ac");
+  AddAtt(M.Root(), "\u00e9tat", {"bas", "\u00e9lev\u00e9"});
+  TempDir Dir;
+  const std::string Path = Dir.File("out.kel");
+  SaveToKELFile(M, Path);
+  std::ifstream In(Path, std::ios::binary);
+  const std::string Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  const std::string Head =
+      " QEN I1.5\r\n DKB Gr\xC3\xB6\xC3\x9F"
+      "e \xE2\x82\xAC\r\n";
+  EXPECT_EQ(Bytes.substr(0, Head.size()), Head);
+  EXPECT_THAT(Bytes, HasSubstr("\r\n ATT \xC3\xA9tat\r\n"));
+  EXPECT_THAT(Bytes, HasSubstr("\r\nG\xC3\xA9lev\xC3\xA9\r\n"));
+}
+
+TEST(KelSize, ASmallFileWithALargeTable) {
+  // Twenty two-value inputs: a table of 2^20 rules from a few lines. The rules given are put
+  // in place without reordering the table, and the writer walks it the same way.
+  std::vector<std::string> Body{" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", "Nc"};
+  for (int i = 0; i < 20; ++i) Body.insert(Body.end(), {" ATT X", "L2", " DOM D+", "Na", "Nb"});
+  Body.insert(Body.end(), {" GRP", " FNC DI I1", "r1 r1 r1 r1 r1 r1 r1 r1 r1 r1 r1 r1", "R3"});
+  TZolmModel M;
+  Load(M, Kel(Body));
+  const TZolmFunction* F = M.First()->Funct();
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(F->Count(), 1 << 20);
+  EXPECT_FALSE(F->FirstFastest());
+  // Rule 12 of the file has the third and fourth inputs at value 1.
+  EXPECT_EQ(RulesText(*F).substr(0, 6), "0..0- ");
+  EXPECT_EQ(F->Rules()[(1 << 17) + (1 << 16)].Low, 2);
+  EXPECT_TRUE(F->Rules()[(1 << 17) + (1 << 16)].Entered);
+  EXPECT_EQ(F->Rules()[1 << 19].Low, 0);  // rule 1 of the file: the first input at value 1
+
+  TextLines Lines;
+  SaveToKelStrings(M, Lines);
+  const auto Fnc = std::find(Lines.begin(), Lines.end(), " FNC DI I1");
+  ASSERT_NE(Fnc, Lines.end());
+  EXPECT_EQ(Fnc[1], "S1048576 d0.000012 MC* ME* MD*");  // 13 rules of 2^20 determined
+  EXPECT_EQ(Fnc[2], "r1 r1 r1 r1 r1 r1 r1 r1 r1 r1 r1 r1");
+  EXPECT_EQ(Fnc[3], "R3 r1:3 r1:3 r1:3 r1:3 r1:3 r1:3 r1:3 r1:3 r1:3 r1:3 r1:3");
+  EXPECT_EQ(Lines.end() - Fnc, 2 + ((1 << 20) + 11) / 12);
 }
 
 TEST(KelDepth, ReadsAndWritesATreeOfDepth100000) {
