@@ -19,6 +19,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "modelfiles/fuzz_checks.h"
 #include "modelfiles/kel.h"
 
 namespace {
@@ -57,12 +58,10 @@ std::int64_t LargestTable(const zolm::TZolmModel& M) {
   return Largest;
 }
 
-void Fail(const char* What, const std::string& Detail) {
-  std::fprintf(stderr, "%s: %s\n", What, Detail.c_str());
-  std::abort();
-}
-
 }  // namespace
+
+using zolm::fuzz::ExpectSameText;
+using zolm::fuzz::Fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   using namespace zolm;
@@ -104,17 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (!Warn.empty()) Fail("reading the written model warns", Warn);
   TextLines Again;
   SaveToKelStrings(Back, Again);
-  if (Again != Saved) {
-    std::string Diff;
-    for (std::size_t i = 0; i < Saved.size() || i < Again.size(); ++i) {
-      const std::string A = i < Saved.size() ? Saved[i] : "<none>";
-      const std::string B = i < Again.size() ? Again[i] : "<none>";
-      if (A != B) {
-        Diff = "line " + std::to_string(i + 1) + ": [" + A + "] then [" + B + "]";
-        break;
-      }
-    }
-    Fail("written twice, the texts differ", Diff);
-  }
+  ExpectSameText(Saved, Again);
   return 0;
 }

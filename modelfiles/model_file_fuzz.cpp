@@ -20,6 +20,7 @@
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/model.h"
+#include "modelfiles/fuzz_checks.h"
 #include "modelfiles/model_file.h"
 
 namespace {
@@ -31,12 +32,10 @@ std::string StripOuterLineBreaks(std::string S) {
   return S;
 }
 
-void Fail(const char* What, const std::string& Detail) {
-  std::fprintf(stderr, "%s: %s\n", What, Detail.c_str());
-  std::abort();
-}
-
 }  // namespace
+
+using zolm::fuzz::ExpectSameText;
+using zolm::fuzz::Fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   using namespace zolm;
@@ -63,17 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   TextLines Again;
   SaveAllToStringList(Back, Again);
-  if (Again != Saved) {
-    std::string Diff;
-    for (std::size_t i = 0; i < Saved.size() || i < Again.size(); ++i) {
-      const std::string A = i < Saved.size() ? Saved[i] : "<none>";
-      const std::string B = i < Again.size() ? Again[i] : "<none>";
-      if (A != B) {
-        Diff = "line " + std::to_string(i + 1) + ": [" + A + "] then [" + B + "]";
-        break;
-      }
-    }
-    Fail("written twice, the texts differ", Diff);
-  }
+  ExpectSameText(Saved, Again);
   return 0;
 }

@@ -22,16 +22,12 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "modelfiles/fuzz_checks.h"
 #include "modelfiles/murn.h"
 
 namespace {
 
 constexpr std::int64_t kMaxRulesWritten = 100000;
-
-void Fail(const char* What, const std::string& Detail) {
-  std::fprintf(stderr, "%s: %s\n", What, Detail.c_str());
-  std::abort();
-}
 
 // Attribute names present and distinct ignoring case; value names present, distinct per
 // scale and not "*" (an option value of such a name would read back as another); no name
@@ -62,6 +58,9 @@ bool Unambiguous(const zolm::TZolmModel& M) {
 }
 
 }  // namespace
+
+using zolm::fuzz::ExpectSameText;
+using zolm::fuzz::Fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   using namespace zolm;
@@ -101,17 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   } catch (const Exception& E) {
     Fail("a model read back cannot be written", E.what());
   }
-  if (Unambiguous(M) && Again != Saved) {
-    std::string Diff;
-    for (std::size_t i = 0; i < Saved.size() || i < Again.size(); ++i) {
-      const std::string A = i < Saved.size() ? Saved[i] : "<none>";
-      const std::string B = i < Again.size() ? Again[i] : "<none>";
-      if (A != B) {
-        Diff = "line " + std::to_string(i + 1) + ": [" + A + "] then [" + B + "]";
-        break;
-      }
-    }
-    Fail("written twice, the texts differ", Diff);
-  }
+  if (Unambiguous(M)) ExpectSameText(Saved, Again);
   return 0;
 }
