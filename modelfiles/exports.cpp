@@ -386,11 +386,22 @@ void SaveToJSFile(const TZolmModel& AModel, const std::string& FN) {
   WriteTextLines(FN, L);
 }
 
+namespace {
+
+// A name or description as one field of the tree file: a tab or line break inside it (a
+// description may hold several lines) would split the attribute's line, so each becomes a
+// space.
+void AppendField(std::string& L, std::string_view AText) {
+  for (const char C : AText) L += (C == '\t' || C == '\r' || C == '\n') ? ' ' : C;
+}
+
+}  // namespace
+
 void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines) {
   ALines.clear();
   AModel.ForEachAttribute([&ALines](TZolmAttribute* Att, int Depth) {
     std::string L(Depth, ' ');
-    L += Att->Name();
+    AppendField(L, Att->Name());
     L += '\t';
     L += Att->IsAggregate() ? '*' : Att->Link() != nullptr ? '>' : ':';
     L += '\t';
@@ -400,7 +411,7 @@ void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines) {
       L += msg::kUndefinedScale;
     }
     L += '\t';
-    L += Att->Description();
+    AppendField(L, Att->Description());
     ALines.push_back(std::move(L));
   });
 }

@@ -195,6 +195,18 @@ TEST(ExportsTest, EmptyModel) {
                              "version: \"5.02\",", "created: \"now\",", "attributes: [", "]", "}"));
 }
 
+TEST(ExportsTest, TreeLinesStayOneLinePerAttribute) {
+  // A description of several lines (as model files carry them) and a tab in a name must not
+  // split the attribute's line or shift its fields.
+  TZolmModel M;
+  auto* A = new TZolmAttribute("Net\tincome");
+  A->SetDescription("first line\r\nsecond line");
+  M.Root()->AddAttribute(A);
+  TextLines L;
+  SaveTreeToTabStringList(M, L);
+  EXPECT_THAT(L, ElementsAre("Net income\t:\t<undefined>\tfirst line  second line"));
+}
+
 TEST(ExportsTest, FunctionValuesAndAutoRules) {
   // One input of three values: a function of three rules.
   TZolmModel M;
