@@ -56,10 +56,11 @@ double RoundHalfEven(double V) {
 }
 
 // The scale value 0..Top of a weighted value; a positive Rounding tips exact halves up, a
-// negative one down. A value that is not a number (a fit gone wrong) gives 0.
+// negative one down.
 int RoundToScale(double V, int Rounding, int Top) {
   if (Rounding != 0) V += Rounding * kFloatTolerance;
-  if (std::isnan(V)) return 0;
+  // No value to give (not a number, or an own scale emptied by an edit): 0.
+  if (std::isnan(V) || Top < 0) return 0;
   // Clamped before the conversion, so huge values stay in the integer range.
   V = RoundHalfEven(std::clamp(V, -1.0, static_cast<double>(Top) + 1.0));
   return std::clamp(static_cast<int>(V), 0, Top);

@@ -284,6 +284,16 @@ TEST_F(FunctionWeightsTest, WeightValRounding) {
   }
 }
 
+TEST_F(FunctionWeightsTest, WeightValOnAnEmptiedOwnScaleIsZero) {
+  // An editor may delete every value of the own scale; there is no value left to round to.
+  Model M(2, {2});
+  auto* Own = static_cast<TZolmDiscreteScale*>(M.Att->Scale());
+  Own->DeleteValue(1);
+  Own->DeleteValue(0);
+  M.F->SetLine(0, 1.5);
+  EXPECT_EQ(M.F->WeightVal(0), 0);
+}
+
 TEST_F(FunctionWeightsTest, WeightedNeedsWeightArraysAndRule) {
   Model M(3, {2, 2});
   M.F->RequiredWeights = {50};
