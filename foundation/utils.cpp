@@ -1,10 +1,11 @@
 #include "foundation/utils.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -116,111 +117,68 @@ bool IsValidUtf8(std::string_view S) {
 }
 
 // ---------------------------------------------------------------------------
-// Letter case. Tables for the code points below 0x600 and Latin Extended
-// Additional are built once from the pairing rules of each block; the few
-// mappings above them are handled directly.
+// Letter case and letters. The data come from the Unicode character database
+// through tools/gen_unicode_tables.py: case mappings as runs of code points
+// with a common delta, letters and digits as ranges.
 
 namespace {
 
-constexpr char32_t kTableSize = 0x2000;
-
-struct CaseTables {
-  std::array<char32_t, kTableSize> Lower{};
-  std::array<char32_t, kTableSize> Upper{};
-
-  void Pair(char32_t Up, char32_t Low) {
-    if (Up < kTableSize) Lower[Up] = Low;
-    if (Low < kTableSize) Upper[Low] = Up;
-  }
-  // Upper case at First, First + 2, ..., each lower case right after it.
-  void Alternating(char32_t First, char32_t Last) {
-    for (char32_t C = First; C + 1 <= Last; C += 2) Pair(C, C + 1);
-  }
-  void Shifted(char32_t UpFirst, char32_t UpLast, char32_t Delta) {
-    for (char32_t C = UpFirst; C <= UpLast; ++C) Pair(C, C + Delta);
-  }
-
-  CaseTables() {
-    for (char32_t C = 0; C < kTableSize; ++C) Lower[C] = Upper[C] = C;
-    Shifted('A', 'Z', 32);
-    // Latin-1: all letters 0xC0..0xDE except the multiplication sign.
-    for (char32_t C = 0xC0; C <= 0xDE; ++C)
-      if (C != 0xD7) Pair(C, C + 32);
-    Upper[0xB5] = 0x39C;  // micro sign
-    Upper[0xFF] = 0x178;
-    Lower[0x178] = 0xFF;
-    // Latin Extended-A: pairs starting at even code points, except the run
-    // 0x139..0x148 and 0x179..0x17E which start at odd ones.
-    Alternating(0x100, 0x12F);
-    Lower[0x130] = 'i';
-    Upper[0x131] = 'I';
-    Alternating(0x132, 0x137);
-    Alternating(0x139, 0x148);
-    Alternating(0x14A, 0x177);
-    Alternating(0x179, 0x17E);
-    Upper[0x17F] = 'S';
-    // Latin Extended-B: irregular letters, then regular runs.
-    static constexpr std::pair<char32_t, char32_t> kLatinB[] = {
-        {0x181, 0x253}, {0x182, 0x183}, {0x184, 0x185}, {0x186, 0x254}, {0x187, 0x188},
-        {0x189, 0x256}, {0x18A, 0x257}, {0x18B, 0x18C}, {0x18E, 0x1DD}, {0x18F, 0x259},
-        {0x190, 0x25B}, {0x191, 0x192}, {0x193, 0x260}, {0x194, 0x263}, {0x196, 0x269},
-        {0x197, 0x268}, {0x198, 0x199}, {0x19C, 0x26F}, {0x19D, 0x272}, {0x19F, 0x275},
-        {0x1A0, 0x1A1}, {0x1A2, 0x1A3}, {0x1A4, 0x1A5}, {0x1A6, 0x280}, {0x1A7, 0x1A8},
-        {0x1A9, 0x283}, {0x1AC, 0x1AD}, {0x1AE, 0x288}, {0x1AF, 0x1B0}, {0x1B1, 0x28A},
-        {0x1B2, 0x28B}, {0x1B3, 0x1B4}, {0x1B5, 0x1B6}, {0x1B7, 0x292}, {0x1B8, 0x1B9},
-        {0x1BC, 0x1BD}, {0x1F4, 0x1F5}, {0x1F6, 0x195}, {0x1F7, 0x1BF}, {0x220, 0x19E},
-        {0x23A, 0x2C65}, {0x23B, 0x23C}, {0x23D, 0x19A}, {0x23E, 0x2C66}, {0x241, 0x242},
-        {0x243, 0x180}, {0x244, 0x289}, {0x245, 0x28C}};
-    for (auto [Up, Low] : kLatinB) Pair(Up, Low);
-    // The digraphs DŽ Dž dž, LJ Lj lj, NJ Nj nj, DZ Dz dz: the title-case
-    // middle form lowers to the small and uppers to the capital one.
-    for (char32_t C : {0x1C4u, 0x1C7u, 0x1CAu, 0x1F1u}) {
-      Pair(C, C + 2);
-      Lower[C + 1] = C + 2;
-      Upper[C + 1] = C;
-    }
-    Alternating(0x1CD, 0x1DC);
-    Alternating(0x1DE, 0x1EF);
-    Alternating(0x1F8, 0x21F);
-    Alternating(0x222, 0x233);
-    Alternating(0x246, 0x24F);
-    // Greek.
-    Alternating(0x370, 0x373);
-    Pair(0x376, 0x377);
-    Pair(0x37F, 0x3F3);
-    Pair(0x386, 0x3AC);
-    Shifted(0x388, 0x38A, 0x25);
-    Pair(0x38C, 0x3CC);
-    Pair(0x38E, 0x3CD);
-    Pair(0x38F, 0x3CE);
-    for (char32_t C = 0x391; C <= 0x3AB; ++C)
-      if (C != 0x3A2) Pair(C, C + 32);
-    Upper[0x3C2] = 0x3A3;  // final sigma
-    Alternating(0x3D8, 0x3EF);
-    Pair(0x3F7, 0x3F8);
-    Pair(0x3FA, 0x3FB);
-    Pair(0x3FD, 0x37B);
-    Pair(0x3FE, 0x37C);
-    Pair(0x3FF, 0x37D);
-    // Cyrillic.
-    Shifted(0x400, 0x40F, 0x50);
-    Shifted(0x410, 0x42F, 0x20);
-    Alternating(0x460, 0x481);
-    Alternating(0x48A, 0x4BF);
-    Pair(0x4C0, 0x4CF);
-    Alternating(0x4C1, 0x4CE);
-    Alternating(0x4D0, 0x52F);
-    // Armenian.
-    Shifted(0x531, 0x556, 0x30);
-    // Latin Extended Additional (0x1E96..0x1E9F have no simple pairs).
-    Alternating(0x1E00, 0x1E95);
-    Lower[0x1E9E] = 0xDF;
-    Alternating(0x1EA0, 0x1EFF);
-  }
+struct TCaseRun {
+  char32_t First, Last;
+  int Step;
+  std::int32_t Delta;
 };
 
-const CaseTables& Tables() {
-  static const CaseTables T;
+struct TCodeRange {
+  char32_t First, Last;
+};
+
+#include "foundation/unicode_tables.inc"
+
+// A two-stage table of one case mapping over all code points up to the
+// highest one mapped: Index[C >> 8] selects a block of 256 deltas, block 0
+// being all zero (no mapping). Deltas are kept modulo 2^16 because every
+// mapping stays within its plane; both tables take some 25 KB, against
+// megabytes for a flat one, and a lookup is two loads.
+class TCaseTable {
+ public:
+  template <std::size_t N>
+  explicit TCaseTable(const TCaseRun (&Runs)[N]) : Blocks(kBlockSize, 0) {
+    for (const TCaseRun& R : Runs) {
+      for (char32_t C = R.First; C <= R.Last; C += static_cast<char32_t>(R.Step)) {
+        const std::size_t Hi = C >> kBlockBits;
+        if (Index.size() <= Hi) Index.resize(Hi + 1, 0);
+        if (Index[Hi] == 0) {
+          Index[Hi] = static_cast<std::uint16_t>(Blocks.size() / kBlockSize);
+          Blocks.resize(Blocks.size() + kBlockSize, 0);
+        }
+        Blocks[Index[Hi] * kBlockSize + (C & (kBlockSize - 1))] =
+            static_cast<std::uint16_t>(static_cast<std::uint32_t>(R.Delta) & 0xFFFF);
+      }
+    }
+  }
+
+  char32_t Map(char32_t C) const {
+    const std::size_t Hi = C >> kBlockBits;
+    if (Hi >= Index.size()) return C;
+    const std::uint16_t D = Blocks[Index[Hi] * kBlockSize + (C & (kBlockSize - 1))];
+    return D == 0 ? C : (C & ~char32_t{0xFFFF}) | ((C + D) & 0xFFFF);
+  }
+
+ private:
+  static constexpr int kBlockBits = 8;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+  std::vector<std::uint16_t> Index;
+  std::vector<std::uint16_t> Blocks;
+};
+
+const TCaseTable& LowerTable() {
+  static const TCaseTable T(kLowerRuns);
+  return T;
+}
+
+const TCaseTable& UpperTable() {
+  static const TCaseTable T(kUpperRuns);
   return T;
 }
 
@@ -228,18 +186,23 @@ const CaseTables& Tables() {
 
 char32_t LowerChar(char32_t C) {
   if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 32 : C;
-  if (C < kTableSize) return Tables().Lower[C];
-  if (C >= 0xFF21 && C <= 0xFF3A) return C + 32;  // full-width Latin
-  return C;
+  return LowerTable().Map(C);
 }
 
 char32_t UpperChar(char32_t C) {
   if (C < 0x80) return (C >= 'a' && C <= 'z') ? C - 32 : C;
-  if (C < kTableSize) return Tables().Upper[C];
-  if (C == 0x2C65) return 0x23A;
-  if (C == 0x2C66) return 0x23E;
-  if (C >= 0xFF41 && C <= 0xFF5A) return C - 32;
-  return C;
+  return UpperTable().Map(C);
+}
+
+bool IsLetterOrDigit(char32_t C) {
+  if (C < 0x80) {
+    return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+  }
+  // The first range that ends at or after C holds C unless it starts after it.
+  const TCodeRange* R =
+      std::lower_bound(std::begin(kLetterOrDigitRanges), std::end(kLetterOrDigitRanges), C,
+                       [](const TCodeRange& Range, char32_t Code) { return Range.Last < Code; });
+  return R != std::end(kLetterOrDigitRanges) && R->First <= C;
 }
 
 namespace {

@@ -46,11 +46,15 @@ std::size_t CodePointCount(std::string_view S);
 // above U+10FFFF).
 bool IsValidUtf8(std::string_view S);
 
-// Simple Unicode case mapping of one code point (ASCII, Latin-1, Latin
-// Extended-A/B and Additional, Greek, Cyrillic, Armenian, full-width Latin);
-// other code points map to themselves.
+// Simple Unicode case mapping of one code point (one code point to one, all
+// scripts): "case-insensitive" means equal after LowerChar. Code points
+// without such a mapping (e.g. U+00DF, whose capital is two letters) map to
+// themselves.
 char32_t LowerChar(char32_t C);
 char32_t UpperChar(char32_t C);
+// Whether C is a letter or a decimal digit: Unicode general category Lu, Ll,
+// Lt, Lm, Lo or Nd (so combining marks, other numbers and symbols are not).
+bool IsLetterOrDigit(char32_t C);
 std::string LowerCase(std::string_view S);
 std::string UpperCase(std::string_view S);
 // Case-insensitive comparison: code points compared after LowerChar; a text

@@ -20,34 +20,7 @@
 namespace zolm {
 namespace {
 
-// Letters and digits for JS identifiers: ASCII, every code point with a case mapping, and the
-// letters and decimal digits of the common uncased scripts.
-bool IsLetterOrDigit(char32_t C) {
-  if (C < 0x80) {
-    return (C >= U'0' && C <= U'9') || (C >= U'A' && C <= U'Z') || (C >= U'a' && C <= U'z');
-  }
-  if (LowerChar(C) != C || UpperChar(C) != C) return true;
-  struct TRange {
-    char32_t First, Last;
-  };
-  static constexpr TRange kRanges[] = {
-      {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA},  // ordinal indicators, micro
-      {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x02AF},  // Latin-1, Latin Extended, IPA
-      {0x0386, 0x0386}, {0x0388, 0x03F5}, {0x03F7, 0x0481},  // Greek, Cyrillic
-      {0x048A, 0x052F}, {0x0531, 0x0556}, {0x0561, 0x0587},  // Cyrillic, Armenian
-      {0x05D0, 0x05EA}, {0x0620, 0x064A}, {0x0660, 0x0669},  // Hebrew, Arabic, its digits
-      {0x06F0, 0x06F9}, {0x0905, 0x0939}, {0x0966, 0x096F},  // Persian digits, Devanagari
-      {0x0E01, 0x0E30}, {0x0E50, 0x0E59}, {0x1E00, 0x1FFF},  // Thai, Latin/Greek extended
-      {0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x3400, 0x4DBF},  // kana, CJK extension A
-      {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xFF10, 0xFF19},  // CJK, Hangul, full-width digits
-      {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A},                    // full-width Latin
-  };
-  for (const TRange& R : kRanges) {
-    if (C >= R.First && C <= R.Last) return true;
-  }
-  return false;
-}
-
+// A name as a JS identifier base: letters and digits lower-cased, every other character "_".
 std::string JSBase(std::string_view AName) {
   std::string S;
   S.reserve(AName.size());

@@ -141,6 +141,10 @@ TEST(ExportsIdentifierTest, UniqueIgnoringCaseWithTheSmallestFreeSuffix) {
        {"Éclair", "éclair_1", "Größe 2"},
        {R"(\u00E9clair)", R"(\u00E9clair_1)", R"(gr\u00F6\u00DFe_2)"}},
       {{"", "", "+"}, {"", "_1", "+"}, {"", "_1", "_"}},
+      // Georgian Mtavruli lowers; "²" and the combining accent are no letters.
+      {{"ᲐᲑ 1", "Ω²", "e\u0301"},
+       {"ᲐᲑ 1", "Ω²", "e\u0301"},
+       {R"(\u10D0\u10D1_1)", R"(\u03C9_)", "e_"}},
   };
   for (const TCase& C : kCases) {
     SCOPED_TRACE(::testing::PrintToString(C.Names));
