@@ -293,6 +293,108 @@ TEST(UtilsTest, LetterCase) {
   EXPECT_FALSE(SameText("Ärger", "Arger"));
 }
 
+TEST(UtilsTest, LetterCaseOfAllScripts) {
+  struct Case {
+    char32_t C, Lower, Upper;
+  };
+  const Case Cases[] = {
+      // Georgian Mtavruli / Mkhedruli
+      {0x1C90, 0x10D0, 0x1C90},
+      {0x10D0, 0x10D0, 0x1C90},
+      // Georgian Asomtavruli / Nuskhuri
+      {0x10A0, 0x2D00, 0x10A0},
+      {0x2D00, 0x2D00, 0x10A0},
+      // Cherokee
+      {0x13A0, 0xAB70, 0x13A0},
+      {0xAB70, 0xAB70, 0x13A0},
+      {0x13F0, 0x13F8, 0x13F0},
+      {0x13F8, 0x13F8, 0x13F0},
+      // Greek Extended
+      {0x1F08, 0x1F00, 0x1F08},
+      {0x1F00, 0x1F00, 0x1F08},
+      // with ypogegrammeni: title form
+      {0x1FB3, 0x1FB3, 0x1FBC},
+      {0x1FBC, 0x1FB3, 0x1FBC},
+      // ... or none when it is two letters
+      {0x1F80, 0x1F80, 0x1F88},
+      {0x1FB2, 0x1FB2, 0x1FB2},
+      // Glagolitic
+      {0x2C00, 0x2C30, 0x2C00},
+      {0x2C30, 0x2C30, 0x2C00},
+      // Coptic, Cyrillic Extended-B
+      {0x2C80, 0x2C81, 0x2C80},
+      {0xA640, 0xA641, 0xA640},
+      // Latin Extended-D, -E
+      {0xA722, 0xA723, 0xA722},
+      {0xAB53, 0xAB53, 0xA7B3},
+      // Latin Extended-C, IPA
+      {0x2C62, 0x026B, 0x2C62},
+      {0x0250, 0x0250, 0x2C6F},
+      // Deseret
+      {0x10400, 0x10428, 0x10400},
+      {0x10428, 0x10428, 0x10400},
+      // Adlam, Medefaidrin
+      {0x1E900, 0x1E922, 0x1E900},
+      {0x16E40, 0x16E60, 0x16E40},
+      // full-width Latin
+      {0xFF21, 0xFF41, 0xFF21},
+      {0xFF41, 0xFF41, 0xFF21},
+      // Turkish dotted / dotless i
+      {0x0130, U'i', 0x0130},
+      {0x0131, 0x0131, U'I'},
+      // long s, micro sign
+      {0x017F, 0x017F, U'S'},
+      {0x00B5, 0x00B5, 0x039C},
+      // final sigma, capital sharp s
+      {0x03C2, 0x03C2, 0x03A3},
+      {0x1E9E, 0x00DF, 0x1E9E},
+      // no one-letter capital
+      {0x00DF, 0x00DF, 0x00DF},
+      {0x0149, 0x0149, 0x0149},
+      // title-case digraph, Kelvin sign
+      {0x01C5, 0x01C6, 0x01C4},
+      {0x212A, U'k', 0x212A},
+      // circled letter; CJK has no case
+      {0x24B6, 0x24D0, 0x24B6},
+      {0x4E2D, 0x4E2D, 0x4E2D},
+      {0x10FFFF, 0x10FFFF, 0x10FFFF},
+      {0x110000, 0x110000, 0x110000},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(LowerChar(C.C), C.Lower) << std::hex << static_cast<unsigned>(C.C);
+    EXPECT_EQ(UpperChar(C.C), C.Upper) << std::hex << static_cast<unsigned>(C.C);
+  }
+  // Over all code points: mapping twice changes nothing more, and no mapping leaves its plane.
+  for (char32_t C = 0; C <= 0x10FFFF; ++C) {
+    const char32_t L = LowerChar(C);
+    const char32_t U = UpperChar(C);
+    ASSERT_EQ(LowerChar(L), L) << std::hex << static_cast<unsigned>(C);
+    ASSERT_EQ(UpperChar(U), U) << std::hex << static_cast<unsigned>(C);
+    ASSERT_EQ(L >> 16, C >> 16);
+    ASSERT_EQ(U >> 16, C >> 16);
+  }
+  EXPECT_EQ(LowerCase("ᲒᲔᲝᲠᲒᲘ Ꭰ 𐐀𐐁 ⰀⰁ"),
+            "გეორგი ꭰ 𐐨𐐩 ⰰⰱ");
+  EXPECT_EQ(UpperCase("გეორგი ꭰ 𐐨𐐩 ⰰⰱ ᾳ straße"),
+            "ᲒᲔᲝᲠᲒᲘ Ꭰ 𐐀𐐁 ⰀⰁ ᾼ STRAßE");
+  EXPECT_TRUE(SameText("ᲒᲔᲝᲠᲒᲘ", "გეორგი"));
+}
+
+TEST(UtilsTest, IsLetterOrDigit) {
+  // Letters of every kind (upper, lower, title, modifier, other) and decimal digits: ASCII,
+  // ordinal, Georgian, Arabic and its digit, modifier h, Greek title case, Devanagari, Hebrew,
+  // Thai, CJK, Hangul, Deseret, a mathematical digit and a letter of the second plane.
+  for (char32_t C : {U'a', U'Z', U'0', U'ª', U'ა', U'Ა', U'ا', U'٣', U'ʰ', U'ᾼ', U'अ', U'०', U'א',
+                     U'ก', U'中', U'가', U'𐐀', U'𝟎', U'𠀀'})
+    EXPECT_TRUE(IsLetterOrDigit(C)) << std::hex << static_cast<unsigned>(C);
+  // Marks, punctuation, symbols and other numbers: underscore, blank, times, superscript two,
+  // combining acute, Arabic fathatan, Greek koronis, Devanagari vowel sign, ideographic space,
+  // Roman numeral one, circled A (which has a case mapping), an emoji, and beyond the range.
+  for (char32_t C : {U'_', U' ', U'×', U'²', U'\u0301', U'\u064B', U'᾽', U'\u093F', U'\u3000', U'Ⅰ',
+                     U'Ⓐ', U'😀', char32_t{0x10FFFF}, char32_t{0x110000}})
+    EXPECT_FALSE(IsLetterOrDigit(C)) << std::hex << static_cast<unsigned>(C);
+}
+
 TEST(UtilsTest, Utf8Helpers) {
   std::string Out;
   for (char32_t C : {U'A', U'é', U'€', U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}}) AppendUtf8(Out, C);
