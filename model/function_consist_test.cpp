@@ -9,6 +9,7 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/function.h"
+#include "model/function_test_support.h"
 #include "model/scale.h"
 
 namespace zolm {
@@ -16,12 +17,7 @@ namespace {
 
 using TAso = TZolmFunction::TActualScaleOrder;
 
-class FunctionConsistTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
+class FunctionConsistTest : public test::ZolmLeakCheck {};
 
 // Exposes the cached analysis states, which only the weight update sets.
 class StatusFunction : public TZolmFunction {
@@ -32,36 +28,9 @@ class StatusFunction : public TZolmFunction {
   }
 };
 
-TZolmDiscreteScale* NewScale(int Count, TZolmOrder Order) {
-  auto* S = new TZolmDiscreteScale();
-  for (int i = 0; i < Count; ++i) S->AddValue("v" + std::to_string(i));
-  S->SetOrder(Order);
-  return S;
-}
-
-struct Input {
-  int Size;
-  TZolmOrder Order = ordAscending;
-};
-
-// An aggregate attribute owning its inputs and its function (of type Fnc).
+using Input = test::TInputShape;
 template <class Fnc = TZolmFunction>
-struct Model {
-  Model(int OwnSize, TZolmOrder OwnOrder, const std::vector<Input>& Inputs)
-      : Att(std::make_unique<TZolmAttribute>("agg", "")) {
-    Att->SetScale(NewScale(OwnSize, OwnOrder));
-    for (const Input& In : Inputs) {
-      auto* I = new TZolmAttribute("in", "");
-      I->SetScale(NewScale(In.Size, In.Order));
-      Att->AddAttribute(I);
-    }
-    F = new Fnc();
-    Att->SetFunct(F);
-    F->SetAttribute(Att.get());
-  }
-  std::unique_ptr<TZolmAttribute> Att;
-  Fnc* F = nullptr;  // owned by Att
-};
+using Model = test::TAggregate<Fnc>;
 
 void Enter(TZolmFunction& F, int Rule, int Low, int High) {
   F.SetRule(Rule, TRuleValue{Low, High, true});
@@ -135,8 +104,10 @@ TAso RefArgActualOrder(const TZolmFunction& F, int a) {
           if (Result == TZolmFunction::asoAscending) return TZolmFunction::asoNone;
           Result = TZolmFunction::asoDescending;
           break;
-        case crNE: return TZolmFunction::asoNone;
-        case crEQ: break;
+        case crNE:
+          return TZolmFunction::asoNone;
+        case crEQ:
+          break;
       }
     }
   }
@@ -196,7 +167,8 @@ bool RefArgIsSymmetricWith(const TZolmFunction& F, int i, int j) {
   }
   for (int k = 0; k < F.Count(); ++k) {
     for (int l = k + 1; l < F.Count(); ++l) {
-      bool Swapped = F.GetArgVal(i, k) == F.GetArgVal(j, l) && F.GetArgVal(j, k) == F.GetArgVal(i, l);
+      bool Swapped =
+          F.GetArgVal(i, k) == F.GetArgVal(j, l) && F.GetArgVal(j, k) == F.GetArgVal(i, l);
       for (int b = 0; b < F.ArgCount() && Swapped; ++b) {
         if (b != i && b != j) Swapped = F.GetArgVal(b, k) == F.GetArgVal(b, l);
       }
@@ -285,28 +257,77 @@ TEST_F(FunctionConsistTest, ConsistencyAndUpdateOnTwoByTwo) {
     int Inconsistent;
     std::string Updated;
   } Cases[] = {
-      {"bounded both ways", ordAscending, ordAscending, {{0, 1, 1}, {3, 1, 1}}, true, 0,
+      {"bounded both ways",
+       ordAscending,
+       ordAscending,
+       {{0, 1, 1}, {3, 1, 1}},
+       true,
+       0,
        "1..1+ 1..1 1..1 1..1+"},
-      {"wide bounds", ordAscending, ordAscending, {{0, 0, 0}, {3, 2, 2}}, true, 0,
+      {"wide bounds",
+       ordAscending,
+       ordAscending,
+       {{0, 0, 0}, {3, 2, 2}},
+       true,
+       0,
        "0..0+ 0..2 0..2 2..2+"},
-      {"contradiction clears", ordAscending, ordAscending, {{0, 2, 2}, {3, 0, 0}}, false, 2,
+      {"contradiction clears",
+       ordAscending,
+       ordAscending,
+       {{0, 2, 2}, {3, 0, 0}},
+       false,
+       2,
        "2..2+ 0..2 0..2 0..0+"},
-      {"interval bounds", ordAscending, ordAscending, {{0, 0, 1}, {3, 1, 2}}, true, 0,
+      {"interval bounds",
+       ordAscending,
+       ordAscending,
+       {{0, 0, 1}, {3, 1, 2}},
+       true,
+       0,
        "0..1+ 0..2 0..2 1..2+"},
-      {"ends may not cross", ordAscending, ordAscending, {{0, 0, 2}, {3, 1, 1}}, false, 2,
+      {"ends may not cross",
+       ordAscending,
+       ordAscending,
+       {{0, 0, 2}, {3, 1, 1}},
+       false,
+       2,
        "0..2+ 0..1 0..1 1..1+"},
-      {"one bound only", ordAscending, ordAscending, {{1, 1, 1}}, true, 0,
-       "0..1 1..1+ 0..2 1..2"},
-      {"unordered input separates", ordAscending, ordNone, {{0, 2, 2}, {3, 0, 0}}, true, 0,
+      {"one bound only", ordAscending, ordAscending, {{1, 1, 1}}, true, 0, "0..1 1..1+ 0..2 1..2"},
+      {"unordered input separates",
+       ordAscending,
+       ordNone,
+       {{0, 2, 2}, {3, 0, 0}},
+       true,
+       0,
        "2..2+ 0..0 2..2 0..0+"},
-      {"unordered own scale", ordNone, ordAscending, {{0, 2, 2}, {3, 0, 0}}, true, 0,
+      {"unordered own scale",
+       ordNone,
+       ordAscending,
+       {{0, 2, 2}, {3, 0, 0}},
+       true,
+       0,
        "2..2+ 0..2 0..2 0..0+"},
-      {"descending own scale", ordDescending, ordAscending, {{0, 2, 2}, {3, 0, 0}}, true, 0,
+      {"descending own scale",
+       ordDescending,
+       ordAscending,
+       {{0, 2, 2}, {3, 0, 0}},
+       true,
+       0,
        "2..2+ 0..2 0..2 0..0+"},
-      {"descending own, rising values", ordDescending, ordAscending, {{0, 0, 0}, {3, 2, 2}},
-       false, 2, "0..0+ 0..2 0..2 2..2+"},
-      {"descending own, open bounds swap", ordDescending, ordAscending, {{0, 0, 0}, {3, 0, 0}},
-       true, 0, "0..0+ 0..0 0..0 0..0+"},
+      {"descending own, rising values",
+       ordDescending,
+       ordAscending,
+       {{0, 0, 0}, {3, 2, 2}},
+       false,
+       2,
+       "0..0+ 0..2 0..2 2..2+"},
+      {"descending own, open bounds swap",
+       ordDescending,
+       ordAscending,
+       {{0, 0, 0}, {3, 0, 0}},
+       true,
+       0,
+       "0..0+ 0..0 0..0 0..0+"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);

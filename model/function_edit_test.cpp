@@ -13,6 +13,7 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/function.h"
+#include "model/function_test_support.h"
 #include "model/scale.h"
 
 namespace zolm {
@@ -20,36 +21,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class FunctionEditTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
-
-TZolmDiscreteScale* NewScale(int Count, TZolmOrder Order = ordAscending) {
-  auto* S = new TZolmDiscreteScale();
-  for (int i = 0; i < Count; ++i) S->AddValue("v" + std::to_string(i));
-  S->SetOrder(Order);
-  return S;
-}
+class FunctionEditTest : public test::ZolmLeakCheck {};
 
 // An aggregate attribute owning its inputs and function, with the edits a model editor makes:
 // the scale (and the stored option values) change together with the rule table.
-struct Model {
-  Model(int OwnSize, const std::vector<int>& Sizes, const std::vector<TZolmOrder>& Orders = {})
-      : Att(std::make_unique<TZolmAttribute>("agg", "")) {
-    Att->SetScale(NewScale(OwnSize));
-    for (std::size_t a = 0; a < Sizes.size(); ++a) {
-      auto* I = new TZolmAttribute("in" + std::to_string(a), "");
-      I->SetScale(NewScale(Sizes[a], a < Orders.size() ? Orders[a] : ordAscending));
-      Att->AddAttribute(I);
-    }
-    F = new TZolmFunction();
-    Att->SetFunct(F);
-    F->SetAttribute(Att.get());
-  }
-  TZolmAttribute* Input(int a) const { return Att->GetInputs(a); }
+struct Model : test::TAggregate<> {
+  using TAggregate::TAggregate;
 
   void InsertArgValue(int a, int v) {
     Input(a)->DiscreteScale()->InsertValue(v, "new");
@@ -82,9 +59,6 @@ struct Model {
     for (int a = 0; a < Att->InpCount(); ++a) Sizes.push_back(Input(a)->Scale()->Count());
     return Sizes;
   }
-
-  std::unique_ptr<TZolmAttribute> Att;
-  TZolmFunction* F = nullptr;  // owned by Att
 };
 
 // A rule with its arguments, as the rule entry text spells it out.

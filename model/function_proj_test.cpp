@@ -9,26 +9,22 @@
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
+#include "model/function_test_support.h"
 #include "model/scale.h"
 
 namespace zolm {
 namespace {
 
-class FunctionProjTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
+class FunctionProjTest : public test::ZolmLeakCheck {};
 
-struct Spec {
+struct ScaleDef {
   std::string Name;  // the attribute's; its values are Prefix0, Prefix1, ...
   std::string Prefix;
   int Size;
   TZolmOrder Order = ordAscending;
 };
 
-TZolmDiscreteScale* NewScale(const Spec& S) {
+TZolmDiscreteScale* NewScale(const ScaleDef& S) {
   auto* D = new TZolmDiscreteScale();
   for (int i = 0; i < S.Size; ++i) D->AddValue(S.Prefix + std::to_string(i));
   D->SetOrder(S.Order);
@@ -37,10 +33,10 @@ TZolmDiscreteScale* NewScale(const Spec& S) {
 
 // An aggregate attribute owning its inputs and its function.
 struct Model {
-  Model(const Spec& Own, const std::vector<Spec>& Inputs)
+  Model(const ScaleDef& Own, const std::vector<ScaleDef>& Inputs)
       : Att(std::make_unique<TZolmAttribute>(Own.Name, "")) {
     Att->SetScale(NewScale(Own));
-    for (const Spec& In : Inputs) {
+    for (const ScaleDef& In : Inputs) {
       auto* I = new TZolmAttribute(In.Name, "");
       I->SetScale(NewScale(In));
       Att->AddAttribute(I);

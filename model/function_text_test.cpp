@@ -14,6 +14,7 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/scale.h"
+#include "tests/temp_dir.h"
 
 namespace zolm {
 namespace {
@@ -382,9 +383,8 @@ TEST_F(FunctionTextTest, ValueTextsReadByNameOrNumber) {
 }
 
 TEST_F(FunctionTextTest, Files) {
-  const std::filesystem::path Dir = std::filesystem::temp_directory_path() /
-                                    ("zolm_function_text_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(Dir);
+  const test::TTempDir Tmp;
+  const std::filesystem::path& Dir = Tmp.Path();
   const std::string FN = (Dir / "f.tab").string();
   const TZolmSettings S = MakeSettings(odtText, true, fftSgn);
   TFixture X = Named();
@@ -420,7 +420,6 @@ TEST_F(FunctionTextTest, Files) {
                EFileError);
   EXPECT_EQ(GetAsRuleString(*Z.F), "22=2-3 23=4");
   EXPECT_THROW(SaveFunctionToFile(*X.F, (Dir / "no" / "such.tab").string(), S), EFileError);
-  std::filesystem::remove_all(Dir);
 }
 
 }  // namespace

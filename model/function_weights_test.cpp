@@ -11,6 +11,7 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/function.h"
+#include "model/function_test_support.h"
 #include "model/scale.h"
 
 namespace zolm {
@@ -19,12 +20,7 @@ namespace {
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 
-class FunctionWeightsTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
+class FunctionWeightsTest : public test::ZolmLeakCheck {};
 
 // Exposes the fitted line and the states, which only the weight operations set.
 class WeightFunction : public TZolmFunction {
@@ -36,35 +32,15 @@ class WeightFunction : public TZolmFunction {
   void SetKNState(int Value) { FKNState = Value; }
 };
 
-TZolmDiscreteScale* NewScale(int Count, TZolmOrder Order = ordAscending) {
-  auto* S = new TZolmDiscreteScale();
-  for (int i = 0; i < Count; ++i) S->AddValue("v" + std::to_string(i));
-  S->SetOrder(Order);
-  return S;
-}
-
 // An aggregate attribute over inputs of the given sizes, owning them and its function.
-struct Model {
-  Model(int OwnSize, const std::vector<int>& Sizes)
-      : Att(std::make_unique<TZolmAttribute>("agg", "")) {
-    Att->SetScale(NewScale(OwnSize));
-    for (int Size : Sizes) {
-      auto* I = new TZolmAttribute("in", "");
-      I->SetScale(NewScale(Size));
-      Att->AddAttribute(I);
-    }
-    F = new WeightFunction();
-    Att->SetFunct(F);
-    F->SetAttribute(Att.get());
-  }
+struct Model : test::TAggregate<WeightFunction> {
+  Model(int OwnSize, const std::vector<int>& Sizes) : TAggregate(OwnSize, Sizes) {}
   // Entered single values, one per rule in canonical order.
   void Enter(const std::vector<int>& Values) {
     for (int r = 0; r < static_cast<int>(Values.size()); ++r) {
       F->SetRule(r, TRuleValue{Values[r], Values[r], true});
     }
   }
-  std::unique_ptr<TZolmAttribute> Att;
-  WeightFunction* F = nullptr;  // owned by Att
 };
 
 constexpr double kNear = 1e-9;

@@ -18,6 +18,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
+#include "tests/temp_dir.h"
 
 namespace zolm {
 namespace {
@@ -61,9 +62,8 @@ TEST_F(ExportsGoldenTest, WritesTheGoldenFiles) {
 }
 
 TEST_F(ExportsGoldenTest, FileWrappersWriteCrLfLinesAndLeaveTheModelAlone) {
-  const std::filesystem::path Dir =
-      std::filesystem::temp_directory_path() / ("zolm_exports_" + std::to_string(getpid()));
-  std::filesystem::create_directories(Dir);
+  const test::TTempDir Tmp;
+  const std::filesystem::path& Dir = Tmp.Path();
   Model.SetModified(false);
   struct TCase {
     const char* Name;
@@ -96,7 +96,6 @@ TEST_F(ExportsGoldenTest, FileWrappersWriteCrLfLinesAndLeaveTheModelAlone) {
   EXPECT_THROW(SaveToGMLFile(Model, (Dir / "no such dir" / "g.gml").string()), EFileError);
   EXPECT_THROW(SaveTreeToTabFile(Model, (Dir / "no such dir" / "t.tab").string()), EFileError);
   EXPECT_THROW(SaveToJSFile(Model, (Dir / "no such dir" / "m.js").string()), EFileError);
-  std::filesystem::remove_all(Dir);
 }
 
 // A model of top attributes with the given names, for identifier tests.

@@ -21,6 +21,7 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
+#include "tests/temp_dir.h"
 
 namespace zolm {
 namespace {
@@ -103,20 +104,7 @@ std::string SavedText(TZolmModel& M) {
   return S;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    Path = std::filesystem::temp_directory_path() /
-           ("kel_test_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
-    std::filesystem::create_directories(Path);
-  }
-  ~TempDir() { std::filesystem::remove_all(Path); }
-  std::string File(const std::string& Name) const { return (Path / Name).string(); }
-
- private:
-  static inline int Counter = 0;
-  std::filesystem::path Path;
-};
+using TempDir = test::TTempDir;
 
 // ---- Tokenizer ----
 

@@ -22,6 +22,7 @@
 #include "model/scale.h"
 #include "model/settings.h"
 #include "xml/xml_error.h"
+#include "tests/temp_dir.h"
 
 namespace zolm {
 namespace {
@@ -101,20 +102,7 @@ void ExpectThrows(const std::function<void()>& F, const std::string& Message) {
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    Path = std::filesystem::temp_directory_path() /
-           ("model_file_test_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
-    std::filesystem::create_directories(Path);
-  }
-  ~TempDir() { std::filesystem::remove_all(Path); }
-  std::string File(const std::string& Name) const { return (Path / Name).string(); }
-
- private:
-  static inline int Counter = 0;
-  std::filesystem::path Path;
-};
+using TempDir = test::TTempDir;
 
 // ---- The golden model file ----
 

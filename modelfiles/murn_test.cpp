@@ -21,6 +21,7 @@
 #include "modelfiles/model_file.h"
 #include "xml/xml_error.h"
 #include "xml/xml_text.h"
+#include "tests/temp_dir.h"
 
 namespace zolm {
 namespace {
@@ -407,9 +408,8 @@ TEST_F(MurnTest, ReadsBackWhatItWrites) {
 }
 
 TEST_F(MurnTest, FilesRoundTrip) {
-  const std::filesystem::path Dir =
-      std::filesystem::temp_directory_path() / ("murn_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(Dir);
+  const test::TTempDir Tmp;
+  const std::filesystem::path& Dir = Tmp.Path();
   const std::string FN = (Dir / "cars.murn").string();
   TZolmModel M;
   LoadModelText(M, kCarsModel);
@@ -427,7 +427,6 @@ TEST_F(MurnTest, FilesRoundTrip) {
   LoadFromMurnFile(B, FN);
   EXPECT_EQ(Tree(B), Tree(M));
   EXPECT_THROW(LoadFromMurnFile(B, (Dir / "missing.murn").string()), EFileError);
-  std::filesystem::remove_all(Dir);
 }
 
 // Documents that fail, with the message (or only the class for EXmlError).
@@ -672,8 +671,8 @@ TEST_F(MurnTest, WritingRefusesValuesWithoutName) {
        },
        "Rule 0 of the function of \"Cost\" holds a value that is not on its scale"},
   };
-  const std::filesystem::path FN = std::filesystem::temp_directory_path() /
-                                   ("murn_refused_" + std::to_string(::getpid()) + ".murn");
+  const test::TTempDir Tmp;
+  const std::filesystem::path FN = Tmp.Path() / "refused.murn";
   for (const Case& C : Cases) {
     TZolmModel M;
     LoadModelText(M, kCarsModel);
@@ -808,9 +807,8 @@ TEST_F(MurnTest, AFunctionMustFollowItsInputs) {
 // Files are decoded by their byte-order mark, else as UTF-8 when valid, else
 // as Windows-1252; they are written as UTF-8 without byte-order mark.
 TEST_F(MurnTest, FileEncodings) {
-  const std::filesystem::path Dir =
-      std::filesystem::temp_directory_path() / ("murn_enc_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(Dir);
+  const test::TTempDir Tmp;
+  const std::filesystem::path& Dir = Tmp.Path();
   const std::string FN = (Dir / "m.murn").string();
   const std::string Doc = "<MODEL>\r\n<NAME>Caf#</NAME>\r\n</MODEL>\r\n";  // # for U+00E9
   auto Utf16 = [&](bool Big) {
@@ -846,7 +844,6 @@ TEST_F(MurnTest, FileEncodings) {
   std::ifstream In(FN, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}),
             "<MODEL>\r\n  <NAME>Caf\xC3\xA9</NAME>\r\n</MODEL>\r\n");
-  std::filesystem::remove_all(Dir);
 }
 
 // A name shared by several attributes stands for the first of them in
