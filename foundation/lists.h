@@ -63,6 +63,32 @@ std::string ListClassName(const std::type_info& Info);
 [[noreturn]] void ThrowListIndex(long long Idx);
 [[noreturn]] void ThrowListError(std::string_view Msg);
 
+// Binary search of N sorted elements by C(i), the three-way comparison of
+// element i with the key. Returns whether an equal element was met; Index is
+// then its index (with KeepFirstEqual, the one where the search met it;
+// otherwise the lowest of an equal run), else the insertion point.
+template <class Cmp>
+bool BinaryFind(int N, bool KeepFirstEqual, int& Index, Cmp&& C) {
+  bool Result = false;
+  int L = 0;
+  int H = N - 1;
+  while (L <= H) {
+    const int I = static_cast<int>((static_cast<unsigned>(L) + static_cast<unsigned>(H)) >> 1);
+    const int R = C(I);
+    if (R < 0) {
+      L = I + 1;
+    } else {
+      H = I - 1;
+      if (R == 0) {
+        Result = true;
+        if (KeepFirstEqual) L = I;
+      }
+    }
+  }
+  Index = L;
+  return Result;
+}
+
 // Quicksort of V[L..R] (inclusive) by the three-way comparison
 // C(element, pivot): middle pivot, Hoare partitioning. The smaller part is
 // sorted by recursion and the larger one in the loop, which keeps the stack
@@ -259,24 +285,9 @@ class TObjList {
   // was met; Index is then its index (the lowest of an equal run with
   // dupAccept), otherwise the insertion point.
   virtual bool Find(const T* Obj, int& Index) const {
-    bool Result = false;
-    int L = 0;
-    int H = Count() - 1;
-    while (L <= H) {
-      int I = static_cast<int>((static_cast<unsigned>(L) + static_cast<unsigned>(H)) >> 1);
-      int C = DoCompareObj(FItems[static_cast<std::size_t>(I)], Obj);
-      if (C < 0) {
-        L = I + 1;
-      } else {
-        H = I - 1;
-        if (C == 0) {
-          Result = true;
-          if (FDuplicates != dupAccept) L = I;
-        }
-      }
-    }
-    Index = L;
-    return Result;
+    return detail::BinaryFind(Count(), FDuplicates != dupAccept, Index, [&](int I) {
+      return DoCompareObj(FItems[static_cast<std::size_t>(I)], Obj);
+    });
   }
   // Sorts by DoCompareObj unless already flagged sorted or shorter than 2;
   // does not set the flag. Not stable.
@@ -586,24 +597,9 @@ class TStrList {
 
   // Binary search by DoCompareText(string, S); see TObjList::Find.
   virtual bool Find(std::string_view S, int& Index) const {
-    bool Result = false;
-    int L = 0;
-    int H = Count() - 1;
-    while (L <= H) {
-      int I = static_cast<int>((static_cast<unsigned>(L) + static_cast<unsigned>(H)) >> 1);
-      int C = DoCompareText(FItems[static_cast<std::size_t>(I)].String, S);
-      if (C < 0) {
-        L = I + 1;
-      } else {
-        H = I - 1;
-        if (C == 0) {
-          Result = true;
-          if (FDuplicates != dupAccept) L = I;
-        }
-      }
-    }
-    Index = L;
-    return Result;
+    return detail::BinaryFind(Count(), FDuplicates != dupAccept, Index, [&](int I) {
+      return DoCompareText(FItems[static_cast<std::size_t>(I)].String, S);
+    });
   }
   // Orders the strings by DoCompareText unless already flagged sorted or
   // shorter than 2. Not stable.
