@@ -28,7 +28,10 @@ need_packages() {
 
 configure() {  # configure DIR [cmake args...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  local launcher=()
+  # ccache, when installed, makes rebuilds in several build folders cheap.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
 
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
