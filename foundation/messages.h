@@ -160,6 +160,14 @@ inline constexpr std::string_view kSavingOptions = "Saving options to %s";
 inline constexpr std::string_view kOutputFileFormat = "Output file format settings: %s";
 inline constexpr std::string_view kSavedOptions = "Saved options: %d";
 
+// ---- Program: outputs, warnings and error lines ----
+inline constexpr std::string_view kOutputIsModelFile =
+    "Output file would overwrite the ZOLm model file: \"%s\"";
+inline constexpr std::string_view kUnknownAttributesIgnored =
+    "Warning: \"%s\": unknown attributes ignored: %s";
+// Ends an error message cut to its first code points.
+inline constexpr std::string_view kMessageCut = "...";
+
 // ---- KEL ----
 inline constexpr std::string_view kKelErrorPrefix = "Error reading KEL around line %d: ";
 inline constexpr std::string_view kKelUnrecognizedSection = "Unrecognized section \"%s\"";

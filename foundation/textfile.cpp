@@ -1,11 +1,13 @@
 #include "foundation/textfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -172,10 +174,96 @@ TextLines ReadTextLines(const std::string& Path) { return SplitLines(ReadTextFil
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// Temporary files of the writers in progress, for the signal handler: each
+// slot points to the (null-terminated) name of one temporary file, or is
+// null. A writer that finds no free slot still works; only its temporary
+// file may then stay behind after a signal.
+constexpr int kTempSlots = 32;
+std::atomic<const char*> gTempSlots[kTempSlots];
+
+// Runs on SIGINT, SIGTERM or SIGHUP: removes the temporary files, then lets
+// the signal take its default action (the handler was installed with
+// SA_RESETHAND, so the re-raised signal, pending until the handler returns,
+// ends the process as it would have without the handler). Only
+// async-signal-safe calls.
+extern "C" void RemoveTempFilesOnSignal(int Sig) {
+  const int SavedErrno = errno;
+  for (std::atomic<const char*>& Slot : gTempSlots) {
+    if (const char* Name = Slot.load(std::memory_order_acquire)) ::unlink(Name);
+  }
+  ::raise(Sig);
+  errno = SavedErrno;
+}
+
+// Installed once, on the first writer, and only over default dispositions:
+// a program that handles or ignores these signals itself keeps its choice.
+// SIGXFSZ is ignored, so a file beyond the size limit makes write fail with
+// EFBIG (a failure reported as "File too large") instead of killing the
+// process with the temporary file left behind.
+void InstallSignalHandlers() {
+  static const bool Installed = [] {
+    for (int Sig : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction Old {};
+      if (::sigaction(Sig, nullptr, &Old) != 0) continue;
+      if ((Old.sa_flags & SA_SIGINFO) != 0 || Old.sa_handler != SIG_DFL) continue;
+      struct sigaction Act {};
+      Act.sa_handler = RemoveTempFilesOnSignal;
+      Act.sa_flags = SA_RESETHAND;
+      sigemptyset(&Act.sa_mask);
+      ::sigaction(Sig, &Act, nullptr);
+    }
+    struct sigaction Old {};
+    if (::sigaction(SIGXFSZ, nullptr, &Old) == 0 && (Old.sa_flags & SA_SIGINFO) == 0 &&
+        Old.sa_handler == SIG_DFL) {
+      struct sigaction Act {};
+      Act.sa_handler = SIG_IGN;
+      sigemptyset(&Act.sa_mask);
+      ::sigaction(SIGXFSZ, &Act, nullptr);
+    }
+    return true;
+  }();
+  (void)Installed;
+}
+
+// The folder part of a name, with its closing "/" ("" for a bare name), so
+// that folder + name is resolved by the system as the shell would.
+std::string FolderOf(const std::string& Name) {
+  const std::size_t Slash = Name.rfind('/');
+  return Slash == std::string::npos ? std::string() : Name.substr(0, Slash + 1);
+}
+
+// The text of symbolic link Name; false with errno set when unreadable.
+bool ReadLink(const std::string& Name, std::string& Text) {
+  std::string Buf(256, '\0');
+  for (;;) {
+    const ssize_t N = ::readlink(Name.c_str(), Buf.data(), Buf.size());
+    if (N < 0) return false;
+    if (static_cast<std::size_t>(N) < Buf.size()) {
+      Text.assign(Buf.data(), static_cast<std::size_t>(N));
+      return true;
+    }
+    Buf.resize(Buf.size() * 2);
+  }
+}
+
+// The most links followed in a row, as the system allows.
+constexpr int kMaxLinkHops = 40;
+
+mode_t NewFileMode() {
+  const mode_t Mask = ::umask(0);
+  ::umask(Mask);
+  return 0666 & ~Mask;
+}
+
+}  // namespace
+
 struct TextFileWriter::Impl {
-  std::string Target;    // the path as given, for messages
-  std::string Final;     // where the file ends up (symbolic links resolved)
-  std::string Temp;      // the temporary file; empty when writing directly
+  std::string Target;  // the path as given, for messages
+  std::string Final;   // where the file ends up (symbolic links followed)
+  std::string Temp;    // the temporary file; empty when writing directly
+  int Slot = -1;       // the signal handler's slot naming Temp, if any
   int Fd = -1;
   std::string Buffer;
   bool Done = false;
@@ -184,10 +272,26 @@ struct TextFileWriter::Impl {
     Abandon();
     throw EFileError(Format(msg::kCannotCreateFile, Target, OsErrorText(Err)));
   }
+  // Offers Temp (whose characters mkstemp fills in place) to the signal
+  // handler before the file exists, so no moment is left uncovered.
+  void ClaimSlot() {
+    for (int i = 0; i < kTempSlots; ++i) {
+      const char* Free = nullptr;
+      if (gTempSlots[i].compare_exchange_strong(Free, Temp.c_str(), std::memory_order_acq_rel)) {
+        Slot = i;
+        return;
+      }
+    }
+  }
+  void ReleaseSlot() {
+    if (Slot >= 0) gTempSlots[Slot].store(nullptr, std::memory_order_release);
+    Slot = -1;
+  }
   void Abandon() {
     if (Fd >= 0) ::close(Fd);
     Fd = -1;
     if (!Temp.empty()) ::unlink(Temp.c_str());
+    ReleaseSlot();
     Temp.clear();
     Done = true;
   }
@@ -203,47 +307,94 @@ struct TextFileWriter::Impl {
     }
     Buffer.clear();
   }
+  void Open();
 };
 
-TextFileWriter::TextFileWriter(const std::string& Path) : FImpl(std::make_unique<Impl>()) {
-  Impl& W = *FImpl;
-  W.Target = Path;
-  W.Final = Path;
-  if (Path.empty()) W.Fail(ENOENT);
+// Names are used as given, so the system resolves them as the shell would
+// (a ".." after a linked folder, a relative name in the current folder).
+void TextFileWriter::Impl::Open() {
+  if (Target.empty()) Fail(ENOENT);
+  InstallSignalHandlers();
+
+  // Follow symbolic links to the file they name, also when it does not
+  // exist yet: the link stays and its target is written.
+  Final = Target;
   struct stat St {};
-  if (::lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
-    // Replace the file the link points to, not the link itself.
-    if (char* Real = ::realpath(Path.c_str(), nullptr)) {
-      W.Final = Real;
-      std::free(Real);
+  bool Exists = false;
+  for (int Hops = 0;; ++Hops) {
+    if (::lstat(Final.c_str(), &St) != 0) {
+      if (errno != ENOENT) Fail(errno);
+      break;
     }
+    if (!S_ISLNK(St.st_mode)) {
+      Exists = true;
+      break;
+    }
+    if (Hops == kMaxLinkHops) Fail(ELOOP);
+    std::string Link;
+    if (!ReadLink(Final, Link)) Fail(errno);
+    Final = !Link.empty() && Link[0] == '/' ? Link : FolderOf(Final) + Link;
   }
-  const bool Exists = ::stat(W.Final.c_str(), &St) == 0;
+
   if (Exists && !S_ISREG(St.st_mode)) {
     // A device, FIFO or the like: there is nothing to rename over.
-    W.Fd = ::open(W.Final.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (W.Fd < 0) W.Fail(errno);
+    Fd = ::open(Final.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (Fd < 0) Fail(errno);
     return;
   }
-  W.Temp = W.Final + ".tmpXXXXXX";
-  W.Fd = ::mkstemp(W.Temp.data());
-  if (W.Fd < 0) {
-    const int Err = errno;
-    W.Temp.clear();
-    W.Fail(Err);
-  }
-  // mkstemp creates the file private; give it the mode the target has, or
-  // the one a new file would get.
-  mode_t Mode;
+
+  // An existing target must be writable by the user, as the shell's ">"
+  // demands; otherwise it stays untouched. Opening it without truncation
+  // asks exactly that and changes nothing.
+  int TargetFd = -1;
   if (Exists) {
-    Mode = St.st_mode & 07777;
-  } else {
-    const mode_t Mask = ::umask(0);
-    ::umask(Mask);
-    Mode = 0666 & ~Mask;
+    TargetFd = ::open(Final.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (TargetFd < 0) Fail(errno);
   }
-  ::fchmod(W.Fd, Mode);
-  W.Buffer.reserve(1 << 16);
+
+  // A short name of its own, so every legal target name leaves room for it.
+  Temp = FolderOf(Final) + ".zt" + "XXXXXX";
+  ClaimSlot();
+  Fd = ::mkstemp(Temp.data());
+  if (Fd < 0) {
+    const int Err = errno;
+    ReleaseSlot();
+    Temp.clear();
+    if (TargetFd >= 0 && (Err == EACCES || Err == EPERM)) {
+      // The folder takes no new file but the target is writable: write it
+      // in place, as the shell would.
+      if (::ftruncate(TargetFd, 0) != 0) {
+        const int TruncErr = errno;
+        ::close(TargetFd);
+        Fail(TruncErr);
+      }
+      Fd = TargetFd;
+      const int Flags = ::fcntl(Fd, F_GETFL);
+      if (Flags >= 0) ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK);
+      return;
+    }
+    if (TargetFd >= 0) ::close(TargetFd);
+    Fail(Err);
+  }
+  if (TargetFd >= 0) ::close(TargetFd);
+
+  // mkstemp creates the file private: give it what the target has (owner
+  // and group where allowed, then the permission bits, which a change of
+  // owner may have cleared), or what a new file would get.
+  if (Exists) {
+    if (::fchown(Fd, St.st_uid, St.st_gid) != 0 && ::fchown(Fd, static_cast<uid_t>(-1), St.st_gid) != 0) {
+      // Neither owner nor group may be given: the user's own stay.
+    }
+    ::fchmod(Fd, St.st_mode & 07777);
+  } else {
+    ::fchmod(Fd, NewFileMode());
+  }
+  Buffer.reserve(1 << 16);
+}
+
+TextFileWriter::TextFileWriter(const std::string& Path) : FImpl(std::make_unique<Impl>()) {
+  FImpl->Target = Path;
+  FImpl->Open();
 }
 
 TextFileWriter::~TextFileWriter() {
@@ -280,6 +431,7 @@ void TextFileWriter::Commit() {
     W.Fail(Err);
   }
   if (!W.Temp.empty() && ::rename(W.Temp.c_str(), W.Final.c_str()) != 0) W.Fail(errno);
+  W.ReleaseSlot();
   W.Temp.clear();
   W.Done = true;
 }

@@ -7,9 +7,19 @@
 // the very end makes no extra line; a character with code 0 ends the text.
 //
 // Writing: UTF-8 without byte-order mark. A regular target is written to a
-// temporary file beside it which is then renamed over it, so a failed write
-// never leaves a partial target; a target that exists and is not a regular
-// file (a terminal, /dev/stdout, a FIFO) is written directly.
+// temporary file of its own short name beside it which is then renamed over
+// it, so a failed or interrupted write never leaves a partial target: the
+// target holds the old or the new content. The temporary file is removed on
+// every failure and, through a handler installed over the default action, on
+// SIGINT, SIGTERM and SIGHUP (the process then ends as the signal asks);
+// SIGXFSZ is ignored, so a file beyond the size limit fails with "File too
+// large". Names are used as given and resolved by the system; a symbolic
+// link is written through to the file it names, which is created when
+// missing. An existing target keeps its permission bits and, where allowed,
+// its owner and group; one the user may not write is refused and left
+// untouched; one in a folder that takes no new file is written in place. A
+// target that exists and is not a regular file (a terminal, /dev/stdout, a
+// FIFO) is written directly.
 #pragma once
 
 #include <memory>

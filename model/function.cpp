@@ -1,6 +1,7 @@
 #include "model/function.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -15,6 +16,11 @@
 namespace zolm {
 namespace {
 
+// Rules held by all functions in existence. Bounding the sum, not each table,
+// keeps a small model file with several large functions from taking many
+// times the memory of one.
+std::atomic<std::int64_t> gHeldRules{0};
+
 // The value character of v; U+FFFD when 48 + v is no code point.
 void AppendValueChar(std::string& Out, std::int32_t V) {
   const long long Code = 48LL + V;
@@ -25,7 +31,18 @@ void AppendValueChar(std::string& Out, std::int32_t V) {
 
 TZolmFunction::TZolmFunction() = default;
 
-TZolmFunction::~TZolmFunction() = default;
+TZolmFunction::~TZolmFunction() { gHeldRules.fetch_sub(FCountedRules, std::memory_order_relaxed); }
+
+void TZolmFunction::CountRules() {
+  const auto Now = static_cast<std::int64_t>(FRules.size());
+  gHeldRules.fetch_add(Now - FCountedRules, std::memory_order_relaxed);
+  FCountedRules = Now;
+}
+
+std::int64_t TZolmFunction::RuleRoom() const {
+  const std::int64_t Others = gHeldRules.load(std::memory_order_relaxed) - FCountedRules;
+  return std::max<std::int64_t>(0, std::min(kMaxRules, kMaxRules - Others));
+}
 
 bool TZolmFunction::CanSetAttribute(const TZolmAttribute* AAtr) {
   return AAtr != nullptr && AAtr->CanCreateFunction();
@@ -33,6 +50,7 @@ bool TZolmFunction::CanSetAttribute(const TZolmAttribute* AAtr) {
 
 void TZolmFunction::SetAttribute(TZolmAttribute* AAtr) {
   std::vector<TRuleValue>().swap(FRules);
+  CountRules();
   FArgSizes.clear();
   FAttribute = nullptr;
   FFirstFastest = false;
@@ -46,20 +64,30 @@ void TZolmFunction::SetAttribute(TZolmAttribute* AAtr) {
     // Saturates just above the Integer range, so the product never overflows.
     Rules = std::min<std::int64_t>(Rules * Size, std::int64_t{INT_MAX} + 1);
   }
-  auto TooLarge = [&] {
+  auto TooLarge = [&](std::int64_t Most) {
     const std::string Text =
         Rules > INT_MAX ? std::string(msg::kMoreThanInteger) : std::to_string(Rules);
-    return EZolmError(Format(msg::kFunctTooLarge, AAtr->GetName(), Text, kMaxRules));
+    return EZolmError(Format(msg::kFunctTooLarge, AAtr->GetName(), Text, Most));
   };
-  if (Rules > kMaxRules) throw TooLarge();
+  if (Rules > kMaxRules) throw TooLarge(kMaxRules);
+  // The rules are taken from the shared count before the table is built, so two tables
+  // built at once cannot both take the last room.
+  const std::int64_t Before = gHeldRules.fetch_add(Rules, std::memory_order_relaxed);
+  FCountedRules = Rules;
+  if (Before + Rules > kMaxRules) {
+    CountRules();
+    throw TooLarge(std::max<std::int64_t>(0, kMaxRules - Before));
+  }
   // Every combination in canonical order starts undetermined (0..top) and not entered; the
   // arguments themselves follow from the index.
   const TRuleValue Open{0, AAtr->Scale()->Count() - 1, false};
   try {
     FRules.assign(static_cast<std::size_t>(Rules), Open);
   } catch (const std::bad_alloc&) {
+    // Memory ran out below the bound: that is what is reported, not a size.
     std::vector<TRuleValue>().swap(FRules);
-    throw TooLarge();
+    CountRules();
+    throw;
   }
   FAttribute = AAtr;
   FArgSizes = std::move(Sizes);
@@ -225,6 +253,7 @@ void TZolmFunction::AssignFunction(const TZolmFunction& AFnc) {
   SetDescription(AFnc.GetDescription());
   FAttribute = AFnc.FAttribute;
   FRules = AFnc.FRules;
+  CountRules();
   FArgSizes = AFnc.FArgSizes;
   FFirstFastest = AFnc.FFirstFastest;
   WeightFactors = AFnc.WeightFactors;

@@ -35,10 +35,13 @@ using TMatrix = std::vector<std::vector<double>>;
 //
 // The function refers to its attribute without owning it; the attribute owns the function.
 // Rule indices outside 0..Count-1 raise EListError "List index out of bounds (%d)" and change
-// nothing. A table of more rules than the function can hold is refused with EZolmError.
+// nothing. A table of more rules than the function can hold, or than the room left by all
+// other functions (kMaxRules together), is refused with EZolmError; memory that runs out
+// while a table is built raises std::bad_alloc.
 class TZolmFunction : public TZolmObject {
  public:
-  // The most rules a function holds (a table of 12 bytes per rule, about 1.6 GB).
+  // The most rules the functions in existence hold together (tables of 12 bytes per rule,
+  // about 1.6 GB): a model's memory is bounded by this, however many functions it has.
   static constexpr std::int64_t kMaxRules = std::int64_t{1} << 27;
 
   TZolmFunction();
@@ -190,9 +193,14 @@ class TZolmFunction : public TZolmObject {
   int TopValue() const;
   // Reorders FRules between the two orders.
   void Permute(bool ToFirstFastest);
+  // Brings the count of rules held by all functions up to this table's size.
+  void CountRules();
+  // The most rules this table may grow to while the other functions keep theirs.
+  std::int64_t RuleRoom() const;
 
   TZolmAttribute* FAttribute = nullptr;  // not owned
   std::vector<TRuleValue> FRules;
+  std::int64_t FCountedRules = 0;  // this table's part of the shared rule count
   std::vector<int> FArgSizes;
   bool FFirstFastest = false;
 
@@ -288,7 +296,8 @@ class TZolmFunction : public TZolmObject {
   // order is brought back first) with ArgSizes changed as the input's scale changed, so the
   // table and the real scale sizes agree again. Argument and value indices that do not fit the
   // table raise ERangeError and change nothing; ReverseAttr ignores a bad input index. A table
-  // that would grow beyond kMaxRules is refused with EZolmError.
+  // that would grow beyond kMaxRules (with the rules of all other functions) is refused with
+  // EZolmError.
 
   // A value was inserted at AVal (0..size) into input AArg's scale: rules for it are new, open
   // (0..top) and not entered.

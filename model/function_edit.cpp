@@ -53,12 +53,12 @@ void TZolmFunction::InsertArgValue(int AArg, int AVal) {
     NewCount = std::min<std::int64_t>(NewCount * (FArgSizes[b] + (b == AArg ? 1 : 0)),
                                       std::int64_t{INT_MAX} + 1);
   }
-  if (NewCount > kMaxRules) {
+  if (const std::int64_t Most = RuleRoom(); NewCount > Most) {
     const std::string Text =
         NewCount > INT_MAX ? std::string(msg::kMoreThanInteger) : std::to_string(NewCount);
     throw EZolmError(Format(msg::kFunctTooLarge,
                             FAttribute != nullptr ? FAttribute->GetName() : std::string(), Text,
-                            kMaxRules));
+                            Most));
   }
   SortRules(false);
   const Blocks B = BlocksOf(FArgSizes, AArg);
@@ -80,6 +80,7 @@ void TZolmFunction::InsertArgValue(int AArg, int AVal) {
     }
   }
   FRules.swap(Out);
+  CountRules();
   ++FArgSizes[AArg];
   AffectsWeights();
   UpdateFunction(false);
@@ -105,6 +106,7 @@ void TZolmFunction::DeleteArgValue(int AArg, int AVal) {
     }
   }
   FRules.resize(To);
+  CountRules();
   --FArgSizes[AArg];
   AffectsWeights();
   UpdateFunction(false);

@@ -36,13 +36,15 @@ void TZolmFunction::FunctionStatusReport(TextLines& ARpt) const {
   }
   if (Descending > 0) ARpt.push_back(Format(msg::kReportDescendingScales, Descending));
 
+  // Counted apart from the text: a value with an empty name is listed too.
   std::string Unmapped;
+  int UnmappedCount = 0;
   for (int v = 0; v <= TopValue(); ++v) {
     if (GetClassCount(v) > 0) continue;
-    if (!Unmapped.empty()) Unmapped += ", ";
+    if (UnmappedCount++ > 0) Unmapped += ", ";
     Unmapped += ValueName(FAttribute, v);
   }
-  if (!Unmapped.empty()) ARpt.push_back(Format(msg::kReportUnmappedValues, Unmapped));
+  if (UnmappedCount > 0) ARpt.push_back(Format(msg::kReportUnmappedValues, Unmapped));
 
   const int Inconsistent = CountInconsistentRules();
   if (Inconsistent > 0) ARpt.push_back(Format(msg::kReportInconsistentRules, Inconsistent));

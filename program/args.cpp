@@ -1,10 +1,13 @@
 #include "program/args.h"
 
+#include <sys/stat.h>
+
 #include <ostream>
 
 #include "foundation/format.h"
 #include "foundation/lists.h"
 #include "foundation/messages.h"
+#include "foundation/textfile.h"
 #include "foundation/utils.h"
 #include "program/format_settings.h"
 #include "program/zolmeval.h"
@@ -119,6 +122,20 @@ void TEvalArgs::Validate() {
   for (int i = 1; i < Count(); ++i) {
     const std::string ext = FileExtensionWord(FFiles[i]);
     if (ext == "tab" || ext == "csv") FParams[i] = AddParam(ext, FParams[i], false);
+  }
+
+  // An output that is the model file would replace the model by a table.
+  // It counts as the same file when both names reach one regular file (by
+  // device and inode, links and all) or when their absolute forms are equal.
+  const std::string ModelAbs = ExpandFileName(FFiles[0]);
+  struct stat ModelSt {};
+  const bool ModelFound = ::stat(FFiles[0].c_str(), &ModelSt) == 0 && S_ISREG(ModelSt.st_mode);
+  for (int i = FState.SaveOnly ? 1 : 2; i < Count(); ++i) {
+    struct stat St {};
+    const bool Same = (ModelFound && ::stat(FFiles[i].c_str(), &St) == 0 &&
+                       St.st_dev == ModelSt.st_dev && St.st_ino == ModelSt.st_ino) ||
+                      ExpandFileName(FFiles[i]) == ModelAbs;
+    if (Same) EvalError(Format(msg::kOutputIsModelFile, FFiles[i]));
   }
 
   for (int i = 0; i < Count(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -74,9 +75,13 @@ std::optional<int> OwnDescriptor(std::string_view Name) {
 void WriteTableToDescriptor(const TRunContext& Run, const TZolmOptData& Data, int Fd,
                             const std::string& Name) {
   std::ostream& Out = Run.State.Out;
+  // The process's own console goes straight to the descriptor (the log
+  // before it is flushed already), so a failure reports the system's reason
+  // ("No space left on device", "Broken pipe"), which a stream would hide.
+  const bool ConsoleIsStdout = &Out == &std::cout;
   std::string Buffer;
   const auto Flush = [&] {
-    if (Fd == STDOUT_FILENO) {
+    if (Fd == STDOUT_FILENO && !ConsoleIsStdout) {
       Out.write(Buffer.data(), static_cast<std::streamsize>(Buffer.size()));
       Out.flush();
       if (!Out) ThrowCannotCreate(Name, EIO);
@@ -101,16 +106,46 @@ void WriteTableToDescriptor(const TRunContext& Run, const TZolmOptData& Data, in
   Flush();
 }
 
-// Writes the table to the named file in the current delimiter format.
-void WriteTable(const TRunContext& Run, const TZolmOptData& Data, const std::string& Name) {
+// Writes the table to output file Idx in the current delimiter format. The
+// file is opened by its name as given, so the system resolves it as the
+// shell would (a ".." after a linked folder, a current folder that is gone);
+// messages show the absolute name Shown, like the progress log.
+void WriteTable(const TRunContext& Run, const TZolmOptData& Data, int Idx, const std::string& Shown) {
   const bool Csv = Run.FileFormat.CsvFormat;
-  if (const std::optional<int> Fd = OwnDescriptor(Name)) {
-    WriteTableToDescriptor(Run, Data, *Fd, Name);
-  } else if (Csv) {
-    Data.SaveToCSVFile(Name);
-  } else {
-    Data.SaveToTabFile(Name);
+  if (const std::optional<int> Fd = OwnDescriptor(Shown)) {
+    WriteTableToDescriptor(Run, Data, *Fd, Shown);
+    return;
   }
+  const std::string& Given = Run.Args.GetFiles(Idx);
+  try {
+    if (Csv) {
+      Data.SaveToCSVFile(Given);
+    } else {
+      Data.SaveToTabFile(Given);
+    }
+  } catch (const EFileError& e) {
+    const std::string Prefix = Format(msg::kCannotCreateFile, Given, "");
+    const std::string_view What = e.what();
+    if (What.substr(0, Prefix.size()) != Prefix) throw;
+    throw EFileError(Format(msg::kCannotCreateFile, Shown, What.substr(Prefix.size())));
+  }
+}
+
+// One warning line on standard error for the rows (transposed: columns) of
+// the input file that name no attribute of the model: their values would
+// otherwise vanish without a word. Rows without a name are left out.
+void WarnUnknownAttributes(const TRunContext& Run, const TZolmOptData& Data) {
+  if (Run.State.Err == nullptr) return;
+  std::string List;
+  for (int i = 0; i < Data.AttCount(); ++i) {
+    if (Data.GetAtt(i) != nullptr || Data.GetAttName(i).empty()) continue;
+    if (!List.empty()) List += ';';
+    ((List += '"') += Data.GetAttName(i)) += '"';
+  }
+  if (List.empty()) return;
+  Run.State.Out.flush();
+  *Run.State.Err << Format(msg::kUnknownAttributesIgnored, Run.Args.GetFiles(1), List) << '\n';
+  Run.State.Err->flush();
 }
 
 // Writes the evaluated options to file Idx in that file's format.
@@ -125,7 +160,7 @@ void SaveOutput(TRunContext& Run, int Idx) {
   // The output may be standard output itself, written through another
   // handle: the log printed so far must stand before the table.
   Run.State.Out.flush();
-  WriteTable(Run, Data, Name);
+  WriteTable(Run, Data, Idx, Name);
   Log(Run, Format(msg::kSavedOptions, Run.Model.OptionCount()));
 }
 
@@ -165,6 +200,7 @@ void LoadOptions(TRunContext& Run) {
   } else {
     Data.LoadFromTabFile(Name, &Run.Model);
   }
+  WarnUnknownAttributes(Run, Data);
   Data.SaveToModel(false);
   Log(Run, Format(msg::kLoadedOptions, Run.Model.OptionCount()));
   Run.Model.Evaluation();

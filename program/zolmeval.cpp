@@ -36,6 +36,29 @@ std::string OneLine(std::string_view Text) {
   return r;
 }
 
+// The most code points of a message on an error line: a message quoting a
+// huge piece of input (an unterminated tag, a bad cell of a large file)
+// stays about one screen long.
+constexpr std::size_t kMaxMessageCodePoints = 1000;
+
+// The message as one line, cut after kMaxMessageCodePoints code points and
+// then marked as cut.
+std::string ShortMessage(std::string_view Message) {
+  // Only a head of the message can show: at most four bytes a code point.
+  std::string Line = OneLine(Message.substr(0, 4 * (kMaxMessageCodePoints + 1) + 1));
+  std::size_t CodePoints = 0;
+  for (std::size_t i = 0; i < Line.size(); ++i) {
+    // Every byte but a UTF-8 continuation byte starts a code point.
+    if ((static_cast<unsigned char>(Line[i]) & 0xC0) == 0x80) continue;
+    if (CodePoints++ == kMaxMessageCodePoints) {
+      Line.resize(i);
+      Line += msg::kMessageCut;
+      break;
+    }
+  }
+  return Line;
+}
+
 void ReportError(std::ostream& Out, std::ostream& Err, std::string_view Line) {
   // What the run printed so far comes before the error line on a shared
   // terminal.
@@ -89,11 +112,12 @@ void WriteProgramSettings(const TRunState& State, const TEvalArgs& Args) {
 
 int ZOLmEvalRun(std::span<const std::string> Arguments, std::ostream& Out, std::ostream& Err) {
   TRunState State(Out);
+  State.Err = &Err;
   try {
     try {
       RunSequence(State, Arguments);
     } catch (const EZOLmError& e) {
-      ReportError(Out, Err, Format(msg::kCommandLineError, kProgramName, e.what()));
+      ReportError(Out, Err, Format(msg::kCommandLineError, kProgramName, ShortMessage(e.what())));
       Usage(State);
       return 2;
     }
@@ -101,7 +125,7 @@ int ZOLmEvalRun(std::span<const std::string> Arguments, std::ostream& Out, std::
     ReportError(Out, Err, Format(msg::kRunError, msg::kOutOfMemory));
     return 1;
   } catch (const std::exception& e) {
-    ReportError(Out, Err, Format(msg::kRunError, e.what()));
+    ReportError(Out, Err, Format(msg::kRunError, ShortMessage(e.what())));
     return 1;
   } catch (...) {
     ReportError(Out, Err, Format(msg::kRunError, msg::kUnexpectedError));

@@ -40,6 +40,7 @@ struct TRunState {
   explicit TRunState(std::ostream& AOut) : Out(AOut) {}
 
   std::ostream& Out;  // standard output: usage text and progress log
+  std::ostream* Err = nullptr;  // standard error: warnings (none when null)
   bool Verbose = false;
   bool SaveOnly = false;
   bool KeepOptions = false;

@@ -469,7 +469,8 @@ TEST_F(RunSteps, OptionFiles) {
        {"car.zlm", "-in", "all.tab", "-ii", "out.tab"},
        {kCar, {"all.tab", kAllBase1}},
        0,
-       "",
+       "Warning: \"all.tab\": unknown attributes ignored: "
+       "\". Price\";\". Comfort\";\". . Seats\";\". . Trunk\"\n",
        {{"out.tab", Crlf({
                         "\tA\tB\tC\tD",
                         "Car\t*\t*\t*\t*",
@@ -588,7 +589,7 @@ TEST_F(RunSteps, OptionFiles) {
         {"in.tab",
          Crlf({"\tB", "Car\t1", "price\t3", "Price\t2", "Seats\t2", "Trunk\t1", "Bogus\tx;y"})}},
        0,
-       "",
+       "Warning: \"in.tab\": unknown attributes ignored: \"price\";\"Bogus\"\n",
        {{"out.tab", Crlf({
                         "\tB",
                         "Car\t2",
