@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -210,6 +211,35 @@ TEST_F(FunctionProjTest, ReportWithEveryFinding) {
       "Attribute \"A\": values 'a2' and 'a3' equally affect function value",
   };
   EXPECT_EQ(Report, Expected);
+}
+
+TEST_F(FunctionProjTest, UnmappedValuesWithEmptyNamesAreListed) {
+  // Own scale y0, y1, y2 with the names given per case; the rules give y0 only, or y0 and y2.
+  struct Case {
+    const char* What;
+    std::vector<std::string> Names;
+    bool GiveTop;
+    const char* Line;
+  };
+  const Case Cases[] = {
+      {"an empty name alone", {"y0", "", "y2"}, true, "Function does not map to value(s): "},
+      {"an empty name first among others", {"y0", "", "y2"}, false,
+       "Function does not map to value(s): , y2"},
+      {"an empty name last among others", {"y0", "y1", ""}, false,
+       "Function does not map to value(s): y1, "},
+      {"two empty names", {"y0", "", ""}, false, "Function does not map to value(s): , "},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Model M({"Y", "y", 3}, {{"A", "a", 2}});
+    TZolmDiscreteScale* Own = M.Att->DiscreteScale();
+    for (int v = 0; v < 3; ++v) Own->SetNames(v, C.Names[static_cast<std::size_t>(v)]);
+    M.F->SetRule(0, V(0, 0));
+    M.F->SetRule(1, C.GiveTop ? V(2, 2) : V(0, 0));
+    TextLines Report;
+    M.F->FunctionStatusReport(Report);
+    EXPECT_THAT(Report, ::testing::Contains(std::string(C.Line)));
+  }
 }
 
 }  // namespace
