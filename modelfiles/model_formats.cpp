@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -168,6 +169,18 @@ void CompareScales(const TZolmAttribute& A, const TZolmAttribute& B, TLosses& Lo
   }
 }
 
+// Weights written with 15 significant digits count as kept.
+bool SameWeights(const floatarray& A, const floatarray& B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    if (A[i] == B[i]) continue;  // also infinities
+    if (!(std::fabs(A[i] - B[i]) <= 1e-12 * std::max(std::fabs(A[i]), std::fabs(B[i])))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CompareFunctions(const TZolmAttribute& A, const TZolmAttribute& B, TLosses& Lost) {
   const TZolmFunction* FA = A.Funct();
   const TZolmFunction* FB = B.Funct();
@@ -184,7 +197,7 @@ void CompareFunctions(const TZolmAttribute& A, const TZolmAttribute& B, TLosses&
     Lost[lossFunctionSettings] = true;
   }
   if (FA->UseWeights() != FB->UseWeights() ||
-      (FA->UseWeights() && FA->RequiredWeights != FB->RequiredWeights)) {
+      (FA->UseWeights() && !SameWeights(FA->RequiredWeights, FB->RequiredWeights))) {
     Lost[lossWeights] = true;
   }
   if (FA->Count() != FB->Count()) {
@@ -255,8 +268,8 @@ void WarnLosses(TZolmModel& AModel, const std::string& Text, TModelFormat F,
     std::vector<std::string> Ignored;
     LoadDecoded(Back, DecodeText(Text), F, std::string(msg::kMemoryName), &Ignored);
   } catch (const Exception& E) {
-    Warnings.push_back(Format(msg::kFormatReadBack, DisplayName(F), E.what()));
-    return;
+    // A file that cannot be read back is of no use to anyone: nothing is written.
+    throw EZolmError(Format(msg::kFormatReadBack, DisplayName(F), E.what()));
   }
   const TLosses Lost = CompareModels(AModel, Back);
   for (int k = 0; k < lossCount; ++k) {
@@ -320,9 +333,11 @@ std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
   switch (F) {
     case TModelFormat::mfZlm:
       SaveModelFileToStringList(AModel, Lines);
-      return JoinLines(Lines);
+      Text = JoinLines(Lines);
+      break;
     case TModelFormat::mfJson:
-      return SaveModelToJson(AModel);
+      Text = SaveModelToJson(AModel);
+      break;
     case TModelFormat::mfKel:
       SaveToKelStrings(AModel, Lines);
       Text = JoinLines(Lines);
@@ -332,7 +347,13 @@ std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
       Text = JoinLines(Lines);
       break;
   }
-  if (Warnings != nullptr) WarnLosses(AModel, Text, F, *Warnings);
+  // Even the model file loses the line breaks at the ends of descriptions,
+  // so every format is checked. KEL and MURN texts are always read back:
+  // one that cannot be is refused.
+  std::vector<std::string> Unasked;
+  if (Warnings != nullptr || F == TModelFormat::mfKel || F == TModelFormat::mfMurn) {
+    WarnLosses(AModel, Text, F, Warnings != nullptr ? *Warnings : Unasked);
+  }
   return Text;
 }
 

@@ -364,7 +364,10 @@ void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level) {
         W.Out += ", \"description\": ";
         W.String(Desc);
       }
-      if (D->IsBad(v)) {
+      // Both when the two thresholds meet on the value.
+      if (D->IsBad(v) && D->IsGood(v)) {
+        W.Out += ", \"group\": \"both\"";
+      } else if (D->IsBad(v)) {
         W.Out += ", \"group\": \"bad\"";
       } else if (D->IsGood(v)) {
         W.Out += ", \"group\": \"good\"";
@@ -770,7 +773,7 @@ void ReadScale(const json& J, TZolmAttribute& A) {
     Scale->SetOrder(W == 0 ? ordAscending : W == 1 ? ordDescending : ordNone);
   }
   Scale->SetIsInterval(R.Bool("interval", true));
-  std::vector<int> Groups;  // 0 none, 1 bad, 2 good
+  std::vector<int> Groups;  // 0 none, 1 bad, 2 good, 3 both
   if (const json* Vs = R.Find("values")) {
     int v = 0;
     for (const json& V : R.Array("values", *Vs)) {
@@ -778,20 +781,21 @@ void ReadScale(const json& J, TZolmAttribute& A) {
       VR.OnlyKeys({"name", "description", "group"});
       Scale->AddValue(VR.Text("name"), VR.Text("description"));
       int G = 0;
-      if (const json* GJ = VR.Find("group")) G = VR.Word("group", *GJ, {"none", "bad", "good"});
+      if (const json* GJ = VR.Find("group")) {
+        G = VR.Word("group", *GJ, {"none", "bad", "good", "both"});
+      }
       Groups.push_back(G);
       ++v;
     }
   }
   // As the model file does: no value bad or good, then the marked ones in
-  // increasing order.
+  // increasing order, which leaves each threshold at the inner end of its
+  // group (a value of both groups is where the two meet).
   Scale->ResetThresholds();
   for (int v = 0; v < static_cast<int>(Groups.size()); ++v) {
-    if (Groups[static_cast<std::size_t>(v)] == 1 && !Scale->IsBad(v)) {
-      Scale->SetBad(v);
-    } else if (Groups[static_cast<std::size_t>(v)] == 2 && !Scale->IsGood(v)) {
-      Scale->SetGood(v);
-    }
+    const int G = Groups[static_cast<std::size_t>(v)];
+    if ((G & 1) != 0 && !Scale->IsBad(v)) Scale->SetBad(v);
+    if ((G & 2) != 0 && !Scale->IsGood(v)) Scale->SetGood(v);
   }
   A.SetScale(Scale.release());
 }
@@ -842,6 +846,14 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
   const std::string Where = AttributeWhere(A);
   TObjectReader R(J, Where, "\"function\"");
   R.OnlyKeys({"description", "rules", "weights", "consist", "rounding"});
+  // The size is checked before the table is built, so a short document
+  // cannot make the reader build a huge table.
+  const json& Rules = R.Array("rules", R.Need("rules"));
+  const long long Count = A.CanCreateFunction() ? A.FunctionSize() : 0;
+  if (Count == 0 && !Rules.empty()) Fail(Where, msg::kJsonNoRuleTable);
+  if (static_cast<long long>(Rules.size()) != Count) {
+    Fail(Where, Format(msg::kJsonRuleCount, static_cast<long long>(Rules.size()), Count));
+  }
   auto F = std::make_unique<TZolmFunction>();
   F->SetAttribute(&A);  // refuses a table too large to hold
   F->SetDescription(R.Text("description"));
@@ -856,12 +868,6 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
     if (const json* X = W.Find("normalized")) F->NormActualWeights = W.Reals("normalized", *X);
   }
 
-  const json& Rules = R.Array("rules", R.Need("rules"));
-  const long long Count = F->Count();
-  if (F->Attribute() == nullptr && !Rules.empty()) Fail(Where, msg::kJsonNoRuleTable);
-  if (static_cast<long long>(Rules.size()) != Count) {
-    Fail(Where, Format(msg::kJsonRuleCount, static_cast<long long>(Rules.size()), Count));
-  }
   const int Args = F->ArgCount();
   const std::vector<int>& Sizes = F->ArgSizes();
   std::vector<int> Arg(static_cast<std::size_t>(Args), 0);
