@@ -754,10 +754,21 @@ void ReadSettings(const json& J, TZolmSettings& S) {
   }
 }
 
-// The quoted form of an argument or output value in messages.
+// The quoted form of an argument value (a string or an integer) in messages.
 std::string Quoted(const json& J) {
   if (J.is_string()) return "\"" + J.get<std::string>() + "\"";
   return J.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Output value names in messages: "a" or ["a", "b"].
+std::string QuotedNames(const std::vector<std::string>& Names) {
+  if (Names.size() == 1) return "\"" + Names[0] + "\"";
+  std::string S = "[";
+  for (std::size_t i = 0; i < Names.size(); ++i) {
+    if (i > 0) S += ", ";
+    S += "\"" + Names[i] + "\"";
+  }
+  return S + "]";
 }
 
 std::string AttributeWhere(const TZolmAttribute& A) {
@@ -923,18 +934,28 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
       Fail(RR.Where(), msg::kJsonNoOutput);
     }
     if (Then != nullptr && Low != nullptr) {
-      // Both forms given: they must tell the same.
+      // Both forms given: they must tell the same. (The shape is checked
+      // first: nothing here walks a nested value of any depth.)
+      std::vector<std::string> Given;
+      if (Then->is_string()) {
+        Given.push_back(Then->get<std::string>());
+      } else if (Then->is_array() && Then->size() == 2 && (*Then)[0].is_string() &&
+                 (*Then)[1].is_string()) {
+        Given = {(*Then)[0].get<std::string>(), (*Then)[1].get<std::string>()};
+      } else {
+        Fail(RR.Where(), Format(msg::kJsonWrongType, "then", "a value name or two in an array"));
+      }
       const bool InScale = Own != nullptr && V.Low >= 0 && V.Low < Own->Count() && V.High >= 0 &&
                            V.High < Own->Count();
-      json Expect;
+      std::vector<std::string> Expect;
       if (InScale) {
-        Expect = V.Low == V.High ? json(Own->GetNames(V.Low))
-                                 : json::array({Own->GetNames(V.Low), Own->GetNames(V.High)});
+        Expect.push_back(Own->GetNames(V.Low));
+        if (V.High != V.Low) Expect.push_back(Own->GetNames(V.High));
       }
-      if (!InScale || *Then != Expect) {
-        const std::string Given = InScale ? Quoted(Expect)
-                                          : std::to_string(V.Low) + ".." + std::to_string(V.High);
-        Fail(RR.Where(), Format(msg::kJsonThenMismatch, Quoted(*Then), Given));
+      if (!InScale || Given != Expect) {
+        Fail(RR.Where(), Format(msg::kJsonThenMismatch, QuotedNames(Given),
+                                InScale ? QuotedNames(Expect)
+                                        : std::to_string(V.Low) + ".." + std::to_string(V.High)));
       }
     }
     V.Entered = RR.Bool("entered", true);

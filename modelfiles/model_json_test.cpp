@@ -95,6 +95,31 @@ TEST(ModelJson, GeneratedModelsSurviveTheJsonFormByteForByte) {
   }
 }
 
+TEST(ModelJson, ModelsReadFromKelAndMurnSurviveTheJsonForm) {
+  // The fuzz corpora of the exchange formats hold odd models of their own.
+  int Read = 0;
+  for (const auto& [Dir, Format] : {std::pair{"/fuzz/corpus/kel_fuzz", TModelFormat::mfKel},
+                                    std::pair{"/fuzz/corpus/murn_fuzz", TModelFormat::mfMurn}}) {
+    for (const auto& E : std::filesystem::directory_iterator(kSourceDir + Dir)) {
+      SCOPED_TRACE(E.path().string());
+      TZolmModel M;
+      try {
+        LoadModel(M, E.path().string(), Format);
+      } catch (const Exception&) {
+        continue;
+      }
+      long long Rules = 0;
+      M.ForEachAttribute([&](TZolmAttribute* A, int) {
+        if (A->Funct() != nullptr) Rules += A->Funct()->Count();
+      });
+      if (Rules > 100000) continue;  // a table that only tests the reader's limits
+      ++Read;
+      ExpectJsonRoundTrip(M);
+    }
+  }
+  EXPECT_GE(Read, 8);
+}
+
 // The JSON of the bundled example, as a value to take apart.
 json ExampleJson() {
   TZolmModel M;
@@ -268,6 +293,43 @@ TEST(ModelJson, RefusesTextThatIsNoJsonObject) {
     } catch (const EZolmError& E) {
       EXPECT_THAT(E.what(), HasSubstr(C.Message));
     }
+  }
+}
+
+// The first fenced block of the given language after the text After in a
+// document of docs/.
+std::string FencedBlock(const std::string& Doc, const std::string& Language,
+                        const std::string& After = {}) {
+  const std::string Text = ReadTextFile(kSourceDir + "/docs/" + Doc);
+  const std::string Open = "```" + Language + "\n";
+  const std::size_t Start = Text.find(Open, Text.find(After));
+  if (Start == std::string::npos) return {};
+  const std::size_t Body = Start + Open.size();
+  return Text.substr(Body, Text.find("```", Body) - Body);
+}
+
+TEST(ModelJson, TheDocumentedExamplesAreWhatTheProgramReadsAndWrites) {
+  // The model file of the user's guide, written as JSON, is the JSON of the
+  // schema's example; that JSON reads back to the same model file.
+  const std::string Zlm = FencedBlock("model-file.md", "xml");
+  const std::string Json = FencedBlock("json-format.md", "json");
+  ASSERT_FALSE(Zlm.empty());
+  ASSERT_FALSE(Json.empty());
+  TZolmModel M;
+  LoadModelFromText(M, Zlm, TModelFormat::mfZlm);
+  EXPECT_EQ(SaveModelToJson(M), Json);
+  TZolmModel Back;
+  LoadModelFromJson(Back, Json);
+  EXPECT_EQ(ModelFileText(Back), ModelFileText(M));
+
+  // The syntax error quoted in the schema is the one the reader gives.
+  const std::string Errors = FencedBlock("json-format.md", "", "## Errors");
+  ASSERT_FALSE(Errors.empty());
+  try {
+    LoadModelFromJson(Back, "{\"name\": \"x\",\n  }");
+    ADD_FAILURE() << "accepted";
+  } catch (const EZolmError& E) {
+    EXPECT_THAT(Errors, HasSubstr(std::string(E.what()) + "\n"));
   }
 }
 
