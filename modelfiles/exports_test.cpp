@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -238,7 +238,7 @@ TEST(ExportsTest, GMLOfOddNamesIsSevenBitAndReadsBackTheNames) {
   // label unescapes to its name (line breaks as spaces), and names that differ only in a line
   // break still get two identifiers.
   const std::vector<std::string> Names = {"say \"yes\"", "Čas in €", "two\r\nlines",
-                                          "two lines",     "R&D <x>",  "日本語"};
+                                          "two lines",   "R&D <x>",  "日本語"};
   TZolmModel M;
   AddTops(M, Names);
   TextLines L;

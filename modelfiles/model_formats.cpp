@@ -118,14 +118,14 @@ enum TLoss : int {
 };
 
 constexpr std::array<std::string_view, lossCount> kLossText = {
-    msg::kLossModelText,      msg::kLossTree,
-    msg::kLossAttNames,       msg::kLossAttDescriptions,
-    msg::kLossValueNames,     msg::kLossValueDescriptions,
-    msg::kLossScaleOrders,    msg::kLossInterval,
-    msg::kLossFunctions,      msg::kLossFunctionDescriptions,
-    msg::kLossRuleIntervals,  msg::kLossEntered,
-    msg::kLossWeights,        msg::kLossFunctionSettings,
-    msg::kLossOptionNames,    msg::kLossOptionValues,
+    msg::kLossModelText,     msg::kLossTree,
+    msg::kLossAttNames,      msg::kLossAttDescriptions,
+    msg::kLossValueNames,    msg::kLossValueDescriptions,
+    msg::kLossScaleOrders,   msg::kLossInterval,
+    msg::kLossFunctions,     msg::kLossFunctionDescriptions,
+    msg::kLossRuleIntervals, msg::kLossEntered,
+    msg::kLossWeights,       msg::kLossFunctionSettings,
+    msg::kLossOptionNames,   msg::kLossOptionValues,
     msg::kLossSettings,
 };
 
@@ -274,7 +274,8 @@ void WarnLosses(TZolmModel& AModel, const std::string& Text, TModelFormat F,
   const TLosses Lost = CompareModels(AModel, Back);
   for (int k = 0; k < lossCount; ++k) {
     if (Lost[static_cast<std::size_t>(k)]) {
-      Warnings.push_back(Format(msg::kFormatLoses, DisplayName(F), kLossText[static_cast<std::size_t>(k)]));
+      Warnings.push_back(
+          Format(msg::kFormatLoses, DisplayName(F), kLossText[static_cast<std::size_t>(k)]));
     }
   }
 }
@@ -291,8 +292,8 @@ TModelFormat ModelFormatFromFileName(const std::string& FN) {
 }
 
 std::optional<TModelFormat> ModelFormatFromName(std::string_view Name) {
-  for (TModelFormat F : {TModelFormat::mfZlm, TModelFormat::mfKel, TModelFormat::mfMurn,
-                         TModelFormat::mfJson}) {
+  for (TModelFormat F :
+       {TModelFormat::mfZlm, TModelFormat::mfKel, TModelFormat::mfMurn, TModelFormat::mfJson}) {
     if (SameText(Name, ModelFormatName(F))) return F;
   }
   return std::nullopt;
@@ -361,7 +362,9 @@ void SaveModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,
                std::vector<std::string>* Warnings) {
   const std::string Text = SaveModelToText(AModel, F, Warnings);
   WriteTextFile(FN, Text);
-  if (F == TModelFormat::mfZlm || F == TModelFormat::mfMurn) AModel.SetModified(false);
+  // The model is saved as far as the format goes; KEL's writer leaves the
+  // flag alone, as KEL files are exports.
+  if (F != TModelFormat::mfKel) AModel.SetModified(false);
 }
 
 }  // namespace zolm

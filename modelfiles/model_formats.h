@@ -37,7 +37,8 @@ std::string_view ModelFormatName(TModelFormat F);
 // Loads/saves a whole model in a format; reader warnings are appended to
 // Warnings (if given); what a format cannot carry is appended to Warnings
 // on save. Files are written through a temporary file renamed over the
-// target, so a failure leaves no partial file.
+// target, so a failure leaves no partial file. After SaveModel `Modified`
+// is false, except for KEL (an export: the flag is left alone).
 void LoadModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,
                std::vector<std::string>* Warnings = nullptr);
 void SaveModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,

@@ -274,8 +274,8 @@ void WriteOptionValue(TJsonWriter& W, const TZolmDiscreteScale* Scale, std::stri
     W.Out += '}';
     return;
   }
-  const bool ByName = std::all_of(Values.begin(), Values.end(),
-                                  [&](int V) { return NameIdentifies(*Scale, V); });
+  const bool ByName =
+      std::all_of(Values.begin(), Values.end(), [&](int V) { return NameIdentifies(*Scale, V); });
   auto One = [&](int V) {
     if (ByName) {
       W.String(Scale->GetNames(V));
@@ -653,7 +653,8 @@ class TObjectReader {
 
   long long Int(std::string_view Key, const json& J, long long Min, long long Max) const {
     long long V = 0;
-    if (!AsInt64(J, V) || V < Min || V > Max) Fail(FWhere, Format(msg::kJsonIntRange, Key, Min, Max));
+    if (!AsInt64(J, V) || V < Min || V > Max)
+      Fail(FWhere, Format(msg::kJsonIntRange, Key, Min, Max));
     return V;
   }
 
@@ -668,7 +669,8 @@ class TObjectReader {
   }
 
   // One of the given words.
-  int Word(std::string_view Key, const json& J, std::initializer_list<std::string_view> Words) const {
+  int Word(std::string_view Key, const json& J,
+           std::initializer_list<std::string_view> Words) const {
     std::string List;
     for (std::string_view W : Words) {
       if (!List.empty()) List += ", ";
@@ -904,10 +906,12 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
         } else if (G.is_number_integer()) {
           Ok = G == json(Expected);
         } else {
-          Fail(RR.Where(), Format(msg::kJsonWrongType, "when", "an array of value names or indices"));
+          Fail(RR.Where(),
+               Format(msg::kJsonWrongType, "when", "an array of value names or indices"));
         }
         if (!Ok) {
-          const std::string Exp = HasName ? "\"" + S->GetNames(Expected) + "\"" : std::to_string(Expected);
+          const std::string Exp =
+              HasName ? "\"" + S->GetNames(Expected) + "\"" : std::to_string(Expected);
           Fail(RR.Where(), Format(msg::kJsonWhenMismatch, Quoted(G), In->Name(), Exp));
         }
       }
@@ -984,7 +988,8 @@ void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top
         Parent == &Top ? std::string(msg::kJsonModelWhere) : AttributeWhere(*Parent);
     for (const json& AJ : *List) {
       if (!AJ.is_object()) {
-        Fail(ParentWhere, Format(msg::kJsonNotAnObject, Parent == &Top ? "each attribute" : "each input"));
+        Fail(ParentWhere,
+             Format(msg::kJsonNotAnObject, Parent == &Top ? "each attribute" : "each input"));
       }
       // The name comes first so every message can name the attribute.
       const std::string Name = TObjectReader(AJ, ParentWhere, "").Text("name");

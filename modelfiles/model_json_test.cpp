@@ -209,10 +209,12 @@ const TBadCase kBadCases[] = {
      "settings: unknown key \"fontSise\""},
     {"settings word", [](json& J) { J["settings"]["optionDataType"] = "Text"; },
      "settings: \"optionDataType\" must be one of \"zero\", \"one\", \"text\""},
-    {"settings set member", [](json& J) { J["settings"]["selectedReports"] = {1, 300}; },
+    {"settings set member",
+     [](json& J) {
+       J["settings"]["selectedReports"] = {1, 300};
+     },
      "settings: \"selectedReports\" must be an integer from 0 to 255"},
-    {"rule missing",
-     [](json& J) { Cost(J)["function"]["rules"].erase(26); },
+    {"rule missing", [](json& J) { Cost(J)["function"]["rules"].erase(26); },
      "attribute \"Cost\": rule table has 26 rules, expected 27"},
     {"rules swapped",
      [](json& J) { std::swap(Cost(J)["function"]["rules"][0], Cost(J)["function"]["rules"][1]); },
@@ -222,18 +224,25 @@ const TBadCase kBadCases[] = {
      "attribute \"Cost\", rule 3: \"when\" has 2 values, expected 3 (one per input)"},
     {"then disagrees", [](json& J) { Cost(J)["function"]["rules"][0]["then"] = "low"; },
      "attribute \"Cost\", rule 0: \"then\" gives \"low\", but \"low\" and \"high\" give \"high\""},
-    {"no output", [](json& J) {
+    {"no output",
+     [](json& J) {
        auto& R = Cost(J)["function"]["rules"][0];
        R.erase("then"), R.erase("low"), R.erase("high");
      },
      "attribute \"Cost\", rule 0: neither \"low\" nor \"then\" is given"},
-    {"unknown value name", [](json& J) { Cost(J)["function"]["rules"][0] = {{"then", "cheap"}}; },
+    {"unknown value name",
+     [](json& J) {
+       Cost(J)["function"]["rules"][0] = {{"then", "cheap"}};
+     },
      "attribute \"Cost\", rule 0: \"cheap\" is no value of the scale"},
     {"low not integer", [](json& J) { Cost(J)["function"]["rules"][0]["low"] = 1.5; },
      "attribute \"Cost\", rule 0: \"low\" must be an integer"},
     {"rule key", [](json& J) { Cost(J)["function"]["rules"][0]["enterd"] = true; },
      "attribute \"Cost\", rule 0: unknown key \"enterd\""},
-    {"option value name", [](json& J) { Cost(J)["inputs"][0]["values"] = {"average", "cheap"}; },
+    {"option value name",
+     [](json& J) {
+       Cost(J)["inputs"][0]["values"] = {"average", "cheap"};
+     },
      "attribute \"Unit price\", option 1: \"cheap\" is no value of the scale"},
     {"option value index", [](json& J) { Cost(J)["inputs"][0]["values"] = {7}; },
      "attribute \"Unit price\", option 0: value 7 is not on the scale (3 values)"},
@@ -242,9 +251,15 @@ const TBadCase kBadCases[] = {
     {"group", [](json& J) { Cost(J)["scale"]["values"][0]["group"] = "ugly"; },
      "attribute \"Cost\", scale value 0: \"group\" must be one of"},
     {"rules without table",
-     [](json& J) { Cost(J)["inputs"][0]["scale"]["values"].erase(1), Cost(J)["inputs"][0]["scale"]["values"].erase(1); },
+     [](json& J) {
+       Cost(J)["inputs"][0]["scale"]["values"].erase(1),
+           Cost(J)["inputs"][0]["scale"]["values"].erase(1);
+     },
      "attribute \"Cost\": has rules but cannot carry a rule table"},
-    {"inputs not array", [](json& J) { Cost(J)["inputs"] = {{"name", "x"}}; },
+    {"inputs not array",
+     [](json& J) {
+       Cost(J)["inputs"] = {{"name", "x"}};
+     },
      "attribute \"Cost\": \"inputs\" must be an array"},
     {"attribute not object", [](json& J) { Cost(J)["inputs"][1] = "Payment"; },
      "attribute \"Cost\": each input must be an object"},
