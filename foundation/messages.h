@@ -219,7 +219,8 @@ inline constexpr std::string_view kUnknownModelFormat =
 inline constexpr std::string_view kMemoryName = "<memory>";
 inline constexpr std::string_view kFormatLoses =
     "%s cannot carry %s: the written file leaves them out or changes them";
-inline constexpr std::string_view kFormatReadBack = "%s written cannot be read back: %s";
+inline constexpr std::string_view kFormatReadBack =
+    "%s cannot carry this model: the text written would read back with the error: %s";
 inline constexpr std::string_view kLossModelText = "the model's name and description";
 inline constexpr std::string_view kLossTree = "the attribute tree as it is";
 inline constexpr std::string_view kLossAttNames = "attribute names";

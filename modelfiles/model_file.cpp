@@ -557,9 +557,9 @@ void BuildModelDocument(const TZolmModel& AModel, bool AModelFile, TXmlItem& D,
                         std::string_view ACreated = {}) {
   if (AModelFile) {
     D.AddTextItem(std::string(kVersion), TZolmModel::VersionString());
-    D.AddTextItem(std::string(kCreated),
-                  ACreated.empty() ? DateTimeToIsoString(std::chrono::system_clock::now())
-                                   : std::string(ACreated));
+    D.AddTextItem(std::string(kCreated), ACreated.empty()
+                                             ? DateTimeToIsoString(std::chrono::system_clock::now())
+                                             : std::string(ACreated));
   }
   std::string Name = AModel.Name();
   if (!Name.empty()) D.AddTextItem(std::string(kName), std::move(Name));

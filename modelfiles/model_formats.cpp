@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -117,14 +118,14 @@ enum TLoss : int {
 };
 
 constexpr std::array<std::string_view, lossCount> kLossText = {
-    msg::kLossModelText,      msg::kLossTree,
-    msg::kLossAttNames,       msg::kLossAttDescriptions,
-    msg::kLossValueNames,     msg::kLossValueDescriptions,
-    msg::kLossScaleOrders,    msg::kLossInterval,
-    msg::kLossFunctions,      msg::kLossFunctionDescriptions,
-    msg::kLossRuleIntervals,  msg::kLossEntered,
-    msg::kLossWeights,        msg::kLossFunctionSettings,
-    msg::kLossOptionNames,    msg::kLossOptionValues,
+    msg::kLossModelText,     msg::kLossTree,
+    msg::kLossAttNames,      msg::kLossAttDescriptions,
+    msg::kLossValueNames,    msg::kLossValueDescriptions,
+    msg::kLossScaleOrders,   msg::kLossInterval,
+    msg::kLossFunctions,     msg::kLossFunctionDescriptions,
+    msg::kLossRuleIntervals, msg::kLossEntered,
+    msg::kLossWeights,       msg::kLossFunctionSettings,
+    msg::kLossOptionNames,   msg::kLossOptionValues,
     msg::kLossSettings,
 };
 
@@ -168,6 +169,18 @@ void CompareScales(const TZolmAttribute& A, const TZolmAttribute& B, TLosses& Lo
   }
 }
 
+// Weights written with 15 significant digits count as kept.
+bool SameWeights(const floatarray& A, const floatarray& B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    if (A[i] == B[i]) continue;  // also infinities
+    if (!(std::fabs(A[i] - B[i]) <= 1e-12 * std::max(std::fabs(A[i]), std::fabs(B[i])))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CompareFunctions(const TZolmAttribute& A, const TZolmAttribute& B, TLosses& Lost) {
   const TZolmFunction* FA = A.Funct();
   const TZolmFunction* FB = B.Funct();
@@ -184,7 +197,7 @@ void CompareFunctions(const TZolmAttribute& A, const TZolmAttribute& B, TLosses&
     Lost[lossFunctionSettings] = true;
   }
   if (FA->UseWeights() != FB->UseWeights() ||
-      (FA->UseWeights() && FA->RequiredWeights != FB->RequiredWeights)) {
+      (FA->UseWeights() && !SameWeights(FA->RequiredWeights, FB->RequiredWeights))) {
     Lost[lossWeights] = true;
   }
   if (FA->Count() != FB->Count()) {
@@ -255,13 +268,14 @@ void WarnLosses(TZolmModel& AModel, const std::string& Text, TModelFormat F,
     std::vector<std::string> Ignored;
     LoadDecoded(Back, DecodeText(Text), F, std::string(msg::kMemoryName), &Ignored);
   } catch (const Exception& E) {
-    Warnings.push_back(Format(msg::kFormatReadBack, DisplayName(F), E.what()));
-    return;
+    // A file that cannot be read back is of no use to anyone: nothing is written.
+    throw EZolmError(Format(msg::kFormatReadBack, DisplayName(F), E.what()));
   }
   const TLosses Lost = CompareModels(AModel, Back);
   for (int k = 0; k < lossCount; ++k) {
     if (Lost[static_cast<std::size_t>(k)]) {
-      Warnings.push_back(Format(msg::kFormatLoses, DisplayName(F), kLossText[static_cast<std::size_t>(k)]));
+      Warnings.push_back(
+          Format(msg::kFormatLoses, DisplayName(F), kLossText[static_cast<std::size_t>(k)]));
     }
   }
 }
@@ -278,8 +292,8 @@ TModelFormat ModelFormatFromFileName(const std::string& FN) {
 }
 
 std::optional<TModelFormat> ModelFormatFromName(std::string_view Name) {
-  for (TModelFormat F : {TModelFormat::mfZlm, TModelFormat::mfKel, TModelFormat::mfMurn,
-                         TModelFormat::mfJson}) {
+  for (TModelFormat F :
+       {TModelFormat::mfZlm, TModelFormat::mfKel, TModelFormat::mfMurn, TModelFormat::mfJson}) {
     if (SameText(Name, ModelFormatName(F))) return F;
   }
   return std::nullopt;
@@ -320,9 +334,11 @@ std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
   switch (F) {
     case TModelFormat::mfZlm:
       SaveModelFileToStringList(AModel, Lines);
-      return JoinLines(Lines);
+      Text = JoinLines(Lines);
+      break;
     case TModelFormat::mfJson:
-      return SaveModelToJson(AModel);
+      Text = SaveModelToJson(AModel);
+      break;
     case TModelFormat::mfKel:
       SaveToKelStrings(AModel, Lines);
       Text = JoinLines(Lines);
@@ -332,7 +348,13 @@ std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
       Text = JoinLines(Lines);
       break;
   }
-  if (Warnings != nullptr) WarnLosses(AModel, Text, F, *Warnings);
+  // Even the model file loses the line breaks at the ends of descriptions,
+  // so every format is checked. KEL and MURN texts are always read back:
+  // one that cannot be is refused.
+  std::vector<std::string> Unasked;
+  if (Warnings != nullptr || F == TModelFormat::mfKel || F == TModelFormat::mfMurn) {
+    WarnLosses(AModel, Text, F, Warnings != nullptr ? *Warnings : Unasked);
+  }
   return Text;
 }
 
@@ -340,7 +362,9 @@ void SaveModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,
                std::vector<std::string>* Warnings) {
   const std::string Text = SaveModelToText(AModel, F, Warnings);
   WriteTextFile(FN, Text);
-  if (F == TModelFormat::mfZlm || F == TModelFormat::mfMurn) AModel.SetModified(false);
+  // The model is saved as far as the format goes; KEL's writer leaves the
+  // flag alone, as KEL files are exports.
+  if (F != TModelFormat::mfKel) AModel.SetModified(false);
 }
 
 }  // namespace zolm

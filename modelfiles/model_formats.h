@@ -9,7 +9,10 @@
 // Saving says what a format cannot carry: the written text is read back
 // and compared with the model kind by kind (names, descriptions, scales,
 // rules, weights, options, settings, ...); each kind that did not survive
-// gives one warning. The model file and the JSON form carry everything.
+// gives one warning. A KEL or MURN text that would not read back at all
+// (e.g. MURN with ";" in the value names of a function's input) is refused
+// with EZolmError, and nothing is written. The JSON form carries everything; the model file all
+// but line breaks at the ends of multi-line descriptions.
 #pragma once
 
 #include <optional>
@@ -34,7 +37,8 @@ std::string_view ModelFormatName(TModelFormat F);
 // Loads/saves a whole model in a format; reader warnings are appended to
 // Warnings (if given); what a format cannot carry is appended to Warnings
 // on save. Files are written through a temporary file renamed over the
-// target, so a failure leaves no partial file.
+// target, so a failure leaves no partial file. After SaveModel `Modified`
+// is false, except for KEL (an export: the flag is left alone).
 void LoadModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,
                std::vector<std::string>* Warnings = nullptr);
 void SaveModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,

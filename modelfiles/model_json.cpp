@@ -274,8 +274,8 @@ void WriteOptionValue(TJsonWriter& W, const TZolmDiscreteScale* Scale, std::stri
     W.Out += '}';
     return;
   }
-  const bool ByName = std::all_of(Values.begin(), Values.end(),
-                                  [&](int V) { return NameIdentifies(*Scale, V); });
+  const bool ByName =
+      std::all_of(Values.begin(), Values.end(), [&](int V) { return NameIdentifies(*Scale, V); });
   auto One = [&](int V) {
     if (ByName) {
       W.String(Scale->GetNames(V));
@@ -364,7 +364,10 @@ void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level) {
         W.Out += ", \"description\": ";
         W.String(Desc);
       }
-      if (D->IsBad(v)) {
+      // Both when the two thresholds meet on the value.
+      if (D->IsBad(v) && D->IsGood(v)) {
+        W.Out += ", \"group\": \"both\"";
+      } else if (D->IsBad(v)) {
         W.Out += ", \"group\": \"bad\"";
       } else if (D->IsGood(v)) {
         W.Out += ", \"group\": \"good\"";
@@ -650,7 +653,8 @@ class TObjectReader {
 
   long long Int(std::string_view Key, const json& J, long long Min, long long Max) const {
     long long V = 0;
-    if (!AsInt64(J, V) || V < Min || V > Max) Fail(FWhere, Format(msg::kJsonIntRange, Key, Min, Max));
+    if (!AsInt64(J, V) || V < Min || V > Max)
+      Fail(FWhere, Format(msg::kJsonIntRange, Key, Min, Max));
     return V;
   }
 
@@ -665,7 +669,8 @@ class TObjectReader {
   }
 
   // One of the given words.
-  int Word(std::string_view Key, const json& J, std::initializer_list<std::string_view> Words) const {
+  int Word(std::string_view Key, const json& J,
+           std::initializer_list<std::string_view> Words) const {
     std::string List;
     for (std::string_view W : Words) {
       if (!List.empty()) List += ", ";
@@ -751,10 +756,21 @@ void ReadSettings(const json& J, TZolmSettings& S) {
   }
 }
 
-// The quoted form of an argument or output value in messages.
+// The quoted form of an argument value (a string or an integer) in messages.
 std::string Quoted(const json& J) {
   if (J.is_string()) return "\"" + J.get<std::string>() + "\"";
   return J.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Output value names in messages: "a" or ["a", "b"].
+std::string QuotedNames(const std::vector<std::string>& Names) {
+  if (Names.size() == 1) return "\"" + Names[0] + "\"";
+  std::string S = "[";
+  for (std::size_t i = 0; i < Names.size(); ++i) {
+    if (i > 0) S += ", ";
+    S += "\"" + Names[i] + "\"";
+  }
+  return S + "]";
 }
 
 std::string AttributeWhere(const TZolmAttribute& A) {
@@ -770,7 +786,7 @@ void ReadScale(const json& J, TZolmAttribute& A) {
     Scale->SetOrder(W == 0 ? ordAscending : W == 1 ? ordDescending : ordNone);
   }
   Scale->SetIsInterval(R.Bool("interval", true));
-  std::vector<int> Groups;  // 0 none, 1 bad, 2 good
+  std::vector<int> Groups;  // 0 none, 1 bad, 2 good, 3 both
   if (const json* Vs = R.Find("values")) {
     int v = 0;
     for (const json& V : R.Array("values", *Vs)) {
@@ -778,20 +794,21 @@ void ReadScale(const json& J, TZolmAttribute& A) {
       VR.OnlyKeys({"name", "description", "group"});
       Scale->AddValue(VR.Text("name"), VR.Text("description"));
       int G = 0;
-      if (const json* GJ = VR.Find("group")) G = VR.Word("group", *GJ, {"none", "bad", "good"});
+      if (const json* GJ = VR.Find("group")) {
+        G = VR.Word("group", *GJ, {"none", "bad", "good", "both"});
+      }
       Groups.push_back(G);
       ++v;
     }
   }
   // As the model file does: no value bad or good, then the marked ones in
-  // increasing order.
+  // increasing order, which leaves each threshold at the inner end of its
+  // group (a value of both groups is where the two meet).
   Scale->ResetThresholds();
   for (int v = 0; v < static_cast<int>(Groups.size()); ++v) {
-    if (Groups[static_cast<std::size_t>(v)] == 1 && !Scale->IsBad(v)) {
-      Scale->SetBad(v);
-    } else if (Groups[static_cast<std::size_t>(v)] == 2 && !Scale->IsGood(v)) {
-      Scale->SetGood(v);
-    }
+    const int G = Groups[static_cast<std::size_t>(v)];
+    if ((G & 1) != 0 && !Scale->IsBad(v)) Scale->SetBad(v);
+    if ((G & 2) != 0 && !Scale->IsGood(v)) Scale->SetGood(v);
   }
   A.SetScale(Scale.release());
 }
@@ -842,6 +859,14 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
   const std::string Where = AttributeWhere(A);
   TObjectReader R(J, Where, "\"function\"");
   R.OnlyKeys({"description", "rules", "weights", "consist", "rounding"});
+  // The size is checked before the table is built, so a short document
+  // cannot make the reader build a huge table.
+  const json& Rules = R.Array("rules", R.Need("rules"));
+  const long long Count = A.CanCreateFunction() ? A.FunctionSize() : 0;
+  if (Count == 0 && !Rules.empty()) Fail(Where, msg::kJsonNoRuleTable);
+  if (static_cast<long long>(Rules.size()) != Count) {
+    Fail(Where, Format(msg::kJsonRuleCount, static_cast<long long>(Rules.size()), Count));
+  }
   auto F = std::make_unique<TZolmFunction>();
   F->SetAttribute(&A);  // refuses a table too large to hold
   F->SetDescription(R.Text("description"));
@@ -856,12 +881,6 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
     if (const json* X = W.Find("normalized")) F->NormActualWeights = W.Reals("normalized", *X);
   }
 
-  const json& Rules = R.Array("rules", R.Need("rules"));
-  const long long Count = F->Count();
-  if (F->Attribute() == nullptr && !Rules.empty()) Fail(Where, msg::kJsonNoRuleTable);
-  if (static_cast<long long>(Rules.size()) != Count) {
-    Fail(Where, Format(msg::kJsonRuleCount, static_cast<long long>(Rules.size()), Count));
-  }
   const int Args = F->ArgCount();
   const std::vector<int>& Sizes = F->ArgSizes();
   std::vector<int> Arg(static_cast<std::size_t>(Args), 0);
@@ -887,10 +906,12 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
         } else if (G.is_number_integer()) {
           Ok = G == json(Expected);
         } else {
-          Fail(RR.Where(), Format(msg::kJsonWrongType, "when", "an array of value names or indices"));
+          Fail(RR.Where(),
+               Format(msg::kJsonWrongType, "when", "an array of value names or indices"));
         }
         if (!Ok) {
-          const std::string Exp = HasName ? "\"" + S->GetNames(Expected) + "\"" : std::to_string(Expected);
+          const std::string Exp =
+              HasName ? "\"" + S->GetNames(Expected) + "\"" : std::to_string(Expected);
           Fail(RR.Where(), Format(msg::kJsonWhenMismatch, Quoted(G), In->Name(), Exp));
         }
       }
@@ -917,18 +938,28 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
       Fail(RR.Where(), msg::kJsonNoOutput);
     }
     if (Then != nullptr && Low != nullptr) {
-      // Both forms given: they must tell the same.
+      // Both forms given: they must tell the same. (The shape is checked
+      // first: nothing here walks a nested value of any depth.)
+      std::vector<std::string> Given;
+      if (Then->is_string()) {
+        Given.push_back(Then->get<std::string>());
+      } else if (Then->is_array() && Then->size() == 2 && (*Then)[0].is_string() &&
+                 (*Then)[1].is_string()) {
+        Given = {(*Then)[0].get<std::string>(), (*Then)[1].get<std::string>()};
+      } else {
+        Fail(RR.Where(), Format(msg::kJsonWrongType, "then", "a value name or two in an array"));
+      }
       const bool InScale = Own != nullptr && V.Low >= 0 && V.Low < Own->Count() && V.High >= 0 &&
                            V.High < Own->Count();
-      json Expect;
+      std::vector<std::string> Expect;
       if (InScale) {
-        Expect = V.Low == V.High ? json(Own->GetNames(V.Low))
-                                 : json::array({Own->GetNames(V.Low), Own->GetNames(V.High)});
+        Expect.push_back(Own->GetNames(V.Low));
+        if (V.High != V.Low) Expect.push_back(Own->GetNames(V.High));
       }
-      if (!InScale || *Then != Expect) {
-        const std::string Given = InScale ? Quoted(Expect)
-                                          : std::to_string(V.Low) + ".." + std::to_string(V.High);
-        Fail(RR.Where(), Format(msg::kJsonThenMismatch, Quoted(*Then), Given));
+      if (!InScale || Given != Expect) {
+        Fail(RR.Where(), Format(msg::kJsonThenMismatch, QuotedNames(Given),
+                                InScale ? QuotedNames(Expect)
+                                        : std::to_string(V.Low) + ".." + std::to_string(V.High)));
       }
     }
     V.Entered = RR.Bool("entered", true);
@@ -957,7 +988,8 @@ void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top
         Parent == &Top ? std::string(msg::kJsonModelWhere) : AttributeWhere(*Parent);
     for (const json& AJ : *List) {
       if (!AJ.is_object()) {
-        Fail(ParentWhere, Format(msg::kJsonNotAnObject, Parent == &Top ? "each attribute" : "each input"));
+        Fail(ParentWhere,
+             Format(msg::kJsonNotAnObject, Parent == &Top ? "each attribute" : "each input"));
       }
       // The name comes first so every message can name the attribute.
       const std::string Name = TObjectReader(AJ, ParentWhere, "").Text("name");

@@ -43,8 +43,8 @@ std::string SaveModelToJson(TZolmModel& AModel);
 // in the document are set. Afterwards the attributes are linked, `Modified`
 // is false and `Evaluate` true. EZolmError with a clear message for text
 // that is no JSON, or JSON that is no valid model; the model is then left
-// as it was before the call (the document is checked before the tree is
-// replaced) except for a rule table too large to hold.
+// as it was before the call (the whole document is read before the tree is
+// replaced).
 void LoadModelFromJson(TZolmModel& AModel, std::string_view Text);
 
 }  // namespace zolm

@@ -95,6 +95,31 @@ TEST(ModelJson, GeneratedModelsSurviveTheJsonFormByteForByte) {
   }
 }
 
+TEST(ModelJson, ModelsReadFromKelAndMurnSurviveTheJsonForm) {
+  // The fuzz corpora of the exchange formats hold odd models of their own.
+  int Read = 0;
+  for (const auto& [Dir, Format] : {std::pair{"/fuzz/corpus/kel_fuzz", TModelFormat::mfKel},
+                                    std::pair{"/fuzz/corpus/murn_fuzz", TModelFormat::mfMurn}}) {
+    for (const auto& E : std::filesystem::directory_iterator(kSourceDir + Dir)) {
+      SCOPED_TRACE(E.path().string());
+      TZolmModel M;
+      try {
+        LoadModel(M, E.path().string(), Format);
+      } catch (const Exception&) {
+        continue;
+      }
+      long long Rules = 0;
+      M.ForEachAttribute([&](TZolmAttribute* A, int) {
+        if (A->Funct() != nullptr) Rules += A->Funct()->Count();
+      });
+      if (Rules > 100000) continue;  // a table that only tests the reader's limits
+      ++Read;
+      ExpectJsonRoundTrip(M);
+    }
+  }
+  EXPECT_GE(Read, 8);
+}
+
 // The JSON of the bundled example, as a value to take apart.
 json ExampleJson() {
   TZolmModel M;
@@ -184,10 +209,12 @@ const TBadCase kBadCases[] = {
      "settings: unknown key \"fontSise\""},
     {"settings word", [](json& J) { J["settings"]["optionDataType"] = "Text"; },
      "settings: \"optionDataType\" must be one of \"zero\", \"one\", \"text\""},
-    {"settings set member", [](json& J) { J["settings"]["selectedReports"] = {1, 300}; },
+    {"settings set member",
+     [](json& J) {
+       J["settings"]["selectedReports"] = {1, 300};
+     },
      "settings: \"selectedReports\" must be an integer from 0 to 255"},
-    {"rule missing",
-     [](json& J) { Cost(J)["function"]["rules"].erase(26); },
+    {"rule missing", [](json& J) { Cost(J)["function"]["rules"].erase(26); },
      "attribute \"Cost\": rule table has 26 rules, expected 27"},
     {"rules swapped",
      [](json& J) { std::swap(Cost(J)["function"]["rules"][0], Cost(J)["function"]["rules"][1]); },
@@ -197,18 +224,25 @@ const TBadCase kBadCases[] = {
      "attribute \"Cost\", rule 3: \"when\" has 2 values, expected 3 (one per input)"},
     {"then disagrees", [](json& J) { Cost(J)["function"]["rules"][0]["then"] = "low"; },
      "attribute \"Cost\", rule 0: \"then\" gives \"low\", but \"low\" and \"high\" give \"high\""},
-    {"no output", [](json& J) {
+    {"no output",
+     [](json& J) {
        auto& R = Cost(J)["function"]["rules"][0];
        R.erase("then"), R.erase("low"), R.erase("high");
      },
      "attribute \"Cost\", rule 0: neither \"low\" nor \"then\" is given"},
-    {"unknown value name", [](json& J) { Cost(J)["function"]["rules"][0] = {{"then", "cheap"}}; },
+    {"unknown value name",
+     [](json& J) {
+       Cost(J)["function"]["rules"][0] = {{"then", "cheap"}};
+     },
      "attribute \"Cost\", rule 0: \"cheap\" is no value of the scale"},
     {"low not integer", [](json& J) { Cost(J)["function"]["rules"][0]["low"] = 1.5; },
      "attribute \"Cost\", rule 0: \"low\" must be an integer"},
     {"rule key", [](json& J) { Cost(J)["function"]["rules"][0]["enterd"] = true; },
      "attribute \"Cost\", rule 0: unknown key \"enterd\""},
-    {"option value name", [](json& J) { Cost(J)["inputs"][0]["values"] = {"average", "cheap"}; },
+    {"option value name",
+     [](json& J) {
+       Cost(J)["inputs"][0]["values"] = {"average", "cheap"};
+     },
      "attribute \"Unit price\", option 1: \"cheap\" is no value of the scale"},
     {"option value index", [](json& J) { Cost(J)["inputs"][0]["values"] = {7}; },
      "attribute \"Unit price\", option 0: value 7 is not on the scale (3 values)"},
@@ -217,9 +251,15 @@ const TBadCase kBadCases[] = {
     {"group", [](json& J) { Cost(J)["scale"]["values"][0]["group"] = "ugly"; },
      "attribute \"Cost\", scale value 0: \"group\" must be one of"},
     {"rules without table",
-     [](json& J) { Cost(J)["inputs"][0]["scale"]["values"].erase(1), Cost(J)["inputs"][0]["scale"]["values"].erase(1); },
+     [](json& J) {
+       Cost(J)["inputs"][0]["scale"]["values"].erase(1),
+           Cost(J)["inputs"][0]["scale"]["values"].erase(1);
+     },
      "attribute \"Cost\": has rules but cannot carry a rule table"},
-    {"inputs not array", [](json& J) { Cost(J)["inputs"] = {{"name", "x"}}; },
+    {"inputs not array",
+     [](json& J) {
+       Cost(J)["inputs"] = {{"name", "x"}};
+     },
      "attribute \"Cost\": \"inputs\" must be an array"},
     {"attribute not object", [](json& J) { Cost(J)["inputs"][1] = "Payment"; },
      "attribute \"Cost\": each input must be an object"},
@@ -268,6 +308,43 @@ TEST(ModelJson, RefusesTextThatIsNoJsonObject) {
     } catch (const EZolmError& E) {
       EXPECT_THAT(E.what(), HasSubstr(C.Message));
     }
+  }
+}
+
+// The first fenced block of the given language after the text After in a
+// document of docs/.
+std::string FencedBlock(const std::string& Doc, const std::string& Language,
+                        const std::string& After = {}) {
+  const std::string Text = ReadTextFile(kSourceDir + "/docs/" + Doc);
+  const std::string Open = "```" + Language + "\n";
+  const std::size_t Start = Text.find(Open, Text.find(After));
+  if (Start == std::string::npos) return {};
+  const std::size_t Body = Start + Open.size();
+  return Text.substr(Body, Text.find("```", Body) - Body);
+}
+
+TEST(ModelJson, TheDocumentedExamplesAreWhatTheProgramReadsAndWrites) {
+  // The model file of the user's guide, written as JSON, is the JSON of the
+  // schema's example; that JSON reads back to the same model file.
+  const std::string Zlm = FencedBlock("model-file.md", "xml");
+  const std::string Json = FencedBlock("json-format.md", "json");
+  ASSERT_FALSE(Zlm.empty());
+  ASSERT_FALSE(Json.empty());
+  TZolmModel M;
+  LoadModelFromText(M, Zlm, TModelFormat::mfZlm);
+  EXPECT_EQ(SaveModelToJson(M), Json);
+  TZolmModel Back;
+  LoadModelFromJson(Back, Json);
+  EXPECT_EQ(ModelFileText(Back), ModelFileText(M));
+
+  // The syntax error quoted in the schema is the one the reader gives.
+  const std::string Errors = FencedBlock("json-format.md", "", "## Errors");
+  ASSERT_FALSE(Errors.empty());
+  try {
+    LoadModelFromJson(Back, "{\"name\": \"x\",\n  }");
+    ADD_FAILURE() << "accepted";
+  } catch (const EZolmError& E) {
+    EXPECT_THAT(Errors, HasSubstr(std::string(E.what()) + "\n"));
   }
 }
 

@@ -22,10 +22,10 @@ namespace zolm::test {
 
 inline const std::vector<std::string>& OddNames() {
   static const std::vector<std::string> Names = {
-      "Price",         "",           "say \"yes\"",   "tab\there", "two\r\nlines",
-      "a;b",           "<tag> & co", "Čas in €",      "日本語",    "back\\slash",
-      "*",             "  padded  ", "x",             "'single'",  "emoji \xF0\x9F\x98\x80",
-      "Größe",         "a;",         "new\nline",     "{}[]",      "100%",
+      "Price", "",           "say \"yes\"", "tab\there", "two\r\nlines",
+      "a;b",   "<tag> & co", "Čas in €",    "日本語",    "back\\slash",
+      "*",     "  padded  ", "x",           "'single'",  "emoji \xF0\x9F\x98\x80",
+      "Größe", "a;",         "new\nline",   "{}[]",      "100%",
   };
   return Names;
 }
@@ -41,7 +41,9 @@ class TModelGenerator {
     if (Chance(60)) return "n" + std::to_string(Int(0, 30));
     return OddNames()[static_cast<std::size_t>(Int(0, static_cast<int>(OddNames().size()) - 1))];
   }
-  std::string Text() { return Chance(50) ? std::string() : Name() + (Chance(30) ? "\r\n" + Name() : ""); }
+  std::string Text() {
+    return Chance(50) ? std::string() : Name() + (Chance(30) ? "\r\n" + Name() : "");
+  }
 
   void Fill(TZolmModel& M) {
     M.SetName(Chance(80) ? Name() : "");
