@@ -5,6 +5,13 @@ namespace zolm::cli {
 std::span<const TRegisterCommand> Commands() {
   static constexpr TRegisterCommand kCommands[] = {
       RegisterInfo,
+      RegisterExport,
+      RegisterRender,
+      RegisterCheck,
+      RegisterRules,
+      RegisterWeights,
+      RegisterWhatIf,
+      RegisterChart,
   };
   return kCommands;
 }

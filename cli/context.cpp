@@ -26,10 +26,8 @@ std::string Lower(std::string S) {
   return S;
 }
 
-}  // namespace
-
-std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::string& AFormat,
-                                          const TCommandContext& Ctx) {
+// The format name AFormat, or the one FN's extension tells.
+std::string FormatOf(const std::string& FN, const std::string& AFormat) {
   std::string Name = Lower(AFormat);
   if (Name.empty()) {
     Name = Lower(std::filesystem::path(FN).extension().string());
@@ -38,6 +36,14 @@ std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::stri
       throw EUsageError(Format(msg::kCliUnknownModelExtension, FN));
     }
   }
+  return Name;
+}
+
+}  // namespace
+
+std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::string& AFormat,
+                                          const TCommandContext& Ctx) {
+  const std::string Name = FormatOf(FN, AFormat);
   auto Model = std::make_unique<TZolmModel>();
   if (Name == "zlm") {
     LoadFromFile(*Model, FN);
@@ -59,6 +65,21 @@ std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::stri
     throw EUsageError(Format(msg::kCliUnknownFormatName, AFormat));
   }
   return Model;
+}
+
+void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string& AFormat,
+                   const TCommandContext& Ctx) {
+  (void)Ctx;
+  const std::string Name = FormatOf(FN, AFormat);
+  if (Name == "zlm") {
+    SaveToFile(AModel, FN);
+  } else if (Name == "kel") {
+    SaveToKELFile(AModel, FN);
+  } else if (Name == "murn") {
+    SaveToMurnFile(AModel, FN);
+  } else {
+    throw EUsageError(Format(msg::kCliUnknownFormatName, AFormat));
+  }
 }
 
 void WriteOutput(const std::string& FN, std::string_view Bytes, const TCommandContext& Ctx) {

@@ -41,6 +41,11 @@ struct TCommandContext {
 std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::string& AFormat,
                                           const TCommandContext& Ctx);
 
+// Saves AModel as the model file FN in the format AFormat names (empty: by FN's extension),
+// through a temporary file renamed over FN. What the format cannot carry is said on Ctx.Err.
+void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string& AFormat,
+                   const TCommandContext& Ctx);
+
 // Writes Bytes to the file FN through a temporary file renamed over it (a failure leaves FN
 // as it was), or to Ctx.Out when FN is empty or "-".
 void WriteOutput(const std::string& FN, std::string_view Bytes, const TCommandContext& Ctx);
