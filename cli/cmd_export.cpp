@@ -1,10 +1,11 @@
-// zolm export --format gml|js|tree|dot MODEL [OUT]: the model in an export format.
+// zolm export --format gml|js|tree|dot|json MODEL [OUT]: the model in an export format.
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
 #include "foundation/textfile.h"
 #include "model/model.h"
 #include "modelfiles/exports.h"
+#include "modelfiles/model_formats.h"
 #include "toolkit/dot_export.h"
 
 namespace zolm::cli {
@@ -32,9 +33,9 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx) {
   CLI::App* Cmd = App.add_subcommand("export", "Write the model in an export format");
   Cmd->add_option("--format", Args->Format,
                   "gml (graph), js (JavaScript object), tree (tab-separated tree), dot "
-                  "(Graphviz graph)")
+                  "(Graphviz graph), json (the JSON form of the whole model)")
       ->required()
-      ->check(CLI::IsMember({"gml", "js", "tree", "dot"}));
+      ->check(CLI::IsMember({"gml", "js", "tree", "dot", "json"}));
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
   Cmd->add_option("OUT", Args->Out, "Output file (default: standard output)");
   Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
@@ -52,6 +53,10 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx) {
     } else if (Args->Format == "tree") {
       SaveTreeToTabStringList(*Model, L);
       Bytes = CrLfLines(L);
+    } else if (Args->Format == "json") {
+      std::vector<std::string> Warnings;
+      Bytes = SaveModelToText(*Model, TModelFormat::mfJson, &Warnings);
+      for (const std::string& W : Warnings) Ctx.Warn(W);
     } else {
       Bytes = toolkit::ModelToDot(*Model);
     }

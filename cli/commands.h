@@ -17,6 +17,7 @@ namespace zolm::cli {
 using TRegisterCommand = void (*)(CLI::App& App, TCommandContext& Ctx);
 
 void RegisterInfo(CLI::App& App, TCommandContext& Ctx);
+void RegisterConvert(CLI::App& App, TCommandContext& Ctx);
 void RegisterCheck(CLI::App& App, TCommandContext& Ctx);
 void RegisterRules(CLI::App& App, TCommandContext& Ctx);
 void RegisterWeights(CLI::App& App, TCommandContext& Ctx);

@@ -247,7 +247,8 @@ inline constexpr std::string_view kCliWouldOverwrite =
     "\"%s\" is the input model; give --in-place to change it";
 inline constexpr std::string_view kCliPictureExtension =
     "Cannot tell the picture format of \"%s\"; use .svg or .png, or give --format";
-inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";
+inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard output needs --to FORMAT";
+
 // ---- JSON form of models and model formats ----
 inline constexpr std::string_view kJsonSyntax = "Not a JSON model: %s";
 inline constexpr std::string_view kJsonWhere = "%s: %s";

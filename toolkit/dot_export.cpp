@@ -53,8 +53,8 @@ std::string ScaleLabel(const TZolmAttribute& Att) {
 // The option's value: its text, and whether every member is bad (-1) or good (1).
 std::pair<std::string, int> OptionLabel(const TZolmAttribute& Att, int AOption) {
   const TZolmDiscreteScale* Scale = Att.DiscreteScale();
-  if (Scale == nullptr) return {"*", 0};
-  const TByteSet Values = Att.GetOptValues(AOption);
+  TByteSet Values;
+  if (!OptionValues(Att, AOption, Values)) return {"*", 0};
   bool AllBad = true;
   bool AllGood = true;
   bool Any = false;

@@ -105,7 +105,8 @@ std::string OptionChartSvg(const TZolmModel& AModel, const std::vector<TZolmAttr
     X = NameWidth;
     for (std::size_t a = 0; a < AAtts.size(); ++a) {
       const TZolmAttribute& Att = *AAtts[a];
-      const double G = Att.DiscreteScale() != nullptr ? Goodness(Att, Att.GetOptValues(o)) : -1;
+      TByteSet Values;
+      const double G = OptionValues(Att, o, Values) ? Goodness(Att, Values) : -1;
       Svg += "<g>\n<title>" + MarkupText(Att.Name() + " of " + Option + ": " + Texts[a][static_cast<std::size_t>(o)]) +
              "</title>\n";
       Svg += "<rect x=\"" + std::to_string(X + 1) + "\" y=\"" + std::to_string(Y + 1) +

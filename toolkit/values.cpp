@@ -30,9 +30,18 @@ std::string ValueSetText(const TZolmAttribute& AAtt, const TByteSet& AValues) {
   return Text;
 }
 
+bool OptionValues(const TZolmAttribute& AAtt, int AOpt, TByteSet& AValues) {
+  AValues.reset();
+  const TZolmDiscreteScale* Scale = AAtt.DiscreteScale();
+  if (Scale == nullptr || Scale->Count() < 1 || Scale->Count() > 256) return false;
+  AValues = AAtt.GetOptValues(AOpt);
+  return true;
+}
+
 std::string OptionValueText(const TZolmAttribute& AAtt, int AOpt) {
-  if (AAtt.DiscreteScale() == nullptr) return "*";
-  return ValueSetText(AAtt, AAtt.GetOptValues(AOpt));
+  TByteSet Values;
+  if (!OptionValues(AAtt, AOpt, Values)) return "*";
+  return ValueSetText(AAtt, Values);
 }
 
 double Goodness(const TZolmAttribute& AAtt, const TByteSet& AValues) {

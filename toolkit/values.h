@@ -17,7 +17,10 @@ std::string ValueName(const TZolmAttribute& AAtt, int V);
 std::string IntervalText(const TZolmAttribute& AAtt, int Low, int High);
 // A value set: "*" when it holds every value or none, else the names joined by ", ".
 std::string ValueSetText(const TZolmAttribute& AAtt, const TByteSet& AValues);
-// AAtt's value for option AOpt as ValueSetText.
+// AAtt's value set for option AOpt; false (and an empty set) when AAtt has no discrete scale of
+// 1..256 values to hold one.
+bool OptionValues(const TZolmAttribute& AAtt, int AOpt, TByteSet& AValues);
+// AAtt's value for option AOpt as ValueSetText ("*" when OptionValues is false).
 std::string OptionValueText(const TZolmAttribute& AAtt, int AOpt);
 
 // Where a value lies between bad and good, 0 (worst) .. 1 (best), by the scale's order: the

@@ -77,16 +77,19 @@ TWhatIfResult WhatIf(TZolmModel& AModel, int AOpt) {
     const std::string Saved = Att->GetOptVal(AOpt);
     const int Value = Att->GetOptValue(AOpt);
     const bool Single = Scale != nullptr && Value >= 0 && Saved.size() == Utf8Of(U'0' + Value).size();
+    TByteSet TopBefore;
     if (Single && !Row.Path.empty()) {
       TZolmAttribute* Top = Row.Path.back();
-      const TByteSet TopBefore = Top->GetOptValues(AOpt);
+      OptionValues(*Top, AOpt, TopBefore);
       auto Move = [&](int To) {
         TWhatIfMove M;
         M.Value = To;
         Att->SetOptValue(AOpt, To);
         EvaluateOption(AModel, AOpt);
         for (TZolmAttribute* P : Row.Path) M.PathValues.push_back(OptionValueText(*P, AOpt));
-        M.Effect = Compare(*Top, TopBefore, Top->GetOptValues(AOpt));
+        TByteSet TopAfter;
+        OptionValues(*Top, AOpt, TopAfter);
+        M.Effect = Compare(*Top, TopBefore, TopAfter);
         Att->SetOptVal(AOpt, Saved);
         EvaluateOption(AModel, AOpt);
         return M;
