@@ -5,6 +5,14 @@ namespace zolm::cli {
 std::span<const TRegisterCommand> Commands() {
   static constexpr TRegisterCommand kCommands[] = {
       RegisterInfo,
+      RegisterConvert,
+      RegisterExport,
+      RegisterRender,
+      RegisterCheck,
+      RegisterRules,
+      RegisterWeights,
+      RegisterWhatIf,
+      RegisterChart,
   };
   return kCommands;
 }

@@ -17,6 +17,14 @@ namespace zolm::cli {
 using TRegisterCommand = void (*)(CLI::App& App, TCommandContext& Ctx);
 
 void RegisterInfo(CLI::App& App, TCommandContext& Ctx);
+void RegisterConvert(CLI::App& App, TCommandContext& Ctx);
+void RegisterCheck(CLI::App& App, TCommandContext& Ctx);
+void RegisterRules(CLI::App& App, TCommandContext& Ctx);
+void RegisterWeights(CLI::App& App, TCommandContext& Ctx);
+void RegisterExport(CLI::App& App, TCommandContext& Ctx);
+void RegisterRender(CLI::App& App, TCommandContext& Ctx);
+void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx);
+void RegisterChart(CLI::App& App, TCommandContext& Ctx);
 
 // Every subcommand, in the order the help lists them.
 std::span<const TRegisterCommand> Commands();

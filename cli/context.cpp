@@ -1,16 +1,12 @@
 #include "cli/context.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/textfile.h"
 #include "foundation/utils.h"
 #include "model/model.h"
-#include "modelfiles/kel.h"
-#include "modelfiles/model_file.h"
-#include "modelfiles/murn.h"
+#include "model/object.h"
+#include "modelfiles/model_formats.h"
 
 namespace zolm::cli {
 
@@ -18,47 +14,41 @@ void TCommandContext::Warn(std::string_view AText) const {
   Err << Format(msg::kCliWarningLine, AText) << '\n';
 }
 
-namespace {
-
-std::string Lower(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(),
-                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return S;
+// The format AFormat names, or the one FN's extension tells.
+TModelFormat FormatOf(const std::string& FN, const std::string& AFormat) {
+  if (!AFormat.empty()) {
+    if (const auto F = ModelFormatFromName(AFormat)) return *F;
+    throw EUsageError(Format(msg::kCliUnknownFormatName, AFormat));
+  }
+  try {
+    return ModelFormatFromFileName(FN);
+  } catch (const EZolmError&) {
+    throw EUsageError(Format(msg::kCliUnknownModelExtension, FN));
+  }
 }
-
-}  // namespace
 
 std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::string& AFormat,
                                           const TCommandContext& Ctx) {
-  std::string Name = Lower(AFormat);
-  if (Name.empty()) {
-    Name = Lower(std::filesystem::path(FN).extension().string());
-    if (!Name.empty()) Name.erase(0, 1);
-    if (Name != "zlm" && Name != "kel" && Name != "murn") {
-      throw EUsageError(Format(msg::kCliUnknownModelExtension, FN));
-    }
-  }
+  const TModelFormat F = FormatOf(FN, AFormat);
   auto Model = std::make_unique<TZolmModel>();
-  if (Name == "zlm") {
-    LoadFromFile(*Model, FN);
-  } else if (Name == "kel") {
-    std::string Warn;
-    LoadFromKelFile(*Model, FN, Warn);
-    // The reader ends every warning with a carriage return.
-    std::size_t Start = 0;
-    while (Start < Warn.size()) {
-      std::size_t End = Warn.find('\r', Start);
-      if (End == std::string::npos) End = Warn.size();
-      if (End > Start) Ctx.Warn(std::string_view(Warn).substr(Start, End - Start));
-      Start = End + 1;
-    }
-    Model->LinkAttributes();
-  } else if (Name == "murn") {
-    LoadFromMurnFile(*Model, FN);
-  } else {
-    throw EUsageError(Format(msg::kCliUnknownFormatName, AFormat));
-  }
+  std::vector<std::string> Warnings;
+  LoadModel(*Model, FN, F, &Warnings);
+  for (const std::string& W : Warnings) Ctx.Warn(W);
   return Model;
+}
+
+void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string& AFormat,
+                   const TCommandContext& Ctx) {
+  const TModelFormat F = FormatOf(FN, AFormat);
+  std::vector<std::string> Warnings;
+  if (FN.empty() || FN == "-") {
+    const std::string Text = SaveModelToText(AModel, F, &Warnings);
+    for (const std::string& W : Warnings) Ctx.Warn(W);
+    WriteOutput(FN, Text, Ctx);
+    return;
+  }
+  SaveModel(AModel, FN, F, &Warnings);
+  for (const std::string& W : Warnings) Ctx.Warn(W);
 }
 
 void WriteOutput(const std::string& FN, std::string_view Bytes, const TCommandContext& Ctx) {

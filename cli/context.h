@@ -12,6 +12,7 @@
 
 namespace zolm {
 class TZolmModel;
+enum class TModelFormat;
 }
 
 namespace zolm::cli {
@@ -40,6 +41,16 @@ struct TCommandContext {
 // name or extension, the library's errors for a file that cannot be read.
 std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::string& AFormat,
                                           const TCommandContext& Ctx);
+
+// Saves AModel as the model file FN in the format AFormat names (empty: by FN's extension),
+// through a temporary file renamed over FN, or on Ctx.Out when FN is "-" (then AFormat is
+// needed). What the format cannot carry is said on Ctx.Err.
+void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string& AFormat,
+                   const TCommandContext& Ctx);
+
+// The format AFormat names ("zlm", "kel", "murn", "json", letter case ignored), or when it is
+// empty the one FN's extension tells. EUsageError for anything else.
+TModelFormat FormatOf(const std::string& FN, const std::string& AFormat);
 
 // Writes Bytes to the file FN through a temporary file renamed over it (a failure leaves FN
 // as it was), or to Ctx.Out when FN is empty or "-".

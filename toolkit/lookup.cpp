@@ -9,11 +9,21 @@
 
 namespace zolm::toolkit {
 
+std::string AttributePath(const TZolmAttribute* AAtt) {
+  std::vector<const TZolmAttribute*> Chain;
+  for (const TZolmAttribute* A = AAtt; A != nullptr && A->Parent() != nullptr; A = A->Parent()) {
+    Chain.push_back(A);
+  }
+  std::string Path;
+  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) Path += "\\" + (*It)->Name();
+  return Path;
+}
+
 TZolmAttribute* FindAttribute(const TZolmModel& AModel, std::string_view AName) {
   TZolmAttribute* Found = nullptr;
   if (!AName.empty() && AName.front() == '\\') {
     AModel.ForEachAttribute([&](TZolmAttribute* Att, int) {
-      if (Found == nullptr && Att->ParentPath() == AName) Found = Att;
+      if (Found == nullptr && AttributePath(Att) == AName) Found = Att;
     });
   } else {
     Found = AModel.AttributeByName(AName);
@@ -53,7 +63,7 @@ std::string DisplayName(const TZolmModel& AModel, const TZolmAttribute* AAtt) {
   AModel.ForEachAttribute([&](TZolmAttribute* Att, int) {
     if (Att->Name() == AAtt->Name()) ++Same;
   });
-  return Same > 1 ? AAtt->ParentPath() : AAtt->Name();
+  return Same > 1 ? AttributePath(AAtt) : AAtt->Name();
 }
 
 }  // namespace zolm::toolkit

@@ -12,8 +12,12 @@ class TZolmModel;
 
 namespace toolkit {
 
-// The attribute named AName: a path "\Top\Child\..." (as TZolmAttribute::ParentPath writes it)
-// names exactly one attribute, a plain name the first one in pre-order with that name.
+// "\Top\Child\...": the names from the top attribute down to AAtt, each after a "\" (the
+// invisible root left out).
+std::string AttributePath(const TZolmAttribute* AAtt);
+
+// The attribute named AName: a path "\Top\Child\..." (as AttributePath writes it) names
+// exactly one attribute, a plain name the first one in pre-order with that name.
 // EZolmError "Unknown attribute ..." naming the model when there is none.
 TZolmAttribute* FindAttribute(const TZolmModel& AModel, std::string_view AName);
 

@@ -9,6 +9,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "toolkit/lookup.h"
 #include "toolkit/tree_text.h"
 
 namespace zolm::toolkit {
@@ -66,7 +67,7 @@ std::string ModelInfoReport(const TZolmModel& AModel) {
              "}";
     }
     if (Att->Link() != nullptr) {
-      Row += "  {" + Format(msg::kToolInfoLinked, Att->Link()->ParentPath()) + "}";
+      Row += "  {" + Format(msg::kToolInfoLinked, AttributePath(Att->Link())) + "}";
     }
     Line(Row);
   });

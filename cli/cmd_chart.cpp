@@ -1,0 +1,43 @@
+// zolm chart MODEL DATA OUT.svg: the options side by side, coloured from bad to good.
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "model/model.h"
+#include "toolkit/lookup.h"
+#include "toolkit/option_chart.h"
+#include "toolkit/option_data.h"
+
+namespace zolm::cli {
+
+void RegisterChart(CLI::App& App, TCommandContext& Ctx) {
+  struct TArgs {
+    std::string Model;
+    std::string Data;
+    std::string Out;
+    std::vector<std::string> Attributes;
+    std::string From;
+  };
+  auto Args = std::make_shared<TArgs>();
+  CLI::App* Cmd = App.add_subcommand("chart", "Draw the options side by side as SVG");
+  Cmd->add_option("MODEL", Args->Model, "Model file")->required();
+  Cmd->add_option("DATA", Args->Data, "Option data file (.tab, or .csv)")->required();
+  Cmd->add_option("OUT", Args->Out, "SVG file to write (- for standard output)")->required();
+  Cmd->add_option("--attributes", Args->Attributes,
+                  "Columns, comma-separated (default: the top attribute and its inputs)")
+      ->delimiter(',')
+      ->type_name("NAME,...");
+  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
+      ->type_name("FORMAT");
+  Cmd->callback([Args, &Ctx] {
+    auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
+    std::vector<TZolmAttribute*> Atts;
+    for (const std::string& Name : Args->Attributes) {
+      Atts.push_back(toolkit::FindAttribute(*Model, Name));
+    }
+    for (const std::string& W : toolkit::LoadOptionDataFile(*Model, Args->Data)) Ctx.Warn(W);
+    if (Atts.empty()) Atts = toolkit::DefaultChartAttributes(*Model);
+    WriteOutput(Args->Out, toolkit::OptionChartSvg(*Model, Atts), Ctx);
+  });
+}
+
+}  // namespace zolm::cli

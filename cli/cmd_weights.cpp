@@ -1,0 +1,35 @@
+// zolm weights MODEL [ATTRIBUTE...]: the weights of the functions as a table.
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "model/model.h"
+#include "toolkit/function_reports.h"
+#include "toolkit/lookup.h"
+
+namespace zolm::cli {
+
+void RegisterWeights(CLI::App& App, TCommandContext& Ctx) {
+  struct TArgs {
+    std::string Model;
+    std::string From;
+    std::vector<std::string> Attributes;
+  };
+  auto Args = std::make_shared<TArgs>();
+  CLI::App* Cmd = App.add_subcommand("weights", "Show the weights of every function");
+  Cmd->add_option("MODEL", Args->Model, "Model file")->required();
+  Cmd->add_option("ATTRIBUTE", Args->Attributes,
+                  "Attributes whose functions to show (default: all)");
+  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
+      ->type_name("FORMAT");
+  Cmd->footer(
+      "Per input: the required weight (set by the user), the actual weight (a least-squares fit "
+      "of a linear model over all rules) and the actual weight normalised by the inputs' value "
+      "counts, all in percent.");
+  Cmd->callback([Args, &Ctx] {
+    auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
+    const auto Atts = toolkit::FunctionAttributes(*Model, Args->Attributes);
+    WriteOutput("", toolkit::WeightsReport(*Model, Atts), Ctx);
+  });
+}
+
+}  // namespace zolm::cli

@@ -1,0 +1,404 @@
+// End-to-end tests of the zolm executable: every subcommand on the bundled example (exact text
+// against golden files in tests/data/zolm), pictures read back as XML and dot text read back
+// by Graphviz, generated models through every subcommand, and bad input to every subcommand.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/textfile.h"
+#include "model/model.h"
+#include "model/scale.h"
+#include "modelfiles/model_file.h"
+#include "modelfiles/test_models.h"
+#include "optdata/opt_data.h"
+#include "tests/e2e_util.h"
+#include "toolkit/graphviz.h"
+#include "xml/xml_item.h"
+
+namespace zolm::e2e {
+namespace {
+
+class ZolmTest : public TempDirTest {
+ protected:
+  // Runs zolm inside the test's folder.
+  RunResult Zolm(const std::vector<std::string>& args) const {
+    return RunProgram(ZOLM_EXE, args, Dir);
+  }
+  void SetUp() override {
+    TempDirTest::SetUp();
+    std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "supplier.zlm",
+                               Path("supplier.zlm"));
+    std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "suppliers.tab",
+                               Path("suppliers.tab"));
+  }
+};
+
+std::string Golden(const std::string& name) { return ReadFile(TestDataPath("zolm/" + name)); }
+
+// Every text of an XML document (element texts and attribute values), with the numeric
+// character references Graphviz writes turned into characters.
+std::string XmlTexts(const std::string& document) {
+  // The project's reader takes documents of its own dialect: the standard header and no
+  // comments or document type declaration, which Graphviz writes around its picture.
+  std::string body = document.substr(document.find("<svg"));
+  body = std::regex_replace(body, std::regex("<!--[^]*?-->"), "");
+  TXmlItem root;
+  root.LoadFromStringList(SplitLines("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body));
+  EXPECT_EQ(root.Name(), "svg");
+  std::string texts;
+  std::vector<const TXmlItem*> stack{&root};
+  while (!stack.empty()) {
+    const TXmlItem* item = stack.back();
+    stack.pop_back();
+    texts += item->Text() + "\n";
+    for (int i = 0; i < item->AttributeCount(); ++i) texts += item->GetAttribute(i)->Text() + "\n";
+    for (int i = 0; i < item->ItemCount(); ++i) stack.push_back(item->Items()->GetObjects(i));
+  }
+  std::string out;
+  std::smatch m;
+  std::regex ref("&#([0-9]+);");
+  std::string::const_iterator from = texts.cbegin();
+  while (std::regex_search(from, texts.cend(), m, ref)) {
+    out.append(from, m[0].first);
+    out += Utf8Of(static_cast<char32_t>(std::stoul(m[1].str())));
+    from = m[0].second;
+  }
+  out.append(from, texts.cend());
+  return out;
+}
+
+std::vector<std::string> AttributeNames(const std::string& modelFile) {
+  TZolmModel model;
+  LoadFromFile(model, modelFile);
+  std::vector<std::string> names;
+  model.ForEachAttribute([&](TZolmAttribute* a, int) { names.push_back(a->Name()); });
+  return names;
+}
+
+// ---- Text outputs on the bundled example ----
+
+TEST_F(ZolmTest, TextOutputsMatchGoldenFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string golden;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"info", "supplier.zlm"}, "info_supplier.txt", 0},
+      {{"check", "supplier.zlm"}, "check_supplier.txt", 0},
+      {{"rules", "supplier.zlm", "Cost"}, "rules_cost.txt", 0},
+      {{"weights", "supplier.zlm"}, "weights_supplier.txt", 0},
+      {{"whatif", "supplier.zlm", "suppliers.tab", "--option", "cedar components"},
+       "whatif_cedar.txt", 0},
+      {{"export", "--format", "dot", "supplier.zlm"}, "supplier.dot", 0},
+      {{"export", "--format", "tree", "supplier.zlm"}, "supplier_tree.tab", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const RunResult r = Zolm(c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, Golden(c.golden));
+  }
+}
+
+TEST_F(ZolmTest, CheckFailsWithExitCodeThreeOnAnInconsistentFunction) {
+  CopyTestData("zolm/inconsistent.zlm", "inconsistent.zlm");
+  const RunResult all = Zolm({"check", "inconsistent.zlm"});
+  EXPECT_EQ(all.ExitCode, 3);
+  EXPECT_EQ(all.Out, Golden("check_inconsistent.txt"));
+  // Only the sound functions asked for: success.
+  const RunResult sound = Zolm({"check", "inconsistent.zlm", "Cost", "\\Supplier\\Delivery"});
+  EXPECT_EQ(sound.ExitCode, 0) << sound.Err;
+  EXPECT_THAT(sound.Out, ::testing::HasSubstr("Functions checked: 2; sound: 2"));
+}
+
+// ---- Changing functions ----
+
+TEST_F(ZolmTest, RulesSetCompleteAndWriteAnotherModel) {
+  const std::string before = Read("supplier.zlm");
+  const RunResult r = Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1 33=3", "--complete",
+                            "-o", "changed.zlm"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(Read("supplier.zlm"), before) << "the input model must stay as it was";
+  // The table printed is the one stored: read it back from the written model.
+  const RunResult shown = Zolm({"rules", "changed.zlm", "Quality"});
+  ASSERT_EQ(shown.ExitCode, 0) << shown.Err;
+  EXPECT_EQ(shown.Out, r.Out);
+  const std::vector<std::string> lines = SplitLines(shown.Out);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[2], "1  high         none           low        *");
+  EXPECT_EQ(lines[3], "2  high         partial        low..high");
+  EXPECT_EQ(lines[10], "9  low          full           high       *");
+}
+
+TEST_F(ZolmTest, RulesInPlaceOnlyWhenAsked) {
+  const std::string before = Read("supplier.zlm");
+  const RunResult refused = Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "-o",
+                                  "./supplier.zlm"});
+  EXPECT_EQ(refused.ExitCode, 2);
+  EXPECT_EQ(Read("supplier.zlm"), before);
+
+  const RunResult notSaved = Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1"});
+  EXPECT_EQ(notSaved.ExitCode, 0);
+  EXPECT_THAT(notSaved.Err, ::testing::HasSubstr("not saved"));
+  EXPECT_EQ(Read("supplier.zlm"), before);
+
+  const RunResult inPlace = Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "--in-place"});
+  ASSERT_EQ(inPlace.ExitCode, 0) << inPlace.Err;
+  EXPECT_NE(Read("supplier.zlm"), before);
+  EXPECT_EQ(Zolm({"rules", "supplier.zlm", "Quality"}).Out, inPlace.Out);
+}
+
+TEST_F(ZolmTest, RulesSaveAndLoadFunctionTextFiles) {
+  ASSERT_EQ(Zolm({"rules", "supplier.zlm", "Quality", "--save", "quality.txt"}).ExitCode, 0);
+  ASSERT_TRUE(Exists("quality.txt"));
+  // Empty the function, then load the saved file back: the original table returns.
+  ASSERT_EQ(Zolm({"rules", "supplier.zlm", "Quality", "--set", "", "-o", "empty.zlm"}).ExitCode, 0);
+  const RunResult loaded =
+      Zolm({"rules", "empty.zlm", "Quality", "--load", "quality.txt", "-o", "again.zlm"});
+  ASSERT_EQ(loaded.ExitCode, 0) << loaded.Err;
+  EXPECT_EQ(loaded.Out, Zolm({"rules", "supplier.zlm", "Quality"}).Out);
+}
+
+TEST_F(ZolmTest, RulesWeightsAreStoredAndShown) {
+  const RunResult r = Zolm({"rules", "supplier.zlm", "Quality", "--weights", "70, 30", "-o", "w.zlm"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const RunResult w = Zolm({"weights", "w.zlm", "Quality"});
+  ASSERT_EQ(w.ExitCode, 0) << w.Err;
+  const std::vector<std::string> lines = SplitLines(w.Out);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Quality (rules 9, entered 9, uses weights: yes)");
+  EXPECT_THAT(lines[3], ::testing::StartsWith("  Defect rate    70.00"));
+  EXPECT_THAT(lines[4], ::testing::StartsWith("  Certification  30.00"));
+}
+
+// ---- Formats ----
+
+TEST_F(ZolmTest, ConvertRoundTripsThroughEveryFormat) {
+  // A model written by the program (with its version and creation time) comes back byte for
+  // byte through JSON; KEL and MURN say what they cannot carry.
+  ASSERT_EQ(Zolm({"convert", "supplier.zlm", "written.zlm"}).ExitCode, 0);
+  ASSERT_EQ(Zolm({"convert", "written.zlm", "m.json"}).ExitCode, 0);
+  ASSERT_EQ(Zolm({"convert", "m.json", "back.zlm"}).ExitCode, 0);
+  EXPECT_EQ(Read("back.zlm").substr(0, 80), Read("written.zlm").substr(0, 80));
+  const RunResult toKel = Zolm({"convert", "written.zlm", "m.kel"});
+  EXPECT_EQ(toKel.ExitCode, 0);
+  EXPECT_THAT(toKel.Err, ::testing::HasSubstr("zolm: warning: KEL cannot carry"));
+  const RunResult fromKel = Zolm({"info", "m.kel"});
+  ASSERT_EQ(fromKel.ExitCode, 0) << fromKel.Err;
+  // The tree, scales and functions survive KEL: the info report's tree is the same.
+  const std::string info = Zolm({"info", "supplier.zlm"}).Out;
+  EXPECT_EQ(fromKel.Out.substr(fromKel.Out.find("Tree")), info.substr(info.find("Tree")));
+  // Export to JSON on standard output is what convert writes.
+  EXPECT_EQ(Zolm({"export", "--format", "json", "written.zlm"}).Out, Read("m.json"));
+  EXPECT_EQ(Zolm({"convert", "written.zlm", "-", "--to", "json"}).Out, Read("m.json"));
+}
+
+TEST_F(ZolmTest, DotExportIsReadByGraphviz) {
+  const RunResult r = Zolm({"export", "--format", "dot", "supplier.zlm", "tree.dot"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  std::string error;
+  EXPECT_TRUE(toolkit::ReadsAsDot(Read("tree.dot"), &error)) << error;
+  EXPECT_FALSE(toolkit::ReadsAsDot("digraph { a -> }", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(ZolmTest, RenderedSvgHoldsEveryAttributeName) {
+  for (const bool withOption : {false, true}) {
+    SCOPED_TRACE(withOption);
+    std::vector<std::string> args{"render", "supplier.zlm", "tree.svg"};
+    if (withOption) {
+      args.insert(args.end(), {"--data", "suppliers.tab", "--option", "Harbor Supply"});
+    }
+    const RunResult r = Zolm(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string texts = XmlTexts(Read("tree.svg"));
+    for (const std::string& name : AttributeNames(Path("supplier.zlm"))) {
+      EXPECT_THAT(texts, ::testing::HasSubstr(name));
+    }
+    // With an option, its values stand on the boxes: Harbor Supply's unit price is high.
+    if (withOption) {
+      EXPECT_THAT(Read("tree.svg"), ::testing::HasSubstr("#f5c6c0"));
+    }
+  }
+  ASSERT_EQ(Zolm({"render", "supplier.zlm", "tree.png"}).ExitCode, 0);
+  EXPECT_EQ(Read("tree.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(ZolmTest, ChartShowsEveryOptionAndChosenAttribute) {
+  const RunResult r = Zolm({"chart", "supplier.zlm", "suppliers.tab", "chart.svg", "--attributes",
+                            "Supplier,Unit price,\\Supplier\\Quality"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string texts = XmlTexts(Read("chart.svg"));
+  for (const std::string name : {"Supplier", "Unit price", "Quality", "Alder Metalworks",
+                                 "Larch & Sons"}) {
+    EXPECT_THAT(texts, ::testing::HasSubstr(name));
+  }
+  EXPECT_THAT(texts, ::testing::Not(::testing::HasSubstr("Cost")));
+  // 12 options, 3 columns: one coloured cell each.
+  const std::string svg = Read("chart.svg");
+  const std::regex cell("<rect [^>]*rx=");
+  EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), cell), std::sregex_iterator()),
+            36);
+}
+
+// ---- Generated models ----
+
+TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    SCOPED_TRACE(seed);
+    {
+      TZolmModel model;
+      test::GenerateModel(model, seed);
+      SaveToFile(model, Path("gen.zlm").string());
+      // The chart reads a data table: the same tree with names and values a table can carry
+      // (unique plain names, one value per basic attribute and option).
+      int n = 0;
+      model.ForEachAttribute([&](TZolmAttribute* a, int) {
+        a->SetName("a" + std::to_string(n++));
+        auto* scale = a->DiscreteScale();
+        const int count = scale != nullptr ? scale->Count() : 0;
+        for (int v = 0; v < count; ++v) scale->SetNames(v, "v" + std::to_string(v));
+        for (int o = 0; o < model.OptionCount(); ++o) {
+          if (a->IsBasic() && count > 0) {
+            a->SetOptValue(o, static_cast<int>((o + seed) % static_cast<unsigned>(count)));
+          } else {
+            a->SetOptVal(o, "");
+          }
+        }
+      });
+      for (int o = 0; o < model.OptionCount(); ++o) model.Options().PutString(o, "o" + std::to_string(o));
+      SaveToFile(model, Path("plain.zlm").string());
+      TZolmOptData data;
+      data.LoadFromModel(&model);
+      data.SaveToTabFile(Path("plain.tab").string());
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"info", "gen.zlm"},
+             {"check", "gen.zlm"},
+             {"weights", "gen.zlm"},
+             {"export", "--format", "gml", "gen.zlm"},
+             {"export", "--format", "js", "gen.zlm"},
+             {"convert", "gen.zlm", "gen.json"},
+             {"export", "--format", "dot", "gen.zlm", "gen.dot"},
+             {"render", "gen.zlm", "gen.svg"},
+             {"whatif", "plain.zlm", "plain.tab", "--option", "o0"},
+             {"chart", "plain.zlm", "plain.tab", "chart.svg"}}) {
+      SCOPED_TRACE(args.front());
+      const RunResult r = Zolm(args);
+      EXPECT_EQ(r.Signal, 0);
+      // A model without options has no option o0 to analyse.
+      if (args.front() == "whatif" && r.ExitCode == 1 &&
+          r.Err.find("Unknown option") != std::string::npos) {
+        continue;
+      }
+      EXPECT_TRUE(r.ExitCode == 0 || (args.front() == "check" && r.ExitCode == 3))
+          << r.ExitCode << " " << r.Err;
+    }
+    std::string error;
+    EXPECT_TRUE(toolkit::ReadsAsDot(Read("gen.dot"), &error)) << error;
+    XmlTexts(Read("gen.svg"));
+    XmlTexts(Read("chart.svg"));
+  }
+}
+
+// ---- Bad input ----
+
+TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
+  Write("garbage.zlm", "this is not a model\n");
+  Write("bad.tab", "\tX\nUnit price\tcheap\n");
+  Write("keep.zlm", "old content");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;  // part of the first line
+  };
+  const Case cases[] = {
+      // Missing files.
+      {{"info", "missing.zlm"}, 1, "Cannot open file \"missing.zlm\""},
+      {{"convert", "missing.zlm", "out.json"}, 1, "Cannot open file"},
+      {{"export", "--format", "gml", "missing.zlm", "out.gml"}, 1, "Cannot open file"},
+      {{"render", "missing.zlm", "out.svg"}, 1, "Cannot open file"},
+      {{"check", "missing.zlm"}, 1, "Cannot open file"},
+      {{"rules", "missing.zlm", "Cost", "-o", "out.zlm"}, 1, "Cannot open file"},
+      {{"weights", "missing.zlm"}, 1, "Cannot open file"},
+      {{"whatif", "supplier.zlm", "missing.tab", "--option", "x"}, 1, "Cannot open file"},
+      {{"chart", "supplier.zlm", "missing.tab", "out.svg"}, 1, "Cannot open file"},
+      // Wrong formats.
+      {{"info", "garbage.zlm"}, 1, ""},
+      {{"info", "supplier.txt"}, 2, "Cannot tell the model format"},
+      {{"convert", "supplier.zlm", "out.txt"}, 2, "Cannot tell the model format"},
+      {{"convert", "supplier.zlm", "out.x", "--to", "yaml"}, 2, "Unknown model format"},
+      {{"export", "--format", "pdf", "supplier.zlm", "out.pdf"}, 2, "--format"},
+      {{"render", "supplier.zlm", "out.gif"}, 2, "Cannot tell the picture format"},
+      {{"chart", "supplier.zlm", "bad.tab", "out.svg"}, 1, "Data read error"},
+      // Unknown attributes and options.
+      {{"check", "supplier.zlm", "Colour"}, 1, "Unknown attribute \"Colour\""},
+      {{"rules", "supplier.zlm", "Colour", "-o", "out.zlm"}, 1, "Unknown attribute"},
+      {{"rules", "supplier.zlm", "Unit price", "-o", "out.zlm"}, 1, "Attribute \"Unit price\" has no decision function"},
+      {{"weights", "supplier.zlm", "Colour"}, 1, "Unknown attribute"},
+      {{"chart", "supplier.zlm", "suppliers.tab", "out.svg", "--attributes", "Colour"}, 1,
+       "Unknown attribute"},
+      {{"whatif", "supplier.zlm", "suppliers.tab", "--option", "Nobody"}, 1,
+       "Unknown option \"Nobody\""},
+      {{"render", "supplier.zlm", "out.svg", "--data", "suppliers.tab", "--option", "Nobody"}, 1,
+       "Unknown option"},
+      // Malformed changes: the existing output file stays as it was.
+      {{"rules", "supplier.zlm", "Cost", "--set", "111=2 9x", "-o", "keep.zlm"}, 1,
+       "Rule string for \"Cost\": 1 of its items"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "1,2", "-o", "keep.zlm"}, 2,
+       "--weights needs 3 numbers"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "1,a,2", "-o", "keep.zlm"}, 2,
+       "--weights: \"a\" is not a number"},
+      {{"rules", "supplier.zlm", "Cost", "--load", "missing.txt", "-o", "keep.zlm"}, 1,
+       "Cannot open file"},
+      // Usage.
+      {{"infp", "supplier.zlm"}, 2, "unknown command 'infp'; did you mean 'info'?"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {{}, 2, ""},
+      {{"info"}, 2, "MODEL is required"},
+      {{"whatif", "supplier.zlm", "suppliers.tab"}, 2, "--option"},
+      {{"info", "supplier.zlm", "--colour"}, 2, ""},
+      {{"render", "supplier.zlm", "out.svg", "--data", "suppliers.tab"}, 2, "--data needs --option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult r = Zolm(c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    const std::vector<std::string> lines = SplitLines(r.Err);
+    ASSERT_EQ(lines.size(), c.exitCode == 2 ? 2u : 1u) << r.Err;
+    EXPECT_THAT(lines[0], ::testing::StartsWith("zolm: error: " + c.message));
+    if (c.exitCode == 2) {
+      EXPECT_THAT(lines[1], ::testing::MatchesRegex("Try 'zolm.*--help'.*"));
+    }
+    for (const char* out : {"out.json", "out.gml", "out.svg", "out.zlm", "out.x", "out.txt",
+                            "out.pdf", "out.gif"}) {
+      EXPECT_FALSE(Exists(out)) << out;
+    }
+    EXPECT_EQ(Read("keep.zlm"), "old content");
+  }
+}
+
+TEST_F(ZolmTest, HelpOnEveryLevel) {
+  const RunResult top = Zolm({"--help"});
+  EXPECT_EQ(top.ExitCode, 0);
+  for (const char* cmd : {"info", "convert", "export", "render", "check", "rules", "weights",
+                          "whatif", "chart"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_THAT(top.Out, ::testing::HasSubstr(std::string("  ") + cmd + " "));
+    const RunResult sub = Zolm({cmd, "--help"});
+    EXPECT_EQ(sub.ExitCode, 0);
+    EXPECT_THAT(sub.Out, ::testing::HasSubstr(std::string("Usage: zolm ") + cmd));
+  }
+}
+
+}  // namespace
+}  // namespace zolm::e2e

@@ -1,0 +1,74 @@
+#include "toolkit/graphviz.h"
+
+#include <graphviz/cgraph.h>
+#include <graphviz/gvc.h>
+
+#include <memory>
+#include <mutex>
+
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "model/object.h"
+
+namespace zolm::toolkit {
+
+namespace {
+
+// Graphviz keeps global state (error level, last error text, plugin tables); calls are
+// serialised so that a server may render from several threads.
+std::mutex gGraphvizMutex;
+
+struct TGraphCloser {
+  void operator()(Agraph_t* G) const { agclose(G); }
+};
+using TGraphPtr = std::unique_ptr<Agraph_t, TGraphCloser>;
+
+// Reads dot text without Graphviz printing on standard error; the reason of a failure in
+// AError.
+TGraphPtr ReadGraph(const std::string& ADot, std::string& AError) {
+  agseterr(AGMAX);
+  TGraphPtr G(agmemread(ADot.c_str()));
+  if (!G) {
+    const char* Last = aglasterr();
+    AError = Last != nullptr ? Last : "";
+    while (!AError.empty() && (AError.back() == '\n' || AError.back() == ' ')) AError.pop_back();
+    if (AError.empty()) AError = std::string(msg::kToolDotUnreadable);
+  }
+  return G;
+}
+
+}  // namespace
+
+bool ReadsAsDot(const std::string& ADot, std::string* AError) {
+  std::lock_guard<std::mutex> Lock(gGraphvizMutex);
+  std::string Error;
+  TGraphPtr G = ReadGraph(ADot, Error);
+  if (AError != nullptr) *AError = Error;
+  return G != nullptr;
+}
+
+std::string RenderDot(const std::string& ADot, const std::string& AFormat) {
+  std::lock_guard<std::mutex> Lock(gGraphvizMutex);
+  struct TContextCloser {
+    void operator()(GVC_t* C) const { gvFreeContext(C); }
+  };
+  std::unique_ptr<GVC_t, TContextCloser> Context(gvContext());
+  if (!Context) throw EZolmError(Format(msg::kToolGraphvizFailed, std::string(msg::kToolDotUnreadable)));
+  std::string Error;
+  TGraphPtr G = ReadGraph(ADot, Error);
+  if (!G) throw EZolmError(Format(msg::kToolGraphvizFailed, Error));
+  if (gvLayout(Context.get(), G.get(), "dot") != 0) {
+    throw EZolmError(Format(msg::kToolGraphvizFailed, "layout"));
+  }
+  char* Data = nullptr;
+  unsigned int Length = 0;
+  const int Rc = gvRenderData(Context.get(), G.get(), AFormat.c_str(), &Data, &Length);
+  std::string Result;
+  if (Rc == 0 && Data != nullptr) Result.assign(Data, Length);
+  if (Data != nullptr) gvFreeRenderData(Data);
+  gvFreeLayout(Context.get(), G.get());
+  if (Rc != 0) throw EZolmError(Format(msg::kToolRenderFormat, AFormat));
+  return Result;
+}
+
+}  // namespace zolm::toolkit
