@@ -179,7 +179,6 @@ inline constexpr std::string_view kKelDistributions =
     "Input file includes distributions, which are anly partially supported by ZOLm. Some data "
     "may be lost.";
 
-
 // ---- zolm toolkit (reports, exports, pictures) ----
 inline constexpr std::string_view kToolUnknownAttribute = "Unknown attribute \"%s\" in model \"%s\"";
 inline constexpr std::string_view kToolNoFunction = "Attribute \"%s\" has no decision function";
@@ -347,6 +346,5 @@ inline constexpr std::string_view kCliUnknownModelExtension =
     "or name the format with --from/--to";
 inline constexpr std::string_view kCliUnknownFormatName =
     "Unknown model format \"%s\"; use zlm, kel, murn or json";
-
 
 }  // namespace zolm::msg
