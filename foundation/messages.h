@@ -179,84 +179,6 @@ inline constexpr std::string_view kKelDistributions =
     "Input file includes distributions, which are anly partially supported by ZOLm. Some data "
     "may be lost.";
 
-// ---- zolm toolkit (reports, exports, pictures) ----
-inline constexpr std::string_view kToolUnknownAttribute = "Unknown attribute \"%s\" in model \"%s\"";
-inline constexpr std::string_view kToolNoFunction = "Attribute \"%s\" has no decision function";
-inline constexpr std::string_view kToolUnknownOption = "Unknown option \"%s\" in \"%s\"";
-inline constexpr std::string_view kToolInfoDescription = "  %s";
-inline constexpr std::string_view kToolInfoCounts =
-    "Attributes: %d (%d basic, %d aggregate, %d linked); scales: %d; functions: %d; options: %d; "
-    "depth: %d";
-inline constexpr std::string_view kToolInfoTree = "Tree (bad values marked (-), good values (+)):";
-inline constexpr std::string_view kToolInfoFunction = "rules %d, entered %d, determined %s%%";
-inline constexpr std::string_view kToolInfoLinked = "linked to %s";
-inline constexpr std::string_view kToolInfoNoScale = "no scale";
-inline constexpr std::string_view kToolInfoDescending = "descending";
-inline constexpr std::string_view kToolInfoUnordered = "unordered";
-inline constexpr std::string_view kToolInfoOptions = "Options: %d";
-inline constexpr std::string_view kToolInfoNotSelected = "(not selected)";
-inline constexpr std::string_view kToolRulesEntered = "entered";
-inline constexpr std::string_view kToolCheckHeading = "%s: %s, %s, %s, %s";
-inline constexpr std::string_view kToolCheckConsistent = "consistent";
-inline constexpr std::string_view kToolCheckInconsistent = "INCONSISTENT";
-inline constexpr std::string_view kToolCheckDetermined = "fully determined";
-inline constexpr std::string_view kToolCheckOpen = "NOT FULLY DETERMINED";
-inline constexpr std::string_view kToolCheckMonotone = "monotone";
-inline constexpr std::string_view kToolCheckNotMonotone = "not monotone";
-inline constexpr std::string_view kToolCheckSymmetric = "symmetric";
-inline constexpr std::string_view kToolCheckNotSymmetric = "not symmetric";
-inline constexpr std::string_view kToolCheckRules = "  rules %d, entered %d, determined %s%%";
-inline constexpr std::string_view kToolCheckInconsistentRules = "Inconsistent rules:";
-inline constexpr std::string_view kToolCheckRuleLine = "    #%d  %s -> %s";
-inline constexpr std::string_view kToolCheckSummary =
-    "Functions checked: %d; sound: %d; needing attention: %d";
-inline constexpr std::string_view kToolWeightsHeading = "%s (rules %d, entered %d, uses weights: %s)";
-inline constexpr std::string_view kToolWeightsInput = "input";
-inline constexpr std::string_view kToolWeightsRequired = "required %";
-inline constexpr std::string_view kToolWeightsActual = "actual %";
-inline constexpr std::string_view kToolWeightsNormalised = "normalised %";
-inline constexpr std::string_view kToolDotUnreadable = "not a graph in the dot language";
-inline constexpr std::string_view kToolGraphvizFailed = "Graphviz could not draw the tree: %s";
-inline constexpr std::string_view kToolRenderFormat = "Graphviz cannot render the format \"%s\"";
-inline constexpr std::string_view kToolUnmatchedRows = "%s: rows that name no attribute: %s";
-inline constexpr std::string_view kToolWhatIfHeading = "Option: %s";
-inline constexpr std::string_view kToolWhatIfTop = "%s = %s";
-inline constexpr std::string_view kToolWhatIfAttribute = "attribute";
-inline constexpr std::string_view kToolWhatIfValue = "value";
-inline constexpr std::string_view kToolWhatIfMove = "change";
-inline constexpr std::string_view kToolWhatIfResults = "results on the way up";
-inline constexpr std::string_view kToolWhatIfEffect = "effect";
-inline constexpr std::string_view kToolWhatIfBetter = "improves";
-inline constexpr std::string_view kToolWhatIfWorse = "spoils";
-inline constexpr std::string_view kToolWhatIfSame = "no change";
-inline constexpr std::string_view kToolWhatIfMixed = "changes";
-
-// ---- zolm command line ----
-inline constexpr std::string_view kCliErrorLine = "zolm: error: %s";
-inline constexpr std::string_view kCliWarningLine = "zolm: warning: %s";
-inline constexpr std::string_view kCliUsageHint = "Try '%s --help' for more information.";
-inline constexpr std::string_view kCliUnknownCommand = "unknown command '%s'";
-inline constexpr std::string_view kCliDidYouMean = "unknown command '%s'; did you mean '%s'?";
-inline constexpr std::string_view kCliUnknownModelExtension =
-    "Cannot tell the model format of \"%s\" from its extension; use .zlm, .kel, .murn or .json, "
-    "or name the format with --from/--to";
-inline constexpr std::string_view kCliUnknownFormatName =
-    "Unknown model format \"%s\"; use zlm, kel, murn or json";
-inline constexpr std::string_view kCliRuleStringItems =
-    "Rule string for \"%s\": %d of its items are malformed, name no rule or repeat a rule";
-inline constexpr std::string_view kCliNoRulesLoaded = "No rule of \"%s\" applies to the function of \"%s\"";
-inline constexpr std::string_view kCliRulesLoaded = "Loaded %d rules from \"%s\" (%d changed)";
-inline constexpr std::string_view kCliWeightsCount =
-    "--weights needs %d numbers for the inputs of \"%s\", got %d";
-inline constexpr std::string_view kCliWeightsNumber = "--weights: \"%s\" is not a number";
-inline constexpr std::string_view kCliChangesNotSaved =
-    "the changed model was not saved; give -o FILE or --in-place";
-inline constexpr std::string_view kCliWouldOverwrite =
-    "\"%s\" is the input model; give --in-place to change it";
-inline constexpr std::string_view kCliPictureExtension =
-    "Cannot tell the picture format of \"%s\"; use .svg or .png, or give --format";
-inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard output needs --to FORMAT";
-
 // ---- JSON form of models and model formats ----
 inline constexpr std::string_view kJsonSyntax = "Not a JSON model: %s";
 inline constexpr std::string_view kJsonWhere = "%s: %s";
@@ -334,6 +256,41 @@ inline constexpr std::string_view kToolInfoDescending = "descending";
 inline constexpr std::string_view kToolInfoUnordered = "unordered";
 inline constexpr std::string_view kToolInfoOptions = "Options: %d";
 inline constexpr std::string_view kToolInfoNotSelected = "(not selected)";
+inline constexpr std::string_view kToolRulesEntered = "entered";
+inline constexpr std::string_view kToolCheckHeading = "%s: %s, %s, %s, %s";
+inline constexpr std::string_view kToolCheckConsistent = "consistent";
+inline constexpr std::string_view kToolCheckInconsistent = "INCONSISTENT";
+inline constexpr std::string_view kToolCheckDetermined = "fully determined";
+inline constexpr std::string_view kToolCheckOpen = "NOT FULLY DETERMINED";
+inline constexpr std::string_view kToolCheckMonotone = "monotone";
+inline constexpr std::string_view kToolCheckNotMonotone = "not monotone";
+inline constexpr std::string_view kToolCheckSymmetric = "symmetric";
+inline constexpr std::string_view kToolCheckNotSymmetric = "not symmetric";
+inline constexpr std::string_view kToolCheckRules = "  rules %d, entered %d, determined %s%%";
+inline constexpr std::string_view kToolCheckInconsistentRules = "Inconsistent rules:";
+inline constexpr std::string_view kToolCheckRuleLine = "    #%d  %s -> %s";
+inline constexpr std::string_view kToolCheckSummary =
+    "Functions checked: %d; sound: %d; needing attention: %d";
+inline constexpr std::string_view kToolWeightsHeading = "%s (rules %d, entered %d, uses weights: %s)";
+inline constexpr std::string_view kToolWeightsInput = "input";
+inline constexpr std::string_view kToolWeightsRequired = "required %";
+inline constexpr std::string_view kToolWeightsActual = "actual %";
+inline constexpr std::string_view kToolWeightsNormalised = "normalised %";
+inline constexpr std::string_view kToolDotUnreadable = "not a graph in the dot language";
+inline constexpr std::string_view kToolGraphvizFailed = "Graphviz could not draw the tree: %s";
+inline constexpr std::string_view kToolRenderFormat = "Graphviz cannot render the format \"%s\"";
+inline constexpr std::string_view kToolUnmatchedRows = "%s: rows that name no attribute: %s";
+inline constexpr std::string_view kToolWhatIfHeading = "Option: %s";
+inline constexpr std::string_view kToolWhatIfTop = "%s = %s";
+inline constexpr std::string_view kToolWhatIfAttribute = "attribute";
+inline constexpr std::string_view kToolWhatIfValue = "value";
+inline constexpr std::string_view kToolWhatIfMove = "change";
+inline constexpr std::string_view kToolWhatIfResults = "results on the way up";
+inline constexpr std::string_view kToolWhatIfEffect = "effect";
+inline constexpr std::string_view kToolWhatIfBetter = "improves";
+inline constexpr std::string_view kToolWhatIfWorse = "spoils";
+inline constexpr std::string_view kToolWhatIfSame = "no change";
+inline constexpr std::string_view kToolWhatIfMixed = "changes";
 
 // ---- zolm command line ----
 inline constexpr std::string_view kCliErrorLine = "zolm: error: %s";
@@ -346,5 +303,20 @@ inline constexpr std::string_view kCliUnknownModelExtension =
     "or name the format with --from/--to";
 inline constexpr std::string_view kCliUnknownFormatName =
     "Unknown model format \"%s\"; use zlm, kel, murn or json";
+inline constexpr std::string_view kCliRuleStringItems =
+    "Rule string for \"%s\": %d of its items are malformed, name no rule or repeat a rule";
+inline constexpr std::string_view kCliNoRulesLoaded = "No rule of \"%s\" applies to the function of \"%s\"";
+inline constexpr std::string_view kCliRulesLoaded = "Loaded %d rules from \"%s\" (%d changed)";
+inline constexpr std::string_view kCliWeightsCount =
+    "--weights needs %d numbers for the inputs of \"%s\", got %d";
+inline constexpr std::string_view kCliWeightsNumber = "--weights: \"%s\" is not a number";
+inline constexpr std::string_view kCliChangesNotSaved =
+    "the changed model was not saved; give -o FILE or --in-place";
+inline constexpr std::string_view kCliWouldOverwrite =
+    "\"%s\" is the input model; give --in-place to change it";
+inline constexpr std::string_view kCliPictureExtension =
+    "Cannot tell the picture format of \"%s\"; use .svg or .png, or give --format";
+inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";
+inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard output needs --to FORMAT";
 
 }  // namespace zolm::msg
