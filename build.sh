@@ -35,6 +35,9 @@ configure() {  # configure DIR [cmake args...]
 }
 
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+# The Python package and its tests (pandas, Dask) run with the test target.
+python_packages=(pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-dask
+  python3-distributed)
 
 case "${1:-}" in
   example)
@@ -44,7 +47,7 @@ case "${1:-}" in
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
     ;;
   test)
-    need_packages "${base_packages[@]}"
+    need_packages "${base_packages[@]}" "${python_packages[@]}"
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"
     ctest --test-dir build/release -j "$jobs" --output-on-failure
