@@ -1,6 +1,11 @@
 #include "python/frame_eval.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -300,38 +305,85 @@ class TColumnReader {
   std::unordered_map<std::int64_t, int> FLarge;
 };
 
-// Collects the distinct option value strings of one attribute and turns
-// them into result cells.
-class TColumnWriter {
+// Runs Fn(k) for k = 0..N-1 on the machine's cores. Fn must not touch
+// Python objects' reference counts or call into Python.
+template <class F>
+void ParallelFor(std::size_t N, F&& Fn) {
+  const std::size_t threads =
+      std::min<std::size_t>(N, std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 1) {
+    for (std::size_t k = 0; k < N; ++k) Fn(k);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr error;
+  std::mutex errorLock;
+  auto work = [&] {
+    for (std::size_t k = next++; k < N; k = next++) {
+      try {
+        Fn(k);
+      } catch (...) {
+        const std::lock_guard<std::mutex> g(errorLock);
+        if (!error) error = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  if (error) std::rethrow_exception(error);
+}
+
+// The distinct option value strings of one column and, per option, the
+// index of its own.
+struct TColumnKeys {
+  std::vector<std::int32_t> Codes;
+  std::vector<std::u32string> Keys;
+
+  void Collect(const TOptionValues& V, std::size_t Rows) {
+    Codes.resize(Rows);
+    Keys.clear();
+    std::vector<std::int32_t> direct(kDirectCodes, -1);
+    std::unordered_map<std::u32string, std::int32_t> other;
+    auto add = [&](std::u32string_view k) {
+      Keys.emplace_back(k);
+      return static_cast<std::int32_t>(Keys.size() - 1);
+    };
+    char32_t buf[TOptionValues::kInlineMax];
+    std::u32string longer;
+    for (std::size_t i = 0; i < Rows; ++i) {
+      const int n = V.CodePoints(i, buf);
+      if (n == 1 && buf[0] < kDirectCodes) {
+        std::int32_t& c = direct[buf[0]];
+        if (c < 0) c = add(std::u32string_view(buf, 1));
+        Codes[i] = c;
+        continue;
+      }
+      longer.clear();
+      if (n >= 0) {
+        longer.assign(buf, static_cast<std::size_t>(n));
+      } else {
+        V.Decode(i, longer);
+      }
+      auto it = other.find(longer);
+      if (it == other.end()) it = other.emplace(longer, add(longer)).first;
+      Codes[i] = it->second;
+    }
+  }
+};
+
+// Turns the option value strings of one attribute into result cells: one
+// Python object per distinct cell.
+class TCellMaker {
  public:
-  TColumnWriter(const TZolmAttribute* AAtt, TResultForm AForm)
+  TCellMaker(const TZolmAttribute* AAtt, TResultForm AForm)
       : FTexts(AAtt, AForm == TResultForm::rfBase0   ? odtZero
                      : AForm == TResultForm::rfBase1 ? odtOne
                                                      : odtText),
         FForm(AForm) {}
 
-  // The category index of an option value string.
-  std::int32_t Code(std::u32string_view V) {
-    if (V.size() == 1 && V[0] < kDirectCodes) {
-      if (FDirect.empty()) FDirect.assign(kDirectCodes, -1);
-      std::int32_t& c = FDirect[V[0]];
-      if (c < 0) c = Category(V);
-      return c;
-    }
-    if (V.empty()) {
-      if (FEmpty < 0) FEmpty = Category(V);
-      return FEmpty;
-    }
-    auto it = FOther.find(std::u32string(V));
-    if (it != FOther.end()) return it->second;
-    const std::int32_t c = Category(V);
-    FOther.emplace(std::u32string(V), c);
-    return c;
-  }
-
-  py::list& Categories() { return FCategories; }
-
- private:
+  // The index of the cell of an option value string among Categories().
   std::int32_t Category(std::u32string_view V) {
     std::string key;
     py::object cell;
@@ -356,40 +408,125 @@ class TColumnWriter {
       FTexts.Write(V, key);
       cell = py::str(key);
     }
+    // Different strings can show alike ("" and "*"): one cell for both.
     auto [it, added] = FByKey.try_emplace(key, static_cast<std::int32_t>(FCategories.size()));
     if (added) FCategories.append(cell);
     return it->second;
   }
 
+  const py::list& Categories() const { return FCategories; }
+
+ private:
   TValueTexts FTexts;
   TResultForm FForm;
-  std::vector<std::int32_t> FDirect;
-  std::int32_t FEmpty = -1;
-  std::unordered_map<std::u32string, std::int32_t> FOther;
   std::unordered_map<std::string, std::int32_t> FByKey;
   py::list FCategories;
 };
 
-TResultColumn WriteColumn(const std::string& AName, const TZolmAttribute* AAtt,
-                          const TOptionValues& AValues, std::size_t ARows, TResultForm AForm) {
-  TResultColumn r{AName, py::array_t<std::int32_t>(static_cast<py::ssize_t>(ARows)), py::list()};
-  TColumnWriter w(AAtt, AForm);
-  std::int32_t* codes = r.Codes.mutable_data();
-  char32_t buf[TOptionValues::kInlineMax];
-  std::u32string longer;
-  for (std::size_t i = 0; i < ARows; ++i) {
-    const int n = AValues.CodePoints(i, buf);
-    if (n >= 0) {
-      codes[i] = w.Code(std::u32string_view(buf, static_cast<std::size_t>(n)));
-    } else {
-      longer.clear();
-      AValues.Decode(i, longer);
-      codes[i] = w.Code(longer);
+// Builds the result of a call, a batch of columns at a time: the distinct
+// cells of each column are found on all cores without the GIL, turned into
+// Python objects with it, and the cells filled on all cores again.
+class TResultBuilder {
+ public:
+  TResultBuilder(std::size_t ARows, std::size_t ACols, TResultForm AForm, bool ACategorical)
+      : FRows(ARows), FForm(AForm), FCategorical(ACategorical) {
+    if (!FCategorical) {
+      // Zero-filled (null) cells: each is set exactly once below.
+      FCells = py::array(py::dtype("O"), {static_cast<py::ssize_t>(ACols), static_cast<py::ssize_t>(ARows)});
     }
   }
-  r.Categories = w.Categories();
-  return r;
-}
+
+  // Adds a column; AValues must stay alive and unchanged until Finish.
+  void Add(const std::string& AName, const TZolmAttribute* AAtt, const TOptionValues& AValues) {
+    FResult.Names.push_back(AName);
+    FPending.push_back({AAtt, &AValues});
+    if (FPending.size() == kBatch) Flush();
+  }
+
+  TFrameResult Finish() {
+    Flush();
+    if (!FCategorical) {
+      FResult.Cells = FCells;
+    } else {
+      FResult.Cells = py::none();
+    }
+    return std::move(FResult);
+  }
+
+ private:
+  // Columns handled together: enough to keep every core busy, few enough
+  // that their per-option codes take little memory.
+  static constexpr std::size_t kBatch = 8;
+
+  struct Pending {
+    const TZolmAttribute* Att;
+    const TOptionValues* Values;
+  };
+
+  void Flush() {
+    const std::size_t n = FPending.size();
+    if (n == 0) return;
+    std::vector<TColumnKeys> keys(n);
+    {
+      py::gil_scoped_release nogil;
+      ParallelFor(n, [&](std::size_t k) { keys[k].Collect(*FPending[k].Values, FRows); });
+    }
+    // Distinct cells to Python objects, per column.
+    std::vector<std::vector<std::int32_t>> toCat(n);
+    std::vector<std::vector<PyObject*>> objs(n);
+    std::vector<py::list> cats(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      TCellMaker maker(FPending[k].Att, FForm);
+      for (const std::u32string& key : keys[k].Keys) toCat[k].push_back(maker.Category(key));
+      cats[k] = maker.Categories();
+      for (const py::handle h : cats[k]) objs[k].push_back(h.ptr());
+    }
+    if (FCategorical) {
+      for (std::size_t k = 0; k < n; ++k) {
+        py::array_t<std::int32_t> codes(static_cast<py::ssize_t>(FRows));
+        std::int32_t* out = codes.mutable_data();
+        for (std::size_t i = 0; i < FRows; ++i) out[i] = toCat[k][static_cast<std::size_t>(keys[k].Codes[i])];
+        FResult.Categorical.emplace_back(std::move(codes), cats[k]);
+      }
+    } else {
+      // Every cell refers to one of its column's few objects; the
+      // references are counted per object and added with the GIL after.
+      auto** cells = static_cast<PyObject**>(FCells.mutable_data());
+      std::vector<std::vector<Py_ssize_t>> counts(n);
+      {
+        py::gil_scoped_release nogil;
+        ParallelFor(n, [&](std::size_t k) {
+          PyObject** row = cells + (FColumn + k) * FRows;
+          std::vector<PyObject*> byKey(keys[k].Keys.size());
+          std::vector<Py_ssize_t> perKey(byKey.size(), 0);
+          for (std::size_t j = 0; j < byKey.size(); ++j) byKey[j] = objs[k][static_cast<std::size_t>(toCat[k][j])];
+          const std::int32_t* codes = keys[k].Codes.data();
+          for (std::size_t i = 0; i < FRows; ++i) {
+            row[i] = byKey[static_cast<std::size_t>(codes[i])];
+            ++perKey[static_cast<std::size_t>(codes[i])];
+          }
+          counts[k] = std::move(perKey);
+        });
+      }
+      for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t j = 0; j < counts[k].size(); ++j) {
+          PyObject* o = objs[k][static_cast<std::size_t>(toCat[k][j])];
+          Py_SET_REFCNT(o, Py_REFCNT(o) + counts[k][j]);
+        }
+      }
+    }
+    FColumn += n;
+    FPending.clear();
+  }
+
+  std::size_t FRows;
+  TResultForm FForm;
+  bool FCategorical;
+  py::array FCells;
+  std::size_t FColumn = 0;
+  std::vector<Pending> FPending;
+  TFrameResult FResult;
+};
 
 // Stores the columns of In into the model's basic attributes.
 void StoreColumns(TZolmModel& AModel, const TFrameInput& In) {
@@ -422,20 +559,21 @@ void EvaluateRows(TZolmModel& AModel, std::size_t Rows) {
 
 }  // namespace
 
-std::vector<TResultColumn> EvaluateFrame(TZolmModel& AModel, const TFrameInput& In,
-                                         TResultForm AResult, bool BasicOnly) {
+TFrameResult EvaluateFrame(TZolmModel& AModel, const TFrameInput& In, TResultForm AResult,
+                           bool BasicOnly, bool Categorical) {
   if (In.Rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     throw EZolmError(Format(msg::kPyTooManyOptions, static_cast<long long>(In.Rows)));
   }
   TOptionsAside aside(AModel);
   StoreColumns(AModel, In);
   EvaluateRows(AModel, In.Rows);
-  std::vector<TResultColumn> out;
+  std::vector<TZolmAttribute*> atts;
   AModel.ForEachAttribute([&](TZolmAttribute* att, int) {
-    if (BasicOnly && (!att->IsBasic() || att->Link() != nullptr)) return;
-    out.push_back(WriteColumn(att->GetName(), att, att->OptionValues(), In.Rows, AResult));
+    if (!BasicOnly || (att->IsBasic() && att->Link() == nullptr)) atts.push_back(att);
   });
-  return out;
+  TResultBuilder out(In.Rows, atts.size(), AResult, Categorical);
+  for (TZolmAttribute* att : atts) out.Add(att->GetName(), att, att->OptionValues());
+  return out.Finish();
 }
 
 void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN, bool Csv,
@@ -459,8 +597,8 @@ void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN
   }
 }
 
-std::vector<TResultColumn> ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
-                                          TResultForm AResult, std::vector<std::string>& OptNames) {
+TFrameResult ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
+                            TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames) {
   TZolmOptData table;
   {
     py::gil_scoped_release nogil;
@@ -472,15 +610,16 @@ std::vector<TResultColumn> ReadOptionFile(TZolmModel& AModel, const std::string&
   }
   OptNames.clear();
   for (int j = 0; j < table.OptCount(); ++j) OptNames.push_back(table.GetOptName(j));
-  std::vector<TResultColumn> out;
   const auto rows = static_cast<std::size_t>(table.OptCount());
+  TResultBuilder out(rows, static_cast<std::size_t>(table.AttCount()), AResult, Categorical);
+  std::deque<TOptionValues> values;  // alive until Finish
   for (int i = 0; i < table.AttCount(); ++i) {
-    TOptionValues values;
-    values.Reserve(rows);
-    for (int j = 0; j < table.OptCount(); ++j) values.Set(static_cast<std::size_t>(j), table.GetVal(i, j));
-    out.push_back(WriteColumn(table.GetAttName(i), table.GetAtt(i), values, rows, AResult));
+    TOptionValues& row = values.emplace_back();
+    row.Reserve(rows);
+    for (int j = 0; j < table.OptCount(); ++j) row.Set(static_cast<std::size_t>(j), table.GetVal(i, j));
+    out.Add(table.GetAttName(i), table.GetAtt(i), row);
   }
-  return out;
+  return out.Finish();
 }
 
 }  // namespace zolm::python

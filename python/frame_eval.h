@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -45,11 +47,14 @@ struct TFrameInput {
   bool IgnoreUnknown = false;
 };
 
-// One result column: a code per option into Categories (distinct cells).
-struct TResultColumn {
-  std::string Name;
-  py::array_t<std::int32_t> Codes;
-  py::list Categories;
+// The result columns of a call: their names, and either one two-dimensional
+// object array with a row per column (Cells[column, option], the layout of a
+// pandas block, so a data frame takes it without a copy) or, for
+// categorical columns, per column a code per option into its distinct cells.
+struct TFrameResult {
+  std::vector<std::string> Names;
+  py::object Cells;  // None for categorical columns
+  std::vector<std::pair<py::array_t<std::int32_t>, py::list>> Categorical;
 };
 
 // Evaluates the options of In with the model: the columns become the values
@@ -60,8 +65,8 @@ struct TResultColumn {
 // attribute below the root in pre-order (only the basic unlinked ones with
 // BasicOnly). The option values stored in the model are set aside for the
 // call and restored, also on failure. Holds the GIL except while evaluating.
-std::vector<TResultColumn> EvaluateFrame(TZolmModel& AModel, const TFrameInput& In,
-                                         TResultForm AResult, bool BasicOnly);
+TFrameResult EvaluateFrame(TZolmModel& AModel, const TFrameInput& In, TResultForm AResult,
+                           bool BasicOnly, bool Categorical);
 
 // Writes the options of In to an option data file as ZOLmEval writes its
 // outputs, with the model's option data settings (the caller sets them):
@@ -74,8 +79,8 @@ void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN
 // caller sets them) and returns its option names and a column per attribute
 // row (named as in the file), cells in AResult form; rows that name no
 // attribute keep their texts.
-std::vector<TResultColumn> ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
-                                          TResultForm AResult, std::vector<std::string>& OptNames);
+TFrameResult ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
+                            TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames);
 
 }  // namespace python
 }  // namespace zolm

@@ -123,10 +123,13 @@ TFrameInput MakeInput(const py::list& Columns, std::size_t Rows, const py::objec
   return in;
 }
 
-py::list ResultList(std::vector<TResultColumn>&& Cols) {
-  py::list out;
-  for (TResultColumn& c : Cols) out.append(py::make_tuple(c.Name, c.Codes, c.Categories));
-  return out;
+// (names, cells) with cells a two-dimensional object array (a row per
+// column) or a list of (codes, categories) per column.
+py::tuple ResultTuple(TFrameResult&& R) {
+  if (!R.Cells.is_none()) return py::make_tuple(R.Names, R.Cells);
+  py::list cols;
+  for (auto& [codes, cats] : R.Categorical) cols.append(py::make_tuple(codes, cats));
+  return py::make_tuple(R.Names, cols);
 }
 
 std::vector<TAttRef> Collect(const TModelPtr& M, bool BasicOnly) {
@@ -361,11 +364,11 @@ PYBIND11_MODULE(_zolm, m) {
       .def("_evaluate",
            [](const TModelPtr& h, const py::list& columns, std::size_t rows, const py::object& labels,
               const py::tuple& missing, const std::string& form, const std::string& result, bool basic,
-              bool ignoreUnknown) {
+              bool ignoreUnknown, bool categorical) {
              const TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
              const TResultForm rf = ResultFormFromName(result);
              TModelLock lock(*h);
-             return ResultList(EvaluateFrame(*h->Model, in, rf, basic));
+             return ResultTuple(EvaluateFrame(*h->Model, in, rf, basic, categorical));
            })
       .def("_write_options",
            [](const TModelPtr& h, const std::string& path, const py::list& columns, std::size_t rows,
@@ -380,13 +383,13 @@ PYBIND11_MODULE(_zolm, m) {
            })
       .def("_read_options",
            [](const TModelPtr& h, const std::string& path, bool csv, const std::string& result,
-              const py::object& inForm, const py::object& transpose, const py::object& levels) {
+              bool categorical, const py::object& inForm, const py::object& transpose, const py::object& levels) {
              const TResultForm rf = ResultFormFromName(result);
              TModelLock lock(*h);
              TSettingsScope settings(*h->Model);
              settings.Apply(inForm, py::none(), transpose, levels);
              std::vector<std::string> names;
-             py::list cols = ResultList(ReadOptionFile(*h->Model, path, csv, rf, names));
+             py::tuple cols = ResultTuple(ReadOptionFile(*h->Model, path, csv, rf, categorical, names));
              return py::make_tuple(names, cols);
            });
 }

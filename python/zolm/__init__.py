@@ -291,8 +291,8 @@ class Model:
         _check(unknown, ("raise", "ignore"), "unknown")
         columns = _columns(frame)
         cols = self._m._evaluate(columns, len(frame), frame.index, _MISSING, form, result,
-                                 attributes == "basic", unknown == "ignore")
-        return _frame(cols, frame.index, categorical)
+                                 attributes == "basic", unknown == "ignore", bool(categorical))
+        return _frame(cols, frame.index)
 
     def write_options(self, path, frame, *, csv=None, form="text", evaluate=True,
                       output_form=None, attributes=None, transpose=None, levels=None,
@@ -330,8 +330,9 @@ class Model:
         path = os.fspath(path)
         if csv is None:
             csv = path.lower().endswith(".csv")
-        names, cols = self._m._read_options(path, bool(csv), result, form, transpose, levels)
-        return _frame(cols, pd.Index(names, dtype=object), categorical)
+        names, cols = self._m._read_options(path, bool(csv), result, bool(categorical), form,
+                                            transpose, levels)
+        return _frame(cols, pd.Index(names, dtype=object))
 
 
 def _check(value, allowed, what):
@@ -362,18 +363,17 @@ def _columns(frame):
     return out
 
 
-def _frame(cols, index, categorical):
-    names = []
-    arrays = {}
-    for j, (name, codes, cats) in enumerate(cols):
-        names.append(name)
-        if categorical:
-            arrays[j] = pd.Categorical.from_codes(codes, categories=pd.Index(cats, dtype=object))
-        else:
-            table = np.empty(len(cats), dtype=object)
-            for k, c in enumerate(cats):
-                table[k] = c
-            arrays[j] = table[codes]
+def _frame(result, index):
+    """The data frame of an extension result: (names, cells), cells being a
+    two-dimensional object array with a row per column, or (codes,
+    categories) per column."""
+    names, cells = result
+    columns = pd.Index(names, dtype=object)
+    if isinstance(cells, np.ndarray):
+        # The transpose is the layout pandas keeps: no copy is made.
+        return pd.DataFrame(cells.T, index=index, columns=columns, copy=False)
+    arrays = {j: pd.Categorical.from_codes(codes, categories=pd.Index(cats, dtype=object))
+              for j, (codes, cats) in enumerate(cells)}
     out = pd.DataFrame(arrays, index=index, copy=False)
-    out.columns = pd.Index(names, dtype=object)
+    out.columns = columns
     return out
