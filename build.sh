@@ -34,14 +34,14 @@ configure() {  # configure DIR [cmake args...]
   cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
 
-base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev)
 # The Python package and its tests (pandas, Dask) run with the test target.
 python_packages=(pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-dask
   python3-distributed)
 
 case "${1:-}" in
   example)
-    need_packages cmake ninja-build g++
+    need_packages cmake ninja-build g++ nlohmann-json3-dev
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF
     cmake --build build/release -j "$jobs" --target ZOLmEval
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
@@ -60,7 +60,7 @@ case "${1:-}" in
       ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
     ;;
   fuzz)
-    need_packages cmake ninja-build clang libclang-rt-14-dev
+    need_packages cmake ninja-build clang libclang-rt-14-dev nlohmann-json3-dev
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZOLM_TESTS=OFF -DZOLM_FUZZERS=ON
     cmake --build build/fuzz -j "$jobs"

@@ -1,55 +1,45 @@
 #include "python/model_io.h"
 
+#include <optional>
+
 #include "foundation/format.h"
 #include "foundation/messages.h"
-#include "foundation/textfile.h"
-#include "foundation/utils.h"
 #include "model/model.h"
 #include "model/object.h"
-#include "modelfiles/model_file.h"
+#include "modelfiles/model_formats.h"
 
 namespace zolm::python {
 
 namespace {
 
-// The model file is the one format until the format facade is in place.
-void CheckFormat(const std::string& FN, const std::string& Format) {
-  if (Format.empty() || Format == "zlm") {
-    if (!Format.empty() || FN.empty()) return;
-    const auto dot = FN.find_last_of('.');
-    const std::string ext = dot == std::string::npos ? "" : FN.substr(dot + 1);
-    if (ext.size() == 3 && (ext[0] | 32) == 'z' && (ext[1] | 32) == 'l' && (ext[2] | 32) == 'm') return;
-  }
-  throw EZolmError(zolm::Format(msg::kPyUnknownModelFormat, Format.empty() ? FN : Format));
+// The named format, or the one of the file name's extension.
+TModelFormat FormatOf(const std::string& FN, const std::string& Name) {
+  if (Name.empty()) return ModelFormatFromFileName(FN);
+  const std::optional<TModelFormat> f = ModelFormatFromName(Name);
+  if (!f) throw EZolmError(zolm::Format(msg::kPyUnknownModelFormat, Name));
+  return *f;
 }
 
 }  // namespace
 
 void LoadModelFile(TZolmModel& AModel, const std::string& FN, const std::string& Format,
-                   std::vector<std::string>&) {
-  CheckFormat(FN, Format);
-  LoadFromFile(AModel, FN);
+                   std::vector<std::string>& Warnings) {
+  LoadModel(AModel, FN, FormatOf(FN, Format), &Warnings);
 }
 
 void LoadModelText(TZolmModel& AModel, const std::string& Bytes, const std::string& Format,
-                   std::vector<std::string>&) {
-  CheckFormat("", Format.empty() ? "zlm" : Format);
-  LoadAllFromStringList(AModel, SplitLines(Bytes));
+                   std::vector<std::string>& Warnings) {
+  LoadModelFromText(AModel, Bytes, FormatOf("", Format.empty() ? "zlm" : Format), &Warnings);
 }
 
 void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string& Format,
-                   std::vector<std::string>&) {
-  CheckFormat(FN, Format);
-  SaveToFile(AModel, FN);
+                   std::vector<std::string>& Warnings) {
+  SaveModel(AModel, FN, FormatOf(FN, Format), &Warnings);
 }
 
-std::string SaveModelText(TZolmModel& AModel, const std::string& Format, std::vector<std::string>&) {
-  CheckFormat("", Format.empty() ? "zlm" : Format);
-  TextLines lines;
-  SaveAllToStringList(AModel, lines);
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
+std::string SaveModelText(TZolmModel& AModel, const std::string& Format,
+                          std::vector<std::string>& Warnings) {
+  return SaveModelToText(AModel, FormatOf("", Format.empty() ? "zlm" : Format), &Warnings);
 }
 
 }  // namespace zolm::python

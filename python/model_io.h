@@ -10,10 +10,11 @@ class TZolmModel;
 
 namespace python {
 
-// Format names: "zlm" (the model file), "kel", "murn", "json"; an empty
-// name chooses the format by the file name's extension. Reader warnings and
-// what a format cannot carry are appended to Warnings. The model is cleared
-// before a load; a failed load leaves it empty.
+// The model-format facade for the extension. Format names: "zlm" (the
+// model file), "kel", "murn", "json"; an empty name chooses the format by
+// the file name's extension (texts default to "zlm"). Reader warnings and
+// what a format cannot carry are appended to Warnings. Loads expect a
+// freshly created model.
 void LoadModelFile(TZolmModel& AModel, const std::string& FN, const std::string& Format,
                    std::vector<std::string>& Warnings);
 void LoadModelText(TZolmModel& AModel, const std::string& Bytes, const std::string& Format,

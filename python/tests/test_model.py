@@ -75,16 +75,26 @@ def test_function_analyses(example_model_path):
     assert isinstance(fn.status_report(), list)
 
 
-@pytest.mark.parametrize("ext", ["zlm"])
+@pytest.mark.parametrize("ext", ["zlm", "json", "kel", "murn"])
 def test_save_load_round_trip(ext, example_model_path, tmp_path):
     model = zolm.Model.load(example_model_path)
     out = tmp_path / f"copy.{ext}"
-    assert model.save(out) == []
+    warnings = model.save(out)
+    assert all(isinstance(w, str) and w for w in warnings)
+    if ext in ("zlm", "json"):  # they carry everything
+        assert warnings == []
     again = zolm.Model.load(out)
     assert [a.path for a in again.attributes] == [a.path for a in model.attributes]
+    assert [a.scale.values for a in again.attributes] == [a.scale.values for a in model.attributes]
     assert [r for a in again.attributes if a.function for r in a.function.rules] == \
         [r for a in model.attributes if a.function for r in a.function.rules]
-    assert again.to_bytes(ext) == model.to_bytes(ext)
+    assert zolm.Model.from_bytes(model.to_bytes(ext), ext).to_bytes(ext) == again.to_bytes(ext)
+    frame = model.read_options(EXAMPLES / "suppliers.tab")
+    pd.testing.assert_frame_equal(again.evaluate(frame), model.evaluate(frame))
+
+
+def test_pickle_round_trip(example_model_path):
+    model = zolm.Model.load(example_model_path)
     copy = pickle.loads(pickle.dumps(model))
     assert copy.to_bytes() == model.to_bytes()
     frame = model.read_options(EXAMPLES / "suppliers.tab")
@@ -102,7 +112,9 @@ def error_cases(tmp_path, model_path):
     return {
         "missing file": (lambda: zolm.Model.load(missing), zolm.FileError, str(missing)),
         "bad xml": (lambda: zolm.Model.load(bad_xml), zolm.XmlError, "line"),
-        "unknown format": (lambda: zolm.Model.load(tmp_path / "m.txt"), zolm.ModelError, "m.txt"),
+        "unknown extension": (lambda: zolm.Model.load(tmp_path / "m.txt"), zolm.ModelError, "m.txt"),
+        "unknown format": (lambda: zolm.Model.load(model_path, format="xls"), zolm.ModelError, '"xls"'),
+        "bad json": (lambda: zolm.Model.from_bytes(b"{", "json"), zolm.ModelError, "JSON"),
         "unknown column": (lambda: model.evaluate(ok.assign(Nope=["x"])), zolm.ModelError, '"Nope"'),
         "value not on scale": (lambda: model.evaluate(pd.DataFrame({name: ["a", "zzz"]}, index=["o1", "o2"]).iloc[1:]),
                                zolm.ModelError, f'Attribute "{name}", option "o2": "zzz"'),
@@ -130,7 +142,7 @@ def _bad_tab(tmp_path, name):
     return p
 
 
-CASES = ["missing file", "bad xml", "unknown format", "unknown column", "value not on scale",
+CASES = ["missing file", "bad xml", "unknown extension", "unknown format", "bad json", "unknown column", "value not on scale",
          "base1 zero", "base0 too high", "fraction", "cell type", "set member type", "value form",
          "result form", "not a frame", "missing option file", "bad option file", "unwritable"]
 
