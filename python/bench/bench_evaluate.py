@@ -24,7 +24,6 @@ so the minimum is the least disturbed figure.
 """
 import argparse
 import itertools
-import os
 import subprocess
 import sys
 import tempfile
@@ -149,9 +148,11 @@ def bench_dask(args):
             ddf = dd.from_delayed([dask.delayed(part)(i) for i in range(parts)], meta=meta,
                                   verify_meta=False).persist()
             distributed.wait(ddf)
-            top = zolm.dask.evaluate(model, ddf, attributes="all")["Top"]
 
             def run():
+                # A new graph each time (the model is scattered afresh), so
+                # that no result of an earlier run can be reused.
+                top = zolm.dask.evaluate(model, ddf, attributes="all")["Top"]
                 return top.value_counts().compute()
 
             counts = run()

@@ -25,13 +25,16 @@ def test_cluster_equals_single_process(options, client, generated):
     model = zolm.Model.load(generated(6))
     frame, _texts = random_frame(model, 2000, seed=6, form="text")
     ddf = dd.from_pandas(frame, npartitions=8, sort=False)
+    loads = lambda: __import__("zolm.dask").dask._loads  # noqa: E731
+    before = client.run(loads)
     lazy = zolm.dask.evaluate(model, ddf, **options)
     assert list(lazy.columns) == list(model.evaluate(frame.iloc[:0], **options).columns)
     got = lazy.compute()
     pd.testing.assert_frame_equal(got, model.evaluate(frame, **options))
-    # Each worker process loaded the model once for its partitions.
-    loaded = client.run(lambda: len(__import__("zolm.dask").dask._models))
-    assert len(loaded) == 2 and all(n == 1 for n in loaded.values())
+    # Each worker process loaded the model at most once for its partitions.
+    after = client.run(loads)
+    new = [after[w] - before[w] for w in after]
+    assert len(new) == 2 and all(n <= 1 for n in new) and sum(new) >= 1
 
 
 def test_without_a_cluster(generated):

@@ -1,13 +1,12 @@
 """Evaluation of data frames, checked against ZOLmEval on the same options."""
-import math
 import random
+import subprocess
 
-import numpy as np
 import pandas as pd
 import pytest
 
 import zolm
-from conftest import TEST_MODELS, run_zolmeval
+from conftest import EXAMPLES, TEST_MODELS, run_zolmeval
 
 
 def random_frame(model, rows, seed, form):
@@ -72,16 +71,11 @@ def read_tab(path):
 
 
 MODELS = {
-    "example": lambda gen: zolm_examples() / "supplier.zlm",
+    "example": lambda gen: EXAMPLES / "supplier.zlm",
     "generated": lambda gen: gen(1),
     "wide scale": lambda gen: gen(2, wide_scale=True),
     "linked": lambda gen: gen(3, linking=True),
 }
-
-
-def zolm_examples():
-    from conftest import EXAMPLES
-    return EXAMPLES
 
 
 @pytest.mark.parametrize("form", ["text", "base0", "base1"])
@@ -137,7 +131,7 @@ def test_column_types_read_alike(generated):
 
 def test_result_forms_agree(example_model_path):
     model = zolm.Model.load(example_model_path)
-    frame = model.read_options(zolm_examples() / "suppliers.tab")
+    frame = model.read_options(EXAMPLES / "suppliers.tab")
     text = model.evaluate(frame)
     sets = model.evaluate(frame, result="set")
     cat = model.evaluate(frame, categorical=True)
@@ -164,12 +158,11 @@ def test_index_and_stored_options_kept():
 
 def test_write_options_as_zolmeval(example_model_path, tmp_path, zolmeval):
     model = zolm.Model.load(example_model_path)
-    src = zolm_examples() / "suppliers.tab"
+    src = EXAMPLES / "suppliers.tab"
     frame = model.read_options(src)
     for csv, name in [(False, "py.tab"), (True, "py.csv")]:
         model.write_options(tmp_path / name, frame, attributes="all", transpose=True)
     words = ["-aa", "-ot"]
-    import subprocess
     subprocess.run([str(zolmeval), str(example_model_path), str(src), *words,
                     str(tmp_path / "ze.tab"), str(tmp_path / "ze.csv")], check=True)
     assert (tmp_path / "py.tab").read_bytes() == (tmp_path / "ze.tab").read_bytes()

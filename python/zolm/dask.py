@@ -19,21 +19,36 @@ from . import Model
 __all__ = ["evaluate"]
 
 # Models loaded in this process, by the hash of their model file. A worker
-# keeps the few it has seen last.
+# keeps the few it has seen last; _loads counts the loads.
 _models = {}
 _models_lock = threading.Lock()
 _MAX_MODELS = 8
+_loads = 0
 
 
 def _model(key, data):
+    global _loads
     with _models_lock:
         model = _models.get(key)
         if model is None:
             model = Model.from_bytes(data, "zlm")
+            _loads += 1
             if len(_models) >= _MAX_MODELS:
                 _models.pop(next(iter(_models)))
             _models[key] = model
         return model
+
+
+def _shipping(model):
+    """The model file of a model and its hash, made once per model object (a
+    saved model file records when it was written, so saving again would give
+    other bytes and another hash)."""
+    cached = getattr(model, "_dask_shipping", None)
+    if cached is None:
+        data = model.to_bytes("zlm")
+        cached = (data, hashlib.sha256(data).hexdigest())
+        model._dask_shipping = cached
+    return cached
 
 
 def _evaluate_partition(part, key, data, options):
@@ -64,8 +79,7 @@ def evaluate(model, ddf, *, client=None, **options):
     without a client, the model goes into the task graph once, for any
     scheduler. The result is lazy, like every Dask data frame.
     """
-    data = model.to_bytes("zlm")
-    key = hashlib.sha256(data).hexdigest()
+    data, key = _shipping(model)
     # The result's columns and dtypes, from the empty frame Dask keeps.
     meta = model.evaluate(ddf._meta, **options)
     client = _client(client)
