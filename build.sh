@@ -37,6 +37,9 @@ configure() {  # configure DIR [cmake args...]
 # The JSON form of models; the zolm toolkit: argument parsing and Graphviz rendering.
 toolkit_packages=(nlohmann-json3-dev pkg-config libcli11-dev libgraphviz-dev)
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev "${toolkit_packages[@]}")
+# The Python package and its tests (pandas, Dask) run with the test target.
+python_packages=(pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-dask
+  python3-distributed)
 
 case "${1:-}" in
   example)
@@ -46,7 +49,7 @@ case "${1:-}" in
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
     ;;
   test)
-    need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
+    need_packages "${base_packages[@]}" "${python_packages[@]}"
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"
     ctest --test-dir build/release -j "$jobs" --output-on-failure

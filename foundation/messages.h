@@ -179,6 +179,24 @@ inline constexpr std::string_view kKelDistributions =
     "Input file includes distributions, which are anly partially supported by ZOLm. Some data "
     "may be lost.";
 
+// ---- Python package ----
+inline constexpr std::string_view kPyUnknownValueForm =
+    "Unknown value form \"%s\" (expected text, base0 or base1)";
+inline constexpr std::string_view kPyUnknownResultForm =
+    "Unknown result form \"%s\" (expected text, base0, base1 or set)";
+inline constexpr std::string_view kPyUnknownModelFormat = "Unknown model format \"%s\"";
+inline constexpr std::string_view kPyUnknownColumns =
+    "Columns that name no attribute of the model: %s";
+inline constexpr std::string_view kPyColumnShape =
+    "Column \"%s\" does not hold one value per option";
+inline constexpr std::string_view kPyColumnType =
+    "Column \"%s\" has an unsupported data type (kind \"%s\")";
+inline constexpr std::string_view kPyValueNotOnScale =
+    "Attribute \"%s\", option \"%s\": \"%s\" is not a value of the attribute's scale (%s form)";
+inline constexpr std::string_view kPyCellType =
+    "Attribute \"%s\", option \"%s\": a cell of type %s is not a value";
+inline constexpr std::string_view kPyTooManyOptions = "Too many options to evaluate at once: %d";
+
 // ---- JSON form of models and model formats ----
 inline constexpr std::string_view kJsonSyntax = "Not a JSON model: %s";
 inline constexpr std::string_view kJsonWhere = "%s: %s";

@@ -1,0 +1,86 @@
+// Data frame columns in and out of a model, in bulk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "model/settings.h"
+
+namespace zolm {
+
+class TZolmModel;
+
+namespace python {
+
+namespace py = pybind11;
+
+// One column of option values: a one-dimensional array with a cell per
+// option (objects, integers or floats), or integer codes (-1 missing) into
+// Categories, the column's distinct cells.
+struct TInputColumn {
+  std::string Name;
+  py::array Values;
+  py::object Categories;  // None unless Values are codes
+};
+
+// The form of the result cells: value texts (names, base-0 or base-1
+// numbers, as the option data files write them) or frozensets of value
+// names.
+enum class TResultForm { rfText, rfBase0, rfBase1, rfSet };
+
+// What goes into a model: the columns, the number of options, the frame's
+// index (its labels name options in messages), the extra objects that read
+// as undefined besides None and NaN (pandas' NA and NaT), and how the cells
+// are read.
+struct TFrameInput {
+  std::vector<TInputColumn> Columns;
+  std::size_t Rows = 0;
+  py::object Labels;
+  py::tuple Missing;
+  TOptDataType Form = odtText;
+  bool IgnoreUnknown = false;
+};
+
+// The result columns of a call: their names, and either one two-dimensional
+// object array with a row per column (Cells[column, option], the layout of a
+// pandas block, so a data frame takes it without a copy) or, for
+// categorical columns, per column a code per option into its distinct cells.
+struct TFrameResult {
+  std::vector<std::string> Names;
+  py::object Cells;  // None for categorical columns
+  std::vector<std::pair<py::array_t<std::int32_t>, py::list>> Categorical;
+};
+
+// Evaluates the options of In with the model: the columns become the values
+// of the basic attributes they name (columns naming aggregate or linked
+// attributes are skipped, as in option data files; a column naming no
+// attribute is an error unless IgnoreUnknown), basic attributes without a
+// column are undefined, and every option is evaluated. Returns a column per
+// attribute below the root in pre-order (only the basic unlinked ones with
+// BasicOnly). The option values stored in the model are set aside for the
+// call and restored, also on failure. Holds the GIL except while evaluating.
+TFrameResult EvaluateFrame(TZolmModel& AModel, const TFrameInput& In, TResultForm AResult,
+                           bool BasicOnly, bool Categorical);
+
+// Writes the options of In to an option data file as ZOLmEval writes its
+// outputs, with the model's option data settings (the caller sets them):
+// the option names are the labels, the values those of the columns,
+// evaluated first when Evaluate. The model's own options are restored.
+void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN, bool Csv,
+                bool Evaluate);
+
+// Reads an option data file with the model's option data settings (the
+// caller sets them) and returns its option names and a column per attribute
+// row (named as in the file), cells in AResult form; rows that name no
+// attribute keep their texts.
+TFrameResult ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
+                            TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames);
+
+}  // namespace python
+}  // namespace zolm

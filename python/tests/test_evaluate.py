@@ -1,0 +1,172 @@
+"""Evaluation of data frames, checked against ZOLmEval on the same options."""
+import random
+import subprocess
+
+import pandas as pd
+import pytest
+
+import zolm
+from conftest import EXAMPLES, TEST_MODELS, run_zolmeval
+
+
+def random_frame(model, rows, seed, form):
+    """Options for the model's basic attributes in every cell form the module
+    reads, and the same options as the texts of a transposed tab file."""
+    rnd = random.Random(seed)
+    frame, texts = {}, {}
+    base = {"base0": 0, "base1": 1}.get(form)
+
+    def member(names, k):
+        return names[k] if base is None else k + base
+
+    for j, att in enumerate(model.basic_attributes):
+        names = att.scale.values
+        cells, cell_texts = [], []
+        for _ in range(rows):
+            kind = rnd.randrange(10)
+            k = rnd.randrange(len(names))
+            k2 = rnd.randrange(len(names))
+            if kind <= 3:  # one value, as text (or as a number in a base form)
+                cell = member(names, k)
+                text = str(cell)
+            elif kind == 4:  # a set as text, in file order
+                cell = f"{member(names, k)};{member(names, k2)}"
+                text = cell
+            elif kind == 5:  # a Python set: stored ascending
+                cell = {member(names, k), member(names, k2)}
+                text = ";".join(str(member(names, i)) for i in sorted({k, k2}))
+            elif kind == 6:  # a list keeps its order
+                cell = [member(names, k2), member(names, k)]
+                text = f"{member(names, k2)};{member(names, k)}"
+            elif kind == 7:
+                cell = rnd.choice([None, float("nan"), "", pd.NA])
+                text = ""
+            elif kind == 8:
+                cell = "*"
+                text = "*"
+            else:
+                cell = str(member(names, k)) if base is not None else member(names, k)
+                text = str(cell)
+            cells.append(cell)
+            cell_texts.append(text)
+        frame[att.name] = cells
+        texts[att.name] = cell_texts
+    index = [f"opt {i}" for i in range(rows)]
+    return pd.DataFrame(frame, index=index), pd.DataFrame(texts, index=index)
+
+
+def write_tab(texts, path):
+    lines = ["\t" + "\t".join(texts.columns)]
+    for name, row in texts.iterrows():
+        lines.append(name + "\t" + "\t".join(row))
+    path.write_text("\r\n".join(lines) + "\r\n", encoding="utf-8")
+
+
+def read_tab(path):
+    """A transposed tab file as (column names, option names, rows of texts)."""
+    lines = path.read_text(encoding="utf-8").splitlines()
+    header = lines[0].split("\t")[1:]
+    rows = [line.split("\t") for line in lines[1:]]
+    return header, [r[0] for r in rows], [r[1:] for r in rows]
+
+
+MODELS = {
+    "example": lambda gen: EXAMPLES / "supplier.zlm",
+    "generated": lambda gen: gen(1),
+    "wide scale": lambda gen: gen(2, wide_scale=True),
+    "linked": lambda gen: gen(3, linking=True),
+}
+
+
+@pytest.mark.parametrize("form", ["text", "base0", "base1"])
+@pytest.mark.parametrize("which", list(MODELS))
+def test_results_equal_zolmeval(which, form, generated, tmp_path, zolmeval):
+    path = MODELS[which](generated)
+    model = zolm.Model.load(path)
+    frame, texts = random_frame(model, 300, seed=len(which), form=form)
+    write_tab(texts, tmp_path / "in.tab")
+    word = {"text": "-vt", "base0": "-v0", "base1": "-v1"}[form]
+    for result, out_word in [("text", "-vt"), ("base0", "-v0"), ("base1", "-v1")]:
+        out = tmp_path / f"out-{result}.tab"
+        run_zolmeval(zolmeval, path, tmp_path / "in.tab", out, in_words=(word,), out_words=(out_word,))
+        header, options, rows = read_tab(out)
+        got = model.evaluate(frame, form=form, result=result)
+        assert list(got.columns) == header
+        assert list(got.index) == options
+        assert got.to_numpy().tolist() == rows, result
+    # The model's linked attribute carries its target's values.
+    if which == "linked":
+        assert any(a.link is not None for a in model.attributes)
+
+
+def test_column_types_read_alike(generated):
+    """Categorical, integer, float and object columns of the same values
+    evaluate alike, and a basic attribute without a column is undefined."""
+    model = zolm.Model.load(generated(4))
+    basic = model.basic_attributes
+    rnd = random.Random(4)
+    codes = {a.name: [rnd.randrange(len(a.scale)) for _ in range(200)] for a in basic}
+    as_text = pd.DataFrame({a.name: [a.scale.values[k] for k in codes[a.name]] for a in basic})
+    as_category = as_text.astype("category")
+    as_int = pd.DataFrame(codes)
+    as_float = as_int.astype(float)
+    expected = model.evaluate(as_text)
+    pd.testing.assert_frame_equal(model.evaluate(as_category), expected)
+    pd.testing.assert_frame_equal(model.evaluate(as_int, form="base0"), expected)
+    pd.testing.assert_frame_equal(model.evaluate(as_float, form="base0"), expected)
+    pd.testing.assert_frame_equal(model.evaluate(as_int + 1, form="base1"), expected)
+
+    # Undefined cells and a missing column mean every value.
+    dropped = as_text.drop(columns=[basic[0].name])
+    blank = as_text.assign(**{basic[0].name: None})
+    star = as_text.assign(**{basic[0].name: "*"})
+    results = [model.evaluate(f) for f in (dropped, blank, star)]
+    for got in results:
+        pd.testing.assert_frame_equal(got, results[0])
+        assert set(got[basic[0].name]) == {"*"}
+    # Other basic values stay as given.
+    others = [a.name for a in basic[1:]]
+    pd.testing.assert_frame_equal(results[0][others], expected[others])
+
+
+def test_result_forms_agree(example_model_path):
+    model = zolm.Model.load(example_model_path)
+    frame = model.read_options(EXAMPLES / "suppliers.tab")
+    text = model.evaluate(frame)
+    sets = model.evaluate(frame, result="set")
+    cat = model.evaluate(frame, categorical=True)
+    pd.testing.assert_frame_equal(cat.astype(object), text)
+    for att in model.attributes:
+        for t, s in zip(text[att.name], sets[att.name]):
+            assert isinstance(s, frozenset)
+            assert s == (set(att.scale.values) if t == "*" else set(t.split(";")))
+    basic = model.evaluate(frame, attributes="basic")
+    assert list(basic.columns) == [a.name for a in model.basic_attributes]
+
+
+def test_index_and_stored_options_kept():
+    model = zolm.Model.load(TEST_MODELS / "full.zlm")
+    stored = model.option_names
+    before = model.to_bytes()
+    att = model.basic_attributes[0]
+    frame = pd.DataFrame({att.name: [att.scale.values[0]] * 3}, index=[10, 5, 7])
+    got = model.evaluate(frame)
+    assert list(got.index) == [10, 5, 7]
+    assert model.option_names == stored and stored
+    assert model.to_bytes() == before
+
+
+def test_write_options_as_zolmeval(example_model_path, tmp_path, zolmeval):
+    model = zolm.Model.load(example_model_path)
+    src = EXAMPLES / "suppliers.tab"
+    frame = model.read_options(src)
+    for csv, name in [(False, "py.tab"), (True, "py.csv")]:
+        model.write_options(tmp_path / name, frame, attributes="all", transpose=True)
+    words = ["-aa", "-ot"]
+    subprocess.run([str(zolmeval), str(example_model_path), str(src), *words,
+                    str(tmp_path / "ze.tab"), str(tmp_path / "ze.csv")], check=True)
+    assert (tmp_path / "py.tab").read_bytes() == (tmp_path / "ze.tab").read_bytes()
+    assert (tmp_path / "py.csv").read_bytes() == (tmp_path / "ze.csv").read_bytes()
+    # What was written reads back as the same options.
+    back = model.read_options(tmp_path / "py.tab", transpose=True)
+    pd.testing.assert_frame_equal(back[frame.columns], frame)

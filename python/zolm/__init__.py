@@ -1,0 +1,379 @@
+"""Qualitative multi-criteria decision models in Python.
+
+A model is a tree of attributes with small qualitative scales; basic
+attributes take their values from data, every aggregate attribute has a
+decision function (a complete table of rules). This package loads and saves
+models, walks their trees, and evaluates options held in pandas data frames
+(one row per option, one column per basic attribute) with the library's C++
+evaluation, in bulk::
+
+    import zolm
+    model = zolm.Model.load("supplier.zlm")
+    result = model.evaluate(frame)      # a column per attribute
+
+``zolm.dask.evaluate`` does the same over the partitions of a Dask data frame.
+Failures raise ``zolm.Error`` (or one of its subclasses) with the library's
+message.
+"""
+from __future__ import annotations
+
+import os
+from collections import namedtuple
+
+import numpy as np
+import pandas as pd
+
+from ._zolm import (  # noqa: F401  (re-exported)
+    Attribute,
+    ConvertError,
+    Error,
+    FileError,
+    KelError,
+    ListError,
+    ModelError,
+    RangeError,
+    XmlError,
+    _Model,
+)
+
+__all__ = [
+    "Model", "Attribute", "Scale", "Function", "Rule",
+    "Error", "ModelError", "XmlError", "KelError", "ListError", "ConvertError", "RangeError",
+    "FileError",
+]
+
+# Cells read as undefined besides None and NaN.
+_MISSING = (pd.NA, pd.NaT)
+_VALUE_FORMS = ("text", "base0", "base1")
+_RESULT_FORMS = ("text", "base0", "base1", "set")
+
+
+class Scale:
+    """The scale of an attribute: its ordered value names and their categories."""
+
+    def __init__(self, att):
+        self.name = att._scale_name
+        self.values = att._scale_values
+        self.descriptions = att._scale_descriptions
+        self.order = att._scale_order  # "ascending", "descending" or "none"
+        self.unit = att._scale_unit
+        self.bad = att._scale_bad
+        self.good = att._scale_good
+
+    def __len__(self):
+        return len(self.values)
+
+    def __iter__(self):
+        return iter(self.values)
+
+    def __repr__(self):
+        return f"<zolm.Scale {self.order} {self.values!r} bad={self.bad!r} good={self.good!r}>"
+
+
+Rule = namedtuple("Rule", "args low high entered")
+Rule.__doc__ = """One rule: the input value indices, the interval low..high of the
+attribute's own scale it gives, and whether a user entered it."""
+
+
+class Function:
+    """The decision function of an aggregate attribute."""
+
+    def __init__(self, att):
+        self._att = att
+
+    @property
+    def attribute(self):
+        return self._att
+
+    @property
+    def rules(self):
+        """Every rule in canonical order (the first input most significant)."""
+        return [Rule(*r) for r in self._att._rules()]
+
+    def _summary(self):
+        return self._att._function_summary()
+
+    @property
+    def entered(self):
+        """Number of entered rules."""
+        return self._summary()["entered"]
+
+    @property
+    def determined(self):
+        """Degree of determination, 0..1."""
+        return self._summary()["determined"]
+
+    @property
+    def consistent(self):
+        return self._summary()["consistent"]
+
+    @property
+    def monotone(self):
+        return self._summary()["monotone"]
+
+    @property
+    def symmetric(self):
+        return self._summary()["symmetric"]
+
+    def __len__(self):
+        return self._summary()["rules"]
+
+    def __str__(self):
+        return self._summary()["text"]
+
+    def status_report(self):
+        """The findings about the function, one text per line."""
+        return list(self._att._status_report())
+
+    def weights(self):
+        """A data frame of the inputs' weights in percent: actual (fitted over all
+        rules), normalised (scaled by the inputs' sizes) and required."""
+        w = self._att._weights()
+        names = [a.name for a in self._att.inputs]
+        return pd.DataFrame(w, index=pd.Index(names, name="input"))
+
+    def to_frame(self):
+        """The rule table as a data frame: a column per input with value names,
+        then low, high (value names) and entered."""
+        inputs = self._att.inputs
+        own = self._att.scale.values
+        in_names = [a.scale.values for a in inputs]
+        rows = []
+        for r in self.rules:
+            rows.append([in_names[i][v] for i, v in enumerate(r.args)]
+                        + [_name(own, r.low), _name(own, r.high), r.entered])
+        return pd.DataFrame(rows, columns=[a.name for a in inputs] + ["low", "high", "entered"])
+
+    def __repr__(self):
+        return f"<zolm.Function of {self._att.name}: {self}>"
+
+
+def _name(names, k):
+    return names[k] if 0 <= k < len(names) else str(k)
+
+
+def _scale(self):
+    return Scale(self) if self.has_scale else None
+
+
+def _function(self):
+    return Function(self) if self.has_function else None
+
+
+Attribute.scale = property(_scale, doc="The attribute's scale (None without one).")
+Attribute.function = property(_function, doc="The decision function (None without one).")
+
+
+class Model:
+    """A decision model. Create one with ``Model.load(path)`` or
+    ``Model.from_bytes(data)``."""
+
+    def __init__(self):
+        self._m = _Model()
+
+    # ---- Loading and saving ----
+    @classmethod
+    def load(cls, path, format=None):
+        """Loads a model file; the format ("zlm", "kel", "murn", "json") follows
+        from the extension unless given. Reader warnings are in ``warnings``."""
+        m = cls()
+        m._m._load(os.fspath(path), format or "")
+        return m
+
+    @classmethod
+    def from_bytes(cls, data, format="zlm"):
+        """Loads a model from the bytes of a model file in the given format."""
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        m = cls()
+        m._m._load_text(bytes(data), format)
+        return m
+
+    def save(self, path, format=None):
+        """Saves the model; returns the warnings about what the format cannot carry."""
+        return list(self._m._save(os.fspath(path), format or ""))
+
+    def to_bytes(self, format="zlm"):
+        """The bytes of the model file in the given format."""
+        data, _warnings = self._m._save_text(format)
+        return data
+
+    def __getstate__(self):
+        return {"zlm": self.to_bytes("zlm")}
+
+    def __setstate__(self, state):
+        self._m = _Model()
+        self._m._load_text(state["zlm"], "zlm")
+
+    # ---- The tree ----
+    @property
+    def name(self):
+        """The name of the first top attribute."""
+        return self._m.name
+
+    @property
+    def description(self):
+        return self._m.description
+
+    @property
+    def linking(self):
+        """Whether same-named attributes are linked."""
+        return self._m.linking
+
+    @property
+    def warnings(self):
+        """The warnings of the last load."""
+        return list(self._m.warnings)
+
+    @property
+    def option_names(self):
+        """Names of the options stored in the model file."""
+        return list(self._m.option_names)
+
+    @property
+    def attributes(self):
+        """Every attribute of the tree in pre-order (an attribute before its inputs)."""
+        return self._m._attributes(False)
+
+    @property
+    def basic_attributes(self):
+        """The basic attributes that take values from data (unlinked), in pre-order."""
+        return self._m._attributes(True)
+
+    @property
+    def top_attributes(self):
+        return self._m._top()
+
+    def attribute(self, name):
+        """The first attribute named exactly ``name`` (pre-order); KeyError if none."""
+        for a in self.attributes:
+            if a.name == name:
+                return a
+        raise KeyError(name)
+
+    def status_report(self):
+        """The status report of every function that has findings: {path: lines}."""
+        out = {}
+        for a in self.attributes:
+            if a.has_function:
+                lines = a._status_report()
+                if lines:
+                    out[a.path] = list(lines)
+        return out
+
+    def __repr__(self):
+        return f"<zolm.Model {self.name!r}: {len(self.attributes)} attributes>"
+
+    # ---- Options ----
+    def evaluate(self, frame, *, form="text", result="text", attributes="all",
+                 unknown="raise", categorical=False):
+        """Evaluates the options of a data frame.
+
+        ``frame`` has one row per option and a column per basic attribute
+        (named as the attribute). A cell is a value text in ``form`` ("text":
+        value names; "base0"/"base1": value numbers), with ";" between the
+        values of a set ("low;high"), "*" for every value; a number; a set,
+        list or tuple of values; or undefined (None, NaN, pd.NA, ""). Basic
+        attributes without a column are undefined; columns of aggregate or
+        linked attributes are ignored; a column naming no attribute raises
+        ModelError unless ``unknown="ignore"``.
+
+        Returns a data frame with the frame's index and a column per attribute
+        (``attributes="basic"``: the basic ones only), in pre-order. Each cell
+        is, by ``result``, the value text that option data files hold ("text",
+        "base0", "base1": values joined by ";", "*" for the whole scale) or a
+        frozenset of value names ("set"). With ``categorical`` the columns are
+        pandas categoricals.
+        """
+        _check(form, _VALUE_FORMS, "form")
+        _check(result, _RESULT_FORMS, "result")
+        _check(attributes, ("all", "basic"), "attributes")
+        _check(unknown, ("raise", "ignore"), "unknown")
+        columns = _columns(frame)
+        cols = self._m._evaluate(columns, len(frame), frame.index, _MISSING, form, result,
+                                 attributes == "basic", unknown == "ignore", bool(categorical))
+        return _frame(cols, frame.index)
+
+    def write_options(self, path, frame, *, csv=None, form="text", evaluate=True,
+                      output_form=None, attributes=None, transpose=None, levels=None,
+                      unknown="raise"):
+        """Writes the options of a data frame to a tab-delimited (or, with
+        ``csv`` or a .csv name, comma-separated) option data file, exactly as
+        the command-line evaluator writes its outputs; the options are
+        evaluated first unless ``evaluate`` is false. The cells are read as in
+        ``evaluate``; the option names are the frame's index. ``output_form``
+        ("text", "base0", "base1"), ``attributes`` ("all", "basic"),
+        ``transpose`` and ``levels`` default to the model's settings."""
+        _check(form, _VALUE_FORMS, "form")
+        _check(unknown, ("raise", "ignore"), "unknown")
+        if output_form is not None:
+            _check(output_form, _VALUE_FORMS, "output_form")
+        if attributes is not None:
+            _check(attributes, ("all", "basic"), "attributes")
+        path = os.fspath(path)
+        if csv is None:
+            csv = path.lower().endswith(".csv")
+        self._m._write_options(path, _columns(frame), len(frame), frame.index, _MISSING, form,
+                               unknown == "ignore", bool(csv), bool(evaluate), output_form,
+                               None if attributes is None else attributes == "all",
+                               transpose, levels)
+
+    def read_options(self, path, *, csv=None, form=None, transpose=None, levels=None,
+                     result="text", categorical=False):
+        """Reads an option data file into a data frame: the option names as the
+        index, a column per attribute row of the file. ``form`` (the file's
+        value form), ``transpose`` and ``levels`` default to the model's
+        settings; the cells are given in ``result`` form as in ``evaluate``."""
+        if form is not None:
+            _check(form, _VALUE_FORMS, "form")
+        _check(result, _RESULT_FORMS, "result")
+        path = os.fspath(path)
+        if csv is None:
+            csv = path.lower().endswith(".csv")
+        names, cols = self._m._read_options(path, bool(csv), result, bool(categorical), form,
+                                            transpose, levels)
+        return _frame(cols, pd.Index(names, dtype=object))
+
+
+def _check(value, allowed, what):
+    if value not in allowed:
+        raise ValueError(f"{what} must be one of {', '.join(map(repr, allowed))}, not {value!r}")
+
+
+def _columns(frame):
+    """The columns of a frame as the extension takes them: (name, array,
+    categories), the array being category codes, int64, float64 or objects."""
+    if not isinstance(frame, pd.DataFrame):
+        raise TypeError(f"expected a pandas DataFrame, not {type(frame).__name__}")
+    out = []
+    for j, name in enumerate(frame.columns):
+        s = frame.iloc[:, j]
+        dtype = s.dtype
+        if isinstance(dtype, pd.CategoricalDtype):
+            codes = np.ascontiguousarray(s.cat.codes.to_numpy(), dtype=np.int64)
+            out.append((str(name), codes, list(s.cat.categories)))
+            continue
+        if pd.api.types.is_extension_array_dtype(dtype) or dtype.kind not in "iuf":
+            arr = s.to_numpy(dtype=object)
+        elif dtype.kind == "f":
+            arr = s.to_numpy(dtype=np.float64)
+        else:
+            arr = s.to_numpy(dtype=np.int64)
+        out.append((str(name), np.ascontiguousarray(arr), None))
+    return out
+
+
+def _frame(result, index):
+    """The data frame of an extension result: (names, cells), cells being a
+    two-dimensional object array with a row per column, or (codes,
+    categories) per column."""
+    names, cells = result
+    columns = pd.Index(names, dtype=object)
+    if isinstance(cells, np.ndarray):
+        # The transpose is the layout pandas keeps: no copy is made.
+        return pd.DataFrame(cells.T, index=index, columns=columns, copy=False)
+    arrays = {j: pd.Categorical.from_codes(codes, categories=pd.Index(cats, dtype=object))
+              for j, (codes, cats) in enumerate(cells)}
+    out = pd.DataFrame(arrays, index=index, copy=False)
+    out.columns = columns
+    return out
