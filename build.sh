@@ -35,29 +35,31 @@ configure() {  # configure DIR [cmake args...]
 }
 
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+# The zolm toolkit: argument parsing and Graphviz rendering.
+toolkit_packages=(pkg-config libcli11-dev libgraphviz-dev)
 
 case "${1:-}" in
   example)
-    need_packages cmake ninja-build g++
+    need_packages cmake ninja-build g++ "${toolkit_packages[@]}"
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF
-    cmake --build build/release -j "$jobs" --target ZOLmEval
+    cmake --build build/release -j "$jobs" --target ZOLmEval zolm_exe
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
     ;;
   test)
-    need_packages "${base_packages[@]}"
+    need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"
     ctest --test-dir build/release -j "$jobs" --output-on-failure
     ;;
   sanitize)
-    need_packages "${base_packages[@]}"
+    need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
     configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZOLM_TESTS=ON -DZOLM_SANITIZE=ON
     cmake --build build/sanitize -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
     ;;
   fuzz)
-    need_packages cmake ninja-build clang libclang-rt-14-dev
+    need_packages cmake ninja-build clang libclang-rt-14-dev "${toolkit_packages[@]}"
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZOLM_TESTS=OFF -DZOLM_FUZZERS=ON
     cmake --build build/fuzz -j "$jobs"
@@ -76,7 +78,7 @@ case "${1:-}" in
     done
     ;;
   bench)
-    need_packages "${base_packages[@]}" libbenchmark-dev
+    need_packages "${base_packages[@]}" "${toolkit_packages[@]}" libbenchmark-dev
     configure build/bench -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF -DZOLM_BENCHMARKS=ON
     cmake --build build/bench -j "$jobs"
     for bin in build/bench/*/*_bench; do

@@ -171,6 +171,35 @@ inline constexpr std::string_view kKelDistributions =
     "Input file includes distributions, which are anly partially supported by ZOLm. Some data "
     "may be lost.";
 
+// ---- zolm toolkit (reports, exports, pictures) ----
+inline constexpr std::string_view kToolUnknownAttribute = "Unknown attribute \"%s\" in model \"%s\"";
+inline constexpr std::string_view kToolNoFunction = "Attribute \"%s\" has no decision function";
+inline constexpr std::string_view kToolUnknownOption = "Unknown option \"%s\" in \"%s\"";
+inline constexpr std::string_view kToolInfoDescription = "  %s";
+inline constexpr std::string_view kToolInfoCounts =
+    "Attributes: %d (%d basic, %d aggregate, %d linked); scales: %d; functions: %d; options: %d; "
+    "depth: %d";
+inline constexpr std::string_view kToolInfoTree = "Tree (bad values marked (-), good values (+)):";
+inline constexpr std::string_view kToolInfoFunction = "rules %d, entered %d, determined %s%%";
+inline constexpr std::string_view kToolInfoLinked = "linked to %s";
+inline constexpr std::string_view kToolInfoNoScale = "no scale";
+inline constexpr std::string_view kToolInfoDescending = "descending";
+inline constexpr std::string_view kToolInfoUnordered = "unordered";
+inline constexpr std::string_view kToolInfoOptions = "Options: %d";
+inline constexpr std::string_view kToolInfoNotSelected = "(not selected)";
+
+// ---- zolm command line ----
+inline constexpr std::string_view kCliErrorLine = "zolm: error: %s";
+inline constexpr std::string_view kCliWarningLine = "zolm: warning: %s";
+inline constexpr std::string_view kCliUsageHint = "Try '%s --help' for more information.";
+inline constexpr std::string_view kCliUnknownCommand = "unknown command '%s'";
+inline constexpr std::string_view kCliDidYouMean = "unknown command '%s'; did you mean '%s'?";
+inline constexpr std::string_view kCliUnknownModelExtension =
+    "Cannot tell the model format of \"%s\" from its extension; use .zlm, .kel, .murn or .json, "
+    "or name the format with --from/--to";
+inline constexpr std::string_view kCliUnknownFormatName =
+    "Unknown model format \"%s\"; use zlm, kel, murn or json";
+
 // ---- Model editor server ----
 inline constexpr std::string_view kServeListening = "Model editor: %s";
 inline constexpr std::string_view kServeStop = "Press Ctrl+C to stop.";

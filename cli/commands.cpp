@@ -1,0 +1,12 @@
+#include "cli/commands.h"
+
+namespace zolm::cli {
+
+std::span<const TRegisterCommand> Commands() {
+  static constexpr TRegisterCommand kCommands[] = {
+      RegisterInfo,
+  };
+  return kCommands;
+}
+
+}  // namespace zolm::cli

@@ -1,0 +1,24 @@
+// The subcommands of zolm: one registration function per subcommand, each in its own
+// cmd_<name>.cpp. A registration function adds its subcommand with options and help texts to
+// the application and sets the callback that runs it. To add a subcommand, declare its
+// function here and add it to the list in commands.cpp.
+#pragma once
+
+#include <span>
+
+#include "cli/context.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zolm::cli {
+
+using TRegisterCommand = void (*)(CLI::App& App, TCommandContext& Ctx);
+
+void RegisterInfo(CLI::App& App, TCommandContext& Ctx);
+
+// Every subcommand, in the order the help lists them.
+std::span<const TRegisterCommand> Commands();
+
+}  // namespace zolm::cli
