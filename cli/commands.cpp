@@ -5,6 +5,7 @@ namespace zolm::cli {
 std::span<const TRegisterCommand> Commands() {
   static constexpr TRegisterCommand kCommands[] = {
       RegisterInfo,
+      RegisterServe,
   };
   return kCommands;
 }

@@ -17,6 +17,7 @@ namespace zolm::cli {
 using TRegisterCommand = void (*)(CLI::App& App, TCommandContext& Ctx);
 
 void RegisterInfo(CLI::App& App, TCommandContext& Ctx);
+void RegisterServe(CLI::App& App, TCommandContext& Ctx);
 
 // Every subcommand, in the order the help lists them.
 std::span<const TRegisterCommand> Commands();

@@ -203,6 +203,7 @@ inline constexpr std::string_view kCliUnknownFormatName =
 // ---- Model editor server ----
 inline constexpr std::string_view kServeListening = "Model editor: %s";
 inline constexpr std::string_view kServeStop = "Press Ctrl+C to stop.";
+inline constexpr std::string_view kServeUnsaved = "the editor stopped with unsaved changes";
 inline constexpr std::string_view kServeCannotListen = "Cannot listen on %s port %d";
 inline constexpr std::string_view kServeForbidden = "Missing or wrong editor token";
 inline constexpr std::string_view kServeBadHost = "Requests must be addressed to the local host";
