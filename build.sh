@@ -37,6 +37,9 @@ configure() {  # configure DIR [cmake args...]
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
 # The zolm toolkit: argument parsing and Graphviz rendering.
 toolkit_packages=(pkg-config libcli11-dev libgraphviz-dev)
+# The model editor (zolm serve): its HTTP server and JSON; its browser test drives Chromium.
+toolkit_packages+=(libcpp-httplib-dev nlohmann-json3-dev)
+browser_packages=(chromium chromium-driver python3-selenium)
 
 case "${1:-}" in
   example)
@@ -46,7 +49,7 @@ case "${1:-}" in
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
     ;;
   test)
-    need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
+    need_packages "${base_packages[@]}" "${toolkit_packages[@]}" "${browser_packages[@]}"
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"
     ctest --test-dir build/release -j "$jobs" --output-on-failure
