@@ -34,16 +34,16 @@ configure() {  # configure DIR [cmake args...]
   cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
 
-base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev)
 # The zolm toolkit: argument parsing and Graphviz rendering.
 toolkit_packages=(pkg-config libcli11-dev libgraphviz-dev)
-# The model editor (zolm serve): its HTTP server and JSON; its browser test drives Chromium.
-toolkit_packages+=(libcpp-httplib-dev nlohmann-json3-dev)
+# The model editor (zolm serve): its HTTP server; its browser test drives Chromium.
+toolkit_packages+=(libcpp-httplib-dev)
 browser_packages=(chromium chromium-driver python3-selenium)
 
 case "${1:-}" in
   example)
-    need_packages cmake ninja-build g++ "${toolkit_packages[@]}"
+    need_packages cmake ninja-build g++ nlohmann-json3-dev "${toolkit_packages[@]}"
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF
     cmake --build build/release -j "$jobs" --target ZOLmEval zolm_exe
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
@@ -62,7 +62,7 @@ case "${1:-}" in
       ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
     ;;
   fuzz)
-    need_packages cmake ninja-build clang libclang-rt-14-dev "${toolkit_packages[@]}"
+    need_packages cmake ninja-build clang libclang-rt-14-dev nlohmann-json3-dev "${toolkit_packages[@]}"
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZOLM_TESTS=OFF -DZOLM_FUZZERS=ON
     cmake --build build/fuzz -j "$jobs"

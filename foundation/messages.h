@@ -171,6 +171,67 @@ inline constexpr std::string_view kKelDistributions =
     "Input file includes distributions, which are anly partially supported by ZOLm. Some data "
     "may be lost.";
 
+// ---- JSON form of models and model formats ----
+inline constexpr std::string_view kJsonSyntax = "Not a JSON model: %s";
+inline constexpr std::string_view kJsonWhere = "%s: %s";
+inline constexpr std::string_view kJsonModelWhere = "JSON model";
+inline constexpr std::string_view kJsonSettingsWhere = "settings";
+inline constexpr std::string_view kJsonAttributeWhere = "attribute \"%s\"";
+inline constexpr std::string_view kJsonScaleValueWhere = "attribute \"%s\", scale value %d";
+inline constexpr std::string_view kJsonOptionWhere = "attribute \"%s\", option %d";
+inline constexpr std::string_view kJsonRuleWhere = "attribute \"%s\", rule %d";
+inline constexpr std::string_view kJsonNotObject = "the document must be a JSON object";
+inline constexpr std::string_view kJsonNotAnObject = "%s must be an object";
+inline constexpr std::string_view kJsonWrongType = "\"%s\" must be %s";
+inline constexpr std::string_view kJsonUnknownKey = "unknown key \"%s\"";
+inline constexpr std::string_view kJsonMissingKey = "\"%s\" is missing";
+inline constexpr std::string_view kJsonFormatName = "\"format\" must be \"%s\"";
+inline constexpr std::string_view kJsonVersion =
+    "version %d is not supported (this program reads version %d)";
+inline constexpr std::string_view kJsonNulChar = "\"%s\" holds a character 0";
+inline constexpr std::string_view kJsonIntRange = "\"%s\" must be an integer from %d to %d";
+inline constexpr std::string_view kJsonRuleCount = "rule table has %d rules, expected %d";
+inline constexpr std::string_view kJsonNoRuleTable =
+    "has rules but cannot carry a rule table (that needs a scale of two or more values and "
+    "inputs with such scales)";
+inline constexpr std::string_view kJsonWhenCount =
+    "\"when\" has %d values, expected %d (one per input)";
+inline constexpr std::string_view kJsonWhenMismatch =
+    "\"when\" gives %s for input \"%s\", expected %s (rules run in canonical order: the "
+    "first input most significant, the last varying fastest)";
+inline constexpr std::string_view kJsonThenMismatch =
+    "\"then\" gives %s, but \"low\" and \"high\" give %s";
+inline constexpr std::string_view kJsonNoOutput = "neither \"low\" nor \"then\" is given";
+inline constexpr std::string_view kJsonUnknownValue = "\"%s\" is no value of the scale";
+inline constexpr std::string_view kJsonValueIndex = "value %d is not on the scale (%d values)";
+inline constexpr std::string_view kJsonNoScale = "values need a scale";
+// Model formats.
+inline constexpr std::string_view kUnknownModelFormat =
+    "Unknown model format of \"%s\": the name must end in .zlm, .kel, .murn or .json";
+inline constexpr std::string_view kMemoryName = "<memory>";
+inline constexpr std::string_view kFormatLoses =
+    "%s cannot carry %s: the written file leaves them out or changes them";
+inline constexpr std::string_view kFormatReadBack =
+    "%s cannot carry this model: the text written would read back with the error: %s";
+inline constexpr std::string_view kLossModelText = "the model's name and description";
+inline constexpr std::string_view kLossTree = "the attribute tree as it is";
+inline constexpr std::string_view kLossAttNames = "attribute names";
+inline constexpr std::string_view kLossAttDescriptions = "attribute descriptions";
+inline constexpr std::string_view kLossValueNames = "scale value names";
+inline constexpr std::string_view kLossValueDescriptions = "scale value descriptions";
+inline constexpr std::string_view kLossScaleOrders = "scale orders and bad and good values";
+inline constexpr std::string_view kLossInterval = "the interval flags of scales";
+inline constexpr std::string_view kLossFunctions = "decision functions";
+inline constexpr std::string_view kLossFunctionDescriptions = "function descriptions";
+inline constexpr std::string_view kLossRuleIntervals = "rule intervals (Low..High)";
+inline constexpr std::string_view kLossEntered = "the entered marks of rules";
+inline constexpr std::string_view kLossWeights = "function weights";
+inline constexpr std::string_view kLossFunctionSettings =
+    "the consistency and rounding settings of functions";
+inline constexpr std::string_view kLossOptionNames = "option names";
+inline constexpr std::string_view kLossOptionValues = "option values";
+inline constexpr std::string_view kLossSettings = "the model settings";
+
 // ---- zolm toolkit (reports, exports, pictures) ----
 inline constexpr std::string_view kToolUnknownAttribute = "Unknown attribute \"%s\" in model \"%s\"";
 inline constexpr std::string_view kToolNoFunction = "Attribute \"%s\" has no decision function";

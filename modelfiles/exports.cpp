@@ -35,6 +35,18 @@ std::string JSBase(std::string_view AName) {
   return S;
 }
 
+// A name as GML writes it: every line break (CR LF, CR or LF) one space.
+std::string GMLBase(std::string_view AName) {
+  std::string S;
+  S.reserve(AName.size());
+  for (std::size_t i = 0; i < AName.size(); ++i) {
+    const char C = AName[i];
+    if (C == '\r' && i + 1 < AName.size() && AName[i + 1] == '\n') continue;  // the LF follows
+    S += (C == '\r' || C == '\n') ? ' ' : C;
+  }
+  return S;
+}
+
 // The identifiers of the attributes below the root, in pre-order.
 class TIdentifiers {
  public:
@@ -45,7 +57,9 @@ class TIdentifiers {
     std::unordered_set<std::string> Taken;
     std::unordered_map<std::string, int> NextSuffix;
     AModel.ForEachAttribute([&](TZolmAttribute* Att, int) {
-      const std::string Base = AForJS ? JSBase(Att->Name()) : Att->Name();
+      // GML's base is the name as written (line breaks as spaces), so two
+      // names that differ only there still get two identifiers.
+      const std::string Base = AForJS ? JSBase(Att->Name()) : GMLBase(Att->Name());
       const std::string Key = LowerCase(Base);
       std::string Id = Base;
       if (Taken.contains(Key)) {
@@ -70,7 +84,7 @@ class TIdentifiers {
   // the tree, but a missing identifier must not break the export).
   std::string IdOf(const TZolmAttribute* AAtt) const {
     const auto It = FIndex.find(AAtt);
-    return It != FIndex.end() ? FIds[It->second] : AAtt->Name();
+    return It != FIndex.end() ? FIds[It->second] : GMLBase(AAtt->Name());
   }
 
  private:
@@ -78,15 +92,6 @@ class TIdentifiers {
   std::vector<std::string> FIds;
   std::unordered_map<const TZolmAttribute*, int> FIndex;
 };
-
-std::string Quoted(std::string_view S) {
-  std::string Q;
-  Q.reserve(S.size() + 2);
-  Q += '"';
-  Q += S;
-  Q += '"';
-  return Q;
-}
 
 // Lines of a JS object literal with a running indentation.
 class TJSWriter {
@@ -283,12 +288,14 @@ void SaveToGMLStringList(const TZolmModel& AModel, TextLines& ALines) {
   ALines.clear();
   const TIdentifiers Ids(AModel, false);
   ALines.emplace_back("graph [");
+  // Every edge runs from an attribute to one of its inputs.
+  ALines.emplace_back(" directed 1");
   for (int I = 0; I < Ids.Count(); ++I) {
     const TZolmAttribute* A = Ids.Att(I);
     if (A->Link() != nullptr) continue;
     ALines.emplace_back("node [");
-    ALines.push_back(" id " + Quoted(Ids.Id(I)));
-    ALines.push_back(" label " + Quoted(A->Name()));
+    ALines.push_back(" id " + GMLString(Ids.Id(I)));
+    ALines.push_back(" label " + GMLString(A->Name()));
     ALines.emplace_back("]");
   }
   for (int I = 0; I < Ids.Count(); ++I) {
@@ -297,8 +304,8 @@ void SaveToGMLStringList(const TZolmModel& AModel, TextLines& ALines) {
       const TZolmAttribute* C = P->GetInputs(J);
       if (C->Link() != nullptr) C = C->Link();
       ALines.emplace_back("edge [");
-      ALines.push_back(" source " + Quoted(Ids.Id(I)));
-      ALines.push_back(" target " + Quoted(Ids.IdOf(C)));
+      ALines.push_back(" source " + GMLString(Ids.Id(I)));
+      ALines.push_back(" target " + GMLString(Ids.IdOf(C)));
       ALines.emplace_back("]");
     }
   }
@@ -370,6 +377,28 @@ void AppendField(std::string& L, std::string_view AText) {
 
 }  // namespace
 
+std::string GMLString(std::string_view AText) {
+  std::string S = "\"";
+  S.reserve(AText.size() + 2);
+  for (std::size_t Pos = 0; Pos < AText.size();) {
+    const char32_t C = NextCodePoint(AText, Pos);
+    if (C == U'\r' && Pos < AText.size() && AText[Pos] == '\n') continue;  // one space for CR LF
+    if (C == U'\r' || C == U'\n') {
+      S += ' ';
+    } else if (C == U'"') {
+      S += "&quot;";
+    } else if (C == U'&') {
+      S += "&amp;";
+    } else if (C < 0x20 || C > 0x7E) {
+      S += "&#" + std::to_string(static_cast<std::uint32_t>(C)) + ";";
+    } else {
+      S += static_cast<char>(C);
+    }
+  }
+  S += '"';
+  return S;
+}
+
 void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines) {
   ALines.clear();
   AModel.ForEachAttribute([&ALines](TZolmAttribute* Att, int Depth) {
@@ -379,7 +408,7 @@ void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines) {
     L += Att->IsAggregate() ? '*' : Att->Link() != nullptr ? '>' : ':';
     L += '\t';
     if (const TZolmScale* S = Att->Scale()) {
-      L += S->ScaleString();
+      AppendField(L, S->ScaleString());  // value names may hold tabs and line breaks too
     } else {
       L += msg::kUndefinedScale;
     }

@@ -24,9 +24,10 @@ namespace zolm {
 
 class TZolmModel;
 
-// The GML graph: one node per unlinked attribute below the root, one edge
-// from every attribute to each of its inputs (to the input's link target
-// when the input is linked). Names are written without escaping.
+// The directed GML graph: one node per unlinked attribute below the root,
+// one edge from every attribute to each of its inputs (to the input's link
+// target when the input is linked). Identifiers and labels are GML strings
+// (GMLString), so the file is 7-bit ASCII.
 void SaveToGMLStringList(const TZolmModel& AModel, TextLines& ALines);
 void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN);
 
@@ -41,9 +42,16 @@ void SaveToJSFile(const TZolmModel& AModel, const std::string& FN);
 // One line per attribute below the root in pre-order: one space per level
 // below the top, the name, then tab-separated the kind ("*" aggregate, ">"
 // linked, ":" other), the scale string ("<undefined>" without a scale) and
-// the description.
+// the description. A tab or line break inside a name, a value name or a
+// description becomes a space, so every line keeps its four fields.
 void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines);
 void SaveTreeToTabFile(const TZolmModel& AModel, const std::string& FN);
+
+// AText as a GML string in double quotes: a line break (CR LF, CR or LF) as
+// one space, "&quot;" for a double quote, "&amp;" for "&", and "&#N;" (N the
+// decimal code point) for every other character below U+0020 or above
+// U+007E; readers that unescape HTML entities get the text back.
+std::string GMLString(std::string_view AText);
 
 // AText as a JS string literal in double quotes: \b \t \n \f \r \" \/ \\ for
 // those characters, \uXXXX (upper-case hex; a surrogate pair above U+FFFF)

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/textfile.h"
+#include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/model.h"
@@ -103,15 +105,41 @@ void AddTops(TZolmModel& M, const std::vector<std::string>& Names) {
   for (const std::string& N : Names) M.Root()->AddAttribute(new TZolmAttribute(N));
 }
 
-std::vector<std::string> GmlIds(const TZolmModel& M) {
+// A GML string (without its quotes) with its entities replaced, as readers
+// that unescape HTML entities take it.
+std::string GmlUnescape(std::string_view S) {
+  std::string Out;
+  for (std::size_t i = 0; i < S.size();) {
+    if (S.substr(i).starts_with("&quot;")) {
+      Out += '"', i += 6;
+    } else if (S.substr(i).starts_with("&amp;")) {
+      Out += '&', i += 5;
+    } else if (S.substr(i).starts_with("&#")) {
+      const std::size_t End = S.find(';', i);
+      AppendUtf8(Out, static_cast<char32_t>(std::stoul(std::string(S.substr(i + 2, End - i - 2)))));
+      i = End + 1;
+    } else {
+      Out += S[i++];
+    }
+  }
+  return Out;
+}
+
+// The values of the GML lines " Key "..."", unescaped.
+std::vector<std::string> GmlValues(const TZolmModel& M, std::string_view Key) {
   TextLines L;
   SaveToGMLStringList(M, L);
-  std::vector<std::string> Ids;
+  const std::string Prefix = " " + std::string(Key) + " \"";
+  std::vector<std::string> Values;
   for (const std::string& S : L) {
-    if (S.starts_with(" id ")) Ids.push_back(S.substr(5, S.size() - 6));
+    if (S.starts_with(Prefix)) {
+      Values.push_back(GmlUnescape(S.substr(Prefix.size(), S.size() - Prefix.size() - 1)));
+    }
   }
-  return Ids;
+  return Values;
 }
+
+std::vector<std::string> GmlIds(const TZolmModel& M) { return GmlValues(M, "id"); }
 
 // The identifiers as written in the JS file (JS strings without their quotes).
 std::vector<std::string> JsIds(const TZolmModel& M) {
@@ -185,12 +213,54 @@ TEST(ExportsJSStringTest, EscapesControlQuoteSlashAndNonAscii) {
   }
 }
 
+TEST(ExportsGMLStringTest, SevenBitWithEntitiesAndLineBreaksAsSpaces) {
+  struct TCase {
+    std::string In, Out;
+  };
+  const TCase kCases[] = {
+      {"", R"("")"},
+      {"plain ~ text/1", R"("plain ~ text/1")"},
+      {"say \"hi\"", R"("say &quot;hi&quot;")"},
+      {"R&D", R"("R&amp;D")"},
+      {"a\r\nb\rc\nd", R"("a b c d")"},
+      {"tab\there\x7F", R"("tab&#9;here&#127;")"},
+      {"Größe €", R"("Gr&#246;&#223;e &#8364;")"},
+      {"\xF0\x9F\x98\x80", R"("&#128512;")"},
+      {"bad\xFF", R"("bad&#65533;")"},
+  };
+  for (const TCase& C : kCases) {
+    EXPECT_EQ(GMLString(C.In), C.Out) << ::testing::PrintToString(C.In);
+  }
+}
+
+TEST(ExportsTest, GMLOfOddNamesIsSevenBitAndReadsBackTheNames) {
+  // Names with quotes, markup, non-ASCII and line breaks: the file stays 7-bit ASCII, every
+  // label unescapes to its name (line breaks as spaces), and names that differ only in a line
+  // break still get two identifiers.
+  const std::vector<std::string> Names = {"say \"yes\"", "Čas in €", "two\r\nlines",
+                                          "two lines",     "R&D <x>",  "日本語"};
+  TZolmModel M;
+  AddTops(M, Names);
+  TextLines L;
+  SaveToGMLStringList(M, L);
+  for (const std::string& S : L) {
+    for (const char C : S) ASSERT_TRUE(C >= 0x20 && C <= 0x7E) << S;
+  }
+  std::vector<std::string> Expected = Names;
+  Expected[2] = "two lines";
+  EXPECT_EQ(GmlValues(M, "label"), Expected);
+  const std::vector<std::string> Ids = GmlIds(M);
+  ASSERT_EQ(Ids.size(), Names.size());
+  EXPECT_EQ(Ids[2], "two lines");
+  EXPECT_EQ(Ids[3], "two lines_1");
+}
+
 TEST(ExportsTest, EmptyModel) {
   TZolmModel M;
   M.SetName("M");
   TextLines L;
   SaveToGMLStringList(M, L);
-  EXPECT_THAT(L, ElementsAre("graph [", "]"));
+  EXPECT_THAT(L, ElementsAre("graph [", " directed 1", "]"));
   SaveTreeToTabStringList(M, L);
   EXPECT_TRUE(L.empty());
   SaveToJSStringList(M, L, "now");
@@ -208,6 +278,18 @@ TEST(ExportsTest, TreeLinesStayOneLinePerAttribute) {
   TextLines L;
   SaveTreeToTabStringList(M, L);
   EXPECT_THAT(L, ElementsAre("Net income\t:\t<undefined>\tfirst line  second line"));
+}
+
+TEST(ExportsTest, TreeLinesKeepFourFieldsWhateverTheValueNames) {
+  TZolmModel M;
+  auto* A = new TZolmAttribute("A");
+  auto* S = new TZolmDiscreteScale();
+  for (const char* V : {"lo\tw", "mid\r\ndle", "hi\ngh"}) S->AddValue(V);
+  A->SetScale(S);
+  M.Root()->AddAttribute(A);
+  TextLines L;
+  SaveTreeToTabStringList(M, L);
+  EXPECT_THAT(L, ElementsAre("A\t:\t+ lo w(-);mid  dle;hi gh(+)\t"));
 }
 
 TEST(ExportsTest, FunctionValuesAndAutoRules) {
@@ -263,7 +345,7 @@ TEST(ExportsTest, DeepTreeIsExportedWithoutRecursion) {
   }
   TextLines L;
   SaveToGMLStringList(M, L);
-  ASSERT_EQ(L.size(), 2u + 4u * kDepth + 4u * (kDepth - 1));
+  ASSERT_EQ(L.size(), 3u + 4u * kDepth + 4u * (kDepth - 1));
   EXPECT_EQ(L[L.size() - 3], " target \"n_99999\"");
 }
 

@@ -553,10 +553,13 @@ void SaveAttribute(const TZolmAttribute* AAtt, TXmlItem& AItem) {
 
 // The document of a whole model; the model file adds VERSION and CREATED
 // and writes the model description in the description form.
-void BuildModelDocument(const TZolmModel& AModel, bool AModelFile, TXmlItem& D) {
+void BuildModelDocument(const TZolmModel& AModel, bool AModelFile, TXmlItem& D,
+                        std::string_view ACreated = {}) {
   if (AModelFile) {
     D.AddTextItem(std::string(kVersion), TZolmModel::VersionString());
-    D.AddTextItem(std::string(kCreated), DateTimeToIsoString(std::chrono::system_clock::now()));
+    D.AddTextItem(std::string(kCreated),
+                  ACreated.empty() ? DateTimeToIsoString(std::chrono::system_clock::now())
+                                   : std::string(ACreated));
   }
   std::string Name = AModel.Name();
   if (!Name.empty()) D.AddTextItem(std::string(kName), std::move(Name));
@@ -608,6 +611,14 @@ void SaveToFile(TZolmModel& AModel, const std::string& FN) {
   TXmlItem D{std::string(kZOLm)};
   BuildModelDocument(AModel, true, D);
   D.SaveToFile(FN);
+  AModel.SetModified(false);
+}
+
+void SaveModelFileToStringList(TZolmModel& AModel, TextLines& AList, std::string_view ACreated) {
+  XmlUtf8 = true;
+  TXmlItem D{std::string(kZOLm)};
+  BuildModelDocument(AModel, true, D, ACreated);
+  D.SaveToStringList(AList);
   AModel.SetModified(false);
 }
 

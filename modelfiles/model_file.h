@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/textfile.h"
 
@@ -56,6 +57,12 @@ std::unique_ptr<TZolmAttribute> LoadFromStringList(const TZolmModel& AModel,
 // Writes the model file FN (with VERSION and CREATED); afterwards
 // `Modified` is false. Sets `XmlUtf8`.
 void SaveToFile(TZolmModel& AModel, const std::string& FN);
+
+// The lines of the model file as SaveToFile writes them, into AList
+// (cleared first); ACreated, when not empty, is written as the creation time
+// instead of the present time. Afterwards `Modified` is false.
+void SaveModelFileToStringList(TZolmModel& AModel, TextLines& AList,
+                               std::string_view ACreated = {});
 
 // Writes the saved-list form into AList (cleared first): no VERSION and
 // CREATED, the model description always as one text. Afterwards `Modified`

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -349,10 +350,42 @@ class TNameTable {
     static const std::string kNone;
     return Has(V) ? FNames[static_cast<std::size_t>(V)] : kNone;
   }
+  // The first value of that name, as the reader finds it; -1 when none.
+  int Find(std::string_view AName) const {
+    if (FFirst.empty()) {
+      for (std::size_t v = 0; v < FNames.size(); ++v) {
+        FFirst.try_emplace(FNames[v], static_cast<int>(v));
+      }
+    }
+    const auto It = FFirst.find(AName);
+    return It != FFirst.end() ? It->second : -1;
+  }
 
  private:
   std::vector<std::string> FNames;
+  mutable TTextMap<int> FFirst;  // built on the first Find
 };
+
+// The option value string the reader makes of a VALUE text (the whole text
+// as one value name first, else its ";"-separated names); nullopt when the
+// reader would refuse or skip the text.
+std::optional<std::string> ReadBack(const TNameTable& Names, std::string_view Value) {
+  if (Value.empty()) return std::nullopt;
+  std::string Text;
+  const int V = Names.Find(Value);
+  if (V >= 0 || Value.find(kSeparator) == std::string_view::npos) {
+    if (V < 0) return std::nullopt;
+    AppendUtf8(Text, kValueBase + static_cast<char32_t>(V));
+    return Text;
+  }
+  std::string_view Rest = Value;
+  while (!Rest.empty()) {
+    const int Member = Names.Find(NextToken(Rest, kSeparator));
+    if (Member < 0) return std::nullopt;
+    AppendUtf8(Text, kValueBase + static_cast<char32_t>(Member));
+  }
+  return Text;
+}
 
 void WriteScale(const std::string& AName, const TZolmScale& S, TXmlItem& D) {
   TXmlItem* Item = D.NewItem(std::string(kScale));
@@ -431,7 +464,11 @@ void WriteFunction(const TZolmAttribute& A, const TZolmFunction& F, TXmlItem& D)
 }
 
 // The VALUE text of an option value string: "*" for "" and "*", otherwise
-// the names of the values its characters stand for, joined by ";".
+// the names of the values its characters stand for, joined by ";" - when
+// the reader gets the same values back from that text. A name holding ";",
+// an empty name or a name an earlier value of the scale bears would make it
+// read other values or refuse the file; such a value is written as "*"
+// (unknown) rather than as a wrong value.
 std::string OptionValueName(const TZolmAttribute& A, const TNameTable& Names, int AOpt) {
   const std::string S = A.GetOptVal(AOpt);
   if (S.empty() || S == kAll) return std::string(kAll);
@@ -445,6 +482,7 @@ std::string OptionValueName(const TZolmAttribute& A, const TNameTable& Names, in
     Text += Names.Name(V);
     First = false;
   }
+  if (ReadBack(Names, Text) != S) return std::string(kAll);
   return Text;
 }
 

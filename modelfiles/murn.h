@@ -22,7 +22,10 @@
 //
 // Option values: a single value is written as its name and "" or "*" as
 // "*"; a set of several values is written as the names of its members joined
-// by ";", which the reader accepts when the text is not itself a value name.
+// by ";". The reader takes the whole text as one value name first, else
+// splits it at ";" into names. The writer writes names only when they read
+// back to the same values (no name of that scale holds ";", none is empty,
+// none repeats an earlier name), otherwise "*".
 // Each value read is stored as the value character of its index, at the
 // position of its OPTION among the model's options.
 //

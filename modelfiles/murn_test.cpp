@@ -869,6 +869,49 @@ TEST_F(MurnTest, SharedNamesMeanTheFirstInPreOrder) {
   EXPECT_EQ(M.AttributeByName("Q")->GetOptVal(0), "1");
 }
 
+TEST_F(MurnTest, ValueSetsTravelByNameOnlyWhenTheyReadBack) {
+  // One basic attribute X with the scale names given and one option value:
+  // the VALUE text written, and the option value read back from it.
+  struct TCase {
+    std::vector<std::string> Names;
+    std::string Stored, Written, Back;
+  };
+  const TCase kCases[] = {
+      {{"lo", "mid", "hi"}, "02", "lo;hi", "02"},
+      {{"lo", "mid", "hi"}, "20", "hi;lo", "20"},
+      {{"lo", "mid", "hi"}, "1", "mid", "1"},
+      // A name holding ";" reads back as a whole, but not inside a joined set.
+      {{"a;b", "c"}, "0", "a;b", "0"},
+      {{"a;b", "c"}, "01", "*", "*"},
+      {{"a;b", "c"}, "10", "*", "*"},
+      // The joined text is itself the name of a third value.
+      {{"a", "b", "a;b"}, "01", "*", "*"},
+      // A repeated name reads as its first value; an empty VALUE is skipped.
+      {{"x", "x"}, "1", "*", "*"},
+      {{"x", "x"}, "0", "x", "0"},
+      {{"", "y"}, "0", "*", "*"},
+      {{"", "y"}, "01", ";y", "01"},
+      {{"lo", "hi"}, "", "*", "*"},
+  };
+  for (const TCase& C : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Names) + " " + C.Stored);
+    TZolmModel M;
+    auto* X = new TZolmAttribute("X");
+    auto* S = new TZolmDiscreteScale();
+    for (const std::string& N : C.Names) S->AddValue(N);
+    X->SetScale(S);
+    M.Root()->AddAttribute(X);
+    M.AddOption("o");
+    X->OptionValues().Append(C.Stored);
+    TextLines Out;
+    SaveMurnToStringList(M, Out);
+    EXPECT_THAT(Out, ::testing::Contains("      <VALUE>" + C.Written + "</VALUE>"));
+    TZolmModel B;
+    LoadMurnFromStringList(B, Out, "back.murn");
+    EXPECT_EQ(B.AttributeByName("X")->GetOptVal(0), C.Back);
+  }
+}
+
 // A tree as deep as it is long, from a flat document: no step of reading or
 // writing recurses over the depth.
 TEST_F(MurnTest, DeepChain) {

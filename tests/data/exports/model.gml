@@ -1,4 +1,5 @@
 graph [
+ directed 1
 node [
  id "Net income/yr"
  label "Net income/yr"

@@ -1,0 +1,293 @@
+#include "modelfiles/model_formats.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/textfile.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/scale.h"
+#include "modelfiles/model_file.h"
+#include "modelfiles/test_models.h"
+#include "tests/temp_dir.h"
+
+namespace zolm {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kSourceDir = std::filesystem::path(ZOLM_TEST_DATA).parent_path().parent_path();
+const std::string kExample = kSourceDir + "/examples/supplier.zlm";
+
+constexpr TModelFormat kAllFormats[] = {TModelFormat::mfZlm, TModelFormat::mfKel,
+                                        TModelFormat::mfMurn, TModelFormat::mfJson};
+
+std::string ModelFileText(TZolmModel& M) {
+  TextLines Lines;
+  SaveModelFileToStringList(M, Lines, "2026-01-01T00:00:00");
+  std::string S;
+  for (const std::string& L : Lines) S += L + "\n";
+  return S;
+}
+
+TEST(ModelFormats, FormatFromFileNameByExtensionIgnoringCase) {
+  struct {
+    const char* Name;
+    std::optional<TModelFormat> Format;
+  } const Cases[] = {
+      {"model.zlm", TModelFormat::mfZlm},
+      {"/a/b.c/MODEL.ZLM", TModelFormat::mfZlm},
+      {"x.Kel", TModelFormat::mfKel},
+      {"dir.zlm/x.murn", TModelFormat::mfMurn},
+      {"x.json", TModelFormat::mfJson},
+      {".json", TModelFormat::mfJson},
+      {"x.txt", std::nullopt},
+      {"json", std::nullopt},
+      {"x.zlm.bak", std::nullopt},
+      {"dir.zlm/x", std::nullopt},
+      {"x.", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Format) {
+      EXPECT_EQ(ModelFormatFromFileName(C.Name), *C.Format);
+    } else {
+      try {
+        ModelFormatFromFileName(C.Name);
+        ADD_FAILURE() << "accepted";
+      } catch (const EZolmError& E) {
+        EXPECT_EQ(std::string(E.what()), std::string("Unknown model format of \"") + C.Name +
+                                             "\": the name must end in .zlm, .kel, .murn or .json");
+      }
+    }
+  }
+}
+
+TEST(ModelFormats, FormatFromNameAndBack) {
+  for (TModelFormat F : kAllFormats) {
+    EXPECT_EQ(ModelFormatFromName(ModelFormatName(F)), F);
+    EXPECT_EQ(ModelFormatFromName(UpperCase(ModelFormatName(F))), F);
+  }
+  EXPECT_EQ(ModelFormatFromName("xml"), std::nullopt);
+  EXPECT_EQ(ModelFormatFromName(""), std::nullopt);
+  EXPECT_EQ(ModelFormatFromName(".zlm"), std::nullopt);
+}
+
+TEST(ModelFormats, EveryFormatSavesAndLoadsTheExampleThroughFilesAndMemory) {
+  const test::TTempDir Tmp;
+  for (TModelFormat F : kAllFormats) {
+    SCOPED_TRACE(std::string(ModelFormatName(F)));
+    TZolmModel M;
+    LoadModel(M, kExample, TModelFormat::mfZlm);
+    const std::string FN = Tmp.File("model." + std::string(ModelFormatName(F)));
+    std::vector<std::string> SaveWarnings;
+    SaveModel(M, FN, F, &SaveWarnings);
+    EXPECT_EQ(ReadTextFile(FN), SaveModelToText(M, F)) << "file and memory differ";
+
+    TZolmModel FromFile, FromText;
+    std::vector<std::string> LoadWarnings;
+    LoadModel(FromFile, FN, F, &LoadWarnings);
+    EXPECT_THAT(LoadWarnings, IsEmpty());
+    LoadModelFromText(FromText, ReadTextFile(FN), F);
+    EXPECT_EQ(ModelFileText(FromFile), ModelFileText(FromText));
+    EXPECT_FALSE(FromFile.Modified());
+    EXPECT_EQ(FromFile.Root()->InpCount(), M.Root()->InpCount());
+    if (F == TModelFormat::mfZlm || F == TModelFormat::mfJson) {
+      // These two carry everything.
+      EXPECT_THAT(SaveWarnings, IsEmpty());
+      EXPECT_EQ(ModelFileText(FromFile), ModelFileText(M));
+    } else {
+      // The example's settings (value names in option data) travel in neither.
+      EXPECT_THAT(SaveWarnings, ::testing::Contains(::testing::HasSubstr("the model settings")));
+    }
+  }
+}
+
+TEST(ModelFormats, JsonCarriesGeneratedModelsWholeAndTheModelFileNearlySo) {
+  // What the model file is known not to carry: line breaks at the ends of
+  // multi-line descriptions, the colour settings, and a value that is both
+  // bad and good.
+  const std::string Tail = ": the written file leaves them out or changes them";
+  const std::vector<std::string> ModelFileLimits = {
+      "The model file cannot carry the model's name and description" + Tail,
+      "The model file cannot carry function descriptions" + Tail,
+      "The model file cannot carry the model settings" + Tail,
+      "The model file cannot carry scale orders and bad and good values" + Tail,
+  };
+  int ModelFileWarnings = 0;
+  for (unsigned Seed = 1; Seed <= 60; ++Seed) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    TZolmModel M;
+    test::GenerateModel(M, Seed);
+    std::vector<std::string> Warnings;
+    SaveModelToText(M, TModelFormat::mfJson, &Warnings);
+    EXPECT_THAT(Warnings, IsEmpty());
+    Warnings.clear();
+    SaveModelToText(M, TModelFormat::mfZlm, &Warnings);
+    for (const std::string& W : Warnings) {
+      EXPECT_THAT(ModelFileLimits, ::testing::Contains(W));
+    }
+    ModelFileWarnings += static_cast<int>(Warnings.size());
+  }
+  // The generator makes models with such things now and then.
+  EXPECT_GT(ModelFileWarnings, 0);
+}
+
+// A small model that KEL and MURN carry whole; each case adds one thing one
+// of them cannot carry.
+constexpr std::string_view kPlain = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ZOLm>
+  <NAME>Plain</NAME>
+  <DESCRIPTION>A plain model</DESCRIPTION>
+  <OPTION>one</OPTION>
+  <ATTRIBUTE>
+    <NAME>Top</NAME>
+    <SCALE>
+      <SCALEVALUE><NAME>no</NAME><GROUP>BAD</GROUP></SCALEVALUE>
+      <SCALEVALUE><NAME>yes</NAME><GROUP>GOOD</GROUP></SCALEVALUE>
+    </SCALE>
+    <FUNCTION><LOW>0001</LOW></FUNCTION>
+    <ATTRIBUTE>
+      <NAME>A</NAME>
+      <SCALE>
+        <SCALEVALUE><NAME>lo</NAME><GROUP>BAD</GROUP></SCALEVALUE>
+        <SCALEVALUE><NAME>hi</NAME><GROUP>GOOD</GROUP></SCALEVALUE>
+      </SCALE>
+      <OPTION>1</OPTION>
+    </ATTRIBUTE>
+    <ATTRIBUTE>
+      <NAME>B</NAME>
+      <SCALE>
+        <SCALEVALUE><NAME>lo</NAME><GROUP>BAD</GROUP></SCALEVALUE>
+        <SCALEVALUE><NAME>hi</NAME><GROUP>GOOD</GROUP></SCALEVALUE>
+      </SCALE>
+      <OPTION>0</OPTION>
+    </ATTRIBUTE>
+  </ATTRIBUTE>
+</ZOLm>
+)";
+
+TEST(ModelFormats, SavingSaysWhatAFormatCannotCarry) {
+  struct TCase {
+    const char* Title;
+    std::function<void(TZolmModel&)> Edit;
+    std::vector<std::string> Kel, Murn;  // the warnings expected
+  };
+  const auto Fn = [](TZolmModel& M) { return M.AttributeByName("Top")->Funct(); };
+  const std::string KelCannot = "KEL cannot carry ";
+  const std::string MurnCannot = "MURN cannot carry ";
+  const std::string Tail = ": the written file leaves them out or changes them";
+  const TCase kCases[] = {
+      {"nothing lost", [](TZolmModel&) {}, {}, {}},
+      {"settings", [](TZolmModel& M) { M.Settings().SetOptDataType(odtText); },
+       {KelCannot + "the model settings" + Tail},
+       {MurnCannot + "the model settings" + Tail}},
+      {"function description", [&](TZolmModel& M) { Fn(M)->SetDescription("why"); },
+       {KelCannot + "function descriptions" + Tail},
+       {MurnCannot + "function descriptions" + Tail}},
+      {"weights",
+       [&](TZolmModel& M) {
+         Fn(M)->SetUseWeights(true);
+         Fn(M)->RequiredWeights = {30, 70};
+       },
+       {KelCannot + "function weights" + Tail},
+       {MurnCannot + "function weights" + Tail}},
+      {"interval rule", [&](TZolmModel& M) { Fn(M)->SetRuleValHigh(1, 1); },
+       {},
+       {MurnCannot + "rule intervals (Low..High)" + Tail}},
+      {"rule not entered", [&](TZolmModel& M) { Fn(M)->SetRuleEntered(2, false); },
+       {},
+       {MurnCannot + "the entered marks of rules" + Tail}},
+      {"rounding", [&](TZolmModel& M) { Fn(M)->SetRounding(1); },
+       {KelCannot + "the consistency and rounding settings of functions" + Tail},
+       {MurnCannot + "the consistency and rounding settings of functions" + Tail}},
+      {"interval flag", [](TZolmModel& M) { M.AttributeByName("A")->Scale()->SetIsInterval(false); },
+       {KelCannot + "the interval flags of scales" + Tail},
+       {MurnCannot + "the interval flags of scales" + Tail}},
+      {"line break in a name", [](TZolmModel& M) { M.AttributeByName("A")->SetName("A\r\nB"); },
+       {KelCannot + "attribute names" + Tail},
+       {}},
+      // KEL keeps one value per basic attribute; MURN cannot join names
+      // that hold ";".
+      {"value set",
+       [](TZolmModel& M) {
+         auto* C = new TZolmAttribute("C");
+         auto* S = new TZolmDiscreteScale();
+         S->AddValue("l;o");
+         S->AddValue("hi");
+         C->SetScale(S);
+         M.Root()->AddAttribute(C);
+         C->SetOptVal(0, "01");
+       },
+       {KelCannot + "option values" + Tail},
+       {MurnCannot + "option values" + Tail}},
+  };
+  for (const TCase& C : kCases) {
+    SCOPED_TRACE(C.Title);
+    TZolmModel M;
+    LoadModelFromText(M, kPlain, TModelFormat::mfZlm);
+    C.Edit(M);
+    for (TModelFormat F : {TModelFormat::mfKel, TModelFormat::mfMurn}) {
+      std::vector<std::string> Warnings{"kept"};
+      SaveModelToText(M, F, &Warnings);
+      std::vector<std::string> Expected{"kept"};
+      for (const std::string& W : F == TModelFormat::mfKel ? C.Kel : C.Murn) Expected.push_back(W);
+      EXPECT_EQ(Warnings, Expected) << ModelFormatName(F);
+    }
+  }
+}
+
+TEST(ModelFormats, KelReaderWarningsArePassedOnOneByOne) {
+  TZolmModel M;
+  std::vector<std::string> Warnings;
+  LoadModel(M, kSourceDir + "/fuzz/corpus/kel_fuzz/groups.kel", TModelFormat::mfKel, &Warnings);
+  EXPECT_THAT(Warnings, ::testing::Contains(::testing::HasSubstr("more than one group")));
+  for (const std::string& W : Warnings) {
+    EXPECT_FALSE(W.empty());
+    EXPECT_EQ(W.find('\r'), std::string::npos);
+  }
+  // Loading links the attributes, as every format does.
+  EXPECT_FALSE(M.Modified());
+}
+
+TEST(ModelFormats, FailuresLeaveNoFile) {
+  const test::TTempDir Tmp;
+  TZolmModel M;
+  LoadModel(M, kExample, TModelFormat::mfZlm);
+  // MURN names every value: a rule value outside the scale fails the writing.
+  M.AttributeByName("Cost")->Funct()->SetRuleVal(0, 9);
+  const std::string FN = Tmp.File("refused.murn");
+  EXPECT_THROW(SaveModel(M, FN, TModelFormat::mfMurn), EZolmError);
+  EXPECT_FALSE(std::filesystem::exists(FN));
+  // A MURN rule names its arguments joined by ";": a value name holding
+  // one would make a file that cannot be read back.
+  TZolmModel N1;
+  LoadModel(N1, kExample, TModelFormat::mfZlm);
+  N1.AttributeByName("Unit price")->DiscreteScale()->SetNames(0, "very;high");
+  try {
+    SaveModel(N1, FN, TModelFormat::mfMurn);
+    ADD_FAILURE() << "written";
+  } catch (const EZolmError& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "MURN cannot carry this model: the text written would read back with the error: "
+              "Unknown attribute value \"Unit price\": \"very\"");
+  }
+  EXPECT_FALSE(std::filesystem::exists(FN));
+  EXPECT_THROW(SaveModel(M, Tmp.File("no/such/dir.json"), TModelFormat::mfJson), EFileError);
+  TZolmModel N;
+  EXPECT_THROW(LoadModel(N, Tmp.File("missing.json"), TModelFormat::mfJson), EFileError);
+  EXPECT_THROW(LoadModel(N, kExample, TModelFormat::mfJson), EZolmError);
+}
+
+}  // namespace
+}  // namespace zolm

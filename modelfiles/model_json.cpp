@@ -1,0 +1,1075 @@
+#include "modelfiles/model_json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/utils.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/object.h"
+#include "model/scale.h"
+#include "model/settings.h"
+
+namespace zolm {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::string_view kFormatName = "ZOLm model";
+constexpr int kFormatVersion = 1;
+constexpr char32_t kValueBase = 48;  // code point of value index 0
+// Indentation stops growing here, so a deep tree costs linear space (the
+// reader ignores white space anyway).
+constexpr int kMaxIndentation = 200;
+
+// ---- Shared vocabulary ----
+
+std::string_view OrderWord(TZolmOrder O) {
+  switch (O) {
+    case ordNone:
+      return "none";
+    case ordDescending:
+      return "descending";
+    default:
+      return "ascending";
+  }
+}
+
+std::string_view OptDataTypeWord(TOptDataType T) {
+  switch (T) {
+    case odtZero:
+      return "zero";
+    case odtText:
+      return "text";
+    default:
+      return "one";
+  }
+}
+
+std::string_view FncFormatTypeWord(TFncFormatType T) {
+  switch (T) {
+    case fftTab:
+      return "tab";
+    case fftSgn:
+      return "sign";
+    default:
+      return "column";
+  }
+}
+
+// The value index a value character stands for; -1 for a code point below
+// the value base.
+int ValueOfChar(char32_t C) { return C >= kValueBase ? static_cast<int>(C - kValueBase) : -1; }
+
+// ---- Settings: one table for both directions ----
+
+enum class TSettingKind { kBool, kInt, kText, kByteSet, kOptDataType, kFncFormatType };
+
+struct TSettingField {
+  std::string_view Key;
+  TSettingKind Kind;
+  bool TZolmSettings::*Bool = nullptr;
+  int TZolmSettings::*Int = nullptr;
+  std::string TZolmSettings::*Text = nullptr;
+  TByteSet TZolmSettings::*Set = nullptr;
+  TOptDataType TZolmSettings::*DataType = nullptr;
+  TFncFormatType TZolmSettings::*FormatType = nullptr;
+};
+
+constexpr TSettingField B(std::string_view K, bool TZolmSettings::*F) {
+  return {K, TSettingKind::kBool, F};
+}
+constexpr TSettingField I(std::string_view K, int TZolmSettings::*F) {
+  return {K, TSettingKind::kInt, nullptr, F};
+}
+constexpr TSettingField T(std::string_view K, std::string TZolmSettings::*F) {
+  return {K, TSettingKind::kText, nullptr, nullptr, F};
+}
+constexpr TSettingField S(std::string_view K, TByteSet TZolmSettings::*F) {
+  return {K, TSettingKind::kByteSet, nullptr, nullptr, nullptr, F};
+}
+constexpr TSettingField D(std::string_view K, TOptDataType TZolmSettings::*F) {
+  return {K, TSettingKind::kOptDataType, nullptr, nullptr, nullptr, nullptr, F};
+}
+constexpr TSettingField FT(std::string_view K, TFncFormatType TZolmSettings::*F) {
+  return {K, TSettingKind::kFncFormatType, nullptr, nullptr, nullptr, nullptr, nullptr, F};
+}
+
+// Every field of the settings, in their stored order. "evalColumns" is
+// written as the property reads it (5 for a field that is not positive),
+// as the model file does.
+const TSettingField kSettingFields[] = {
+    B("linking", &TZolmSettings::FLinking),
+    B("undoing", &TZolmSettings::FUndoing),
+    B("reportsHtml", &TZolmSettings::FRptHtml),
+    B("defaultBrowser", &TZolmSettings::FDefBrowser),
+    S("selectedReports", &TZolmSettings::FSelectedReports),
+    S("selectedWeights", &TZolmSettings::FSelectedWeights),
+    B("pageBreak", &TZolmSettings::FPageBreak),
+    I("badColor", &TZolmSettings::FBadColor),
+    I("goodColor", &TZolmSettings::FGoodColor),
+    I("weightDecimals", &TZolmSettings::FWeightDec),
+    I("evalColumns", &TZolmSettings::FEvalColumns),
+    I("evalTrim", &TZolmSettings::FEvalTrim),
+    B("functionShowWeights", &TZolmSettings::FFncShowWeights),
+    B("functionShowNumbers", &TZolmSettings::FFncShowNum),
+    B("functionComplex", &TZolmSettings::FFncComplex),
+    B("functionEntered", &TZolmSettings::FFncEntered),
+    I("fontSize", &TZolmSettings::FFontSize),
+    T("fontName", &TZolmSettings::FFontName),
+    D("optionDataType", &TZolmSettings::FOptDataType),
+    B("optionDataAll", &TZolmSettings::FOptDataAll),
+    B("optionTranspose", &TZolmSettings::FOptTranspose),
+    B("optionLevels", &TZolmSettings::FOptLevels),
+    D("functionDataType", &TZolmSettings::FFncDataType),
+    B("functionDataAll", &TZolmSettings::FFncDataAll),
+    FT("functionFormatType", &TZolmSettings::FFncFormatType),
+    B("functionStatus", &TZolmSettings::FFncStatus),
+    B("protectModel", &TZolmSettings::FModelProtect),
+};
+
+// ============================================================================
+// Writing
+// ============================================================================
+
+// The JSON text is assembled by hand rather than through a JSON value tree:
+// the layout is fixed (readable rule lines) and a tree of any depth is
+// written without recursion.
+class TJsonWriter {
+ public:
+  std::string Out;
+
+  void Indent(int Level) {
+    Out.append(static_cast<std::size_t>(std::min(2 * Level, kMaxIndentation)), ' ');
+  }
+
+  void String(std::string_view S) {
+    Out += '"';
+    std::size_t Pos = 0;
+    while (Pos < S.size()) {
+      const unsigned char C = static_cast<unsigned char>(S[Pos]);
+      if (C >= 0x80) {
+        // Texts are UTF-8 inside; a malformed sequence (which no reader
+        // produces) is written as U+FFFD so the output stays valid JSON.
+        char32_t Cp;
+        const int N = DecodeUtf8At(S, Pos, Cp);
+        if (N > 0) {
+          Out.append(S.substr(Pos, static_cast<std::size_t>(N)));
+          Pos += static_cast<std::size_t>(N);
+        } else {
+          AppendUtf8(Out, U'\uFFFD');
+          ++Pos;
+        }
+        continue;
+      }
+      switch (C) {
+        case '"':
+          Out += "\\\"";
+          break;
+        case '\\':
+          Out += "\\\\";
+          break;
+        case '\b':
+          Out += "\\b";
+          break;
+        case '\f':
+          Out += "\\f";
+          break;
+        case '\n':
+          Out += "\\n";
+          break;
+        case '\r':
+          Out += "\\r";
+          break;
+        case '\t':
+          Out += "\\t";
+          break;
+        default:
+          if (C < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            Out += "\\u00";
+            Out += kHex[C >> 4];
+            Out += kHex[C & 15];
+          } else {
+            Out += static_cast<char>(C);
+          }
+      }
+      ++Pos;
+    }
+    Out += '"';
+  }
+
+  void Int(long long V) { Out += std::to_string(V); }
+
+  void Bool(bool V) { Out += V ? "true" : "false"; }
+
+  // The shortest text that reads back as the same double; a value JSON
+  // cannot write as a number travels as a string.
+  void Number(double V) {
+    if (std::isnan(V)) {
+      Out += "\"NaN\"";
+    } else if (std::isinf(V)) {
+      Out += V < 0 ? "\"-Infinity\"" : "\"Infinity\"";
+    } else {
+      char Buf[32];
+      auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, V);
+      Out.append(Buf, End);
+    }
+  }
+
+  // "key": at the start of a member line.
+  void Key(int Level, std::string_view K) {
+    Indent(Level);
+    String(K);
+    Out += ": ";
+  }
+};
+
+// A value index as the name of a scale value when that name identifies it
+// (not empty, not "*", no other value of the scale bears it).
+bool NameIdentifies(const TZolmDiscreteScale& Scale, int V) {
+  const std::string N = Scale.GetNames(V);
+  if (N.empty() || N == "*") return false;
+  for (int i = 0; i < Scale.Count(); ++i) {
+    if (i != V && Scale.GetNames(i) == N) return false;
+  }
+  return true;
+}
+
+// One stored option value: value names or value indices when the text is
+// a list of values of the scale, "" and "*" as they are, anything else as
+// {"text": ...}.
+void WriteOptionValue(TJsonWriter& W, const TZolmDiscreteScale* Scale, std::string_view Raw) {
+  if (Raw.empty() || Raw == "*") {
+    W.String(Raw);
+    return;
+  }
+  std::vector<int> Values;
+  bool OnScale = Scale != nullptr;
+  for (std::size_t Pos = 0; OnScale && Pos < Raw.size();) {
+    char32_t C;
+    const int N = DecodeUtf8At(Raw, Pos, C);
+    const int V = N > 0 ? ValueOfChar(C) : -1;
+    OnScale = V >= 0 && V < Scale->Count();
+    Pos += static_cast<std::size_t>(std::max(N, 1));
+    Values.push_back(V);
+  }
+  if (!OnScale) {
+    W.Out += "{\"text\": ";
+    W.String(Raw);
+    W.Out += '}';
+    return;
+  }
+  const bool ByName = std::all_of(Values.begin(), Values.end(),
+                                  [&](int V) { return NameIdentifies(*Scale, V); });
+  auto One = [&](int V) {
+    if (ByName) {
+      W.String(Scale->GetNames(V));
+    } else {
+      W.Int(V);
+    }
+  };
+  if (Values.size() == 1) {
+    One(Values[0]);
+    return;
+  }
+  W.Out += '[';
+  for (std::size_t i = 0; i < Values.size(); ++i) {
+    if (i > 0) W.Out += ", ";
+    One(Values[i]);
+  }
+  W.Out += ']';
+}
+
+void WriteSettings(TJsonWriter& W, const TZolmSettings& S, int Level) {
+  W.Out += "{\n";
+  bool First = true;
+  for (const TSettingField& F : kSettingFields) {
+    if (!First) W.Out += ",\n";
+    First = false;
+    W.Key(Level + 1, F.Key);
+    switch (F.Kind) {
+      case TSettingKind::kBool:
+        W.Bool(S.*F.Bool);
+        break;
+      case TSettingKind::kInt:
+        W.Int(F.Int == &TZolmSettings::FEvalColumns ? S.EvalColumns() : S.*F.Int);
+        break;
+      case TSettingKind::kText:
+        W.String(S.*F.Text);
+        break;
+      case TSettingKind::kByteSet: {
+        const TByteSet& Set = S.*F.Set;
+        if (Set.all()) {
+          W.String("all");
+          break;
+        }
+        W.Out += '[';
+        bool FirstMember = true;
+        for (int v = 0; v < 256; ++v) {
+          if (!Set.test(static_cast<std::size_t>(v))) continue;
+          if (!FirstMember) W.Out += ", ";
+          FirstMember = false;
+          W.Int(v);
+        }
+        W.Out += ']';
+        break;
+      }
+      case TSettingKind::kOptDataType:
+        W.String(OptDataTypeWord(S.*F.DataType));
+        break;
+      case TSettingKind::kFncFormatType:
+        W.String(FncFormatTypeWord(S.*F.FormatType));
+        break;
+    }
+  }
+  W.Out += '\n';
+  W.Indent(Level);
+  W.Out += '}';
+}
+
+void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level) {
+  W.Out += "{\n";
+  W.Key(Level + 1, "order");
+  W.String(OrderWord(Scale.Order()));
+  W.Out += ",\n";
+  W.Key(Level + 1, "interval");
+  W.Bool(Scale.IsInterval());
+  const auto* D = dynamic_cast<const TZolmDiscreteScale*>(&Scale);
+  if (D != nullptr) {
+    W.Out += ",\n";
+    W.Key(Level + 1, "values");
+    W.Out += '[';
+    for (int v = 0; v < D->Count(); ++v) {
+      W.Out += v > 0 ? ",\n" : "\n";
+      W.Indent(Level + 2);
+      W.Out += "{\"name\": ";
+      W.String(D->GetNames(v));
+      const std::string Desc = D->GetDescriptions(v);
+      if (!Desc.empty()) {
+        W.Out += ", \"description\": ";
+        W.String(Desc);
+      }
+      // Both when the two thresholds meet on the value.
+      if (D->IsBad(v) && D->IsGood(v)) {
+        W.Out += ", \"group\": \"both\"";
+      } else if (D->IsBad(v)) {
+        W.Out += ", \"group\": \"bad\"";
+      } else if (D->IsGood(v)) {
+        W.Out += ", \"group\": \"good\"";
+      }
+      W.Out += '}';
+    }
+    if (D->Count() > 0) {
+      W.Out += '\n';
+      W.Indent(Level + 1);
+    }
+    W.Out += ']';
+  }
+  W.Out += '\n';
+  W.Indent(Level);
+  W.Out += '}';
+}
+
+void WriteFloats(TJsonWriter& W, const floatarray& A) {
+  W.Out += '[';
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    if (i > 0) W.Out += ", ";
+    W.Number(A[i]);
+  }
+  W.Out += ']';
+}
+
+// An argument value of a rule: the input's value name when the input has a
+// discrete scale holding it, else the index.
+void WriteArgument(TJsonWriter& W, const TZolmAttribute* Input, int V) {
+  const TZolmDiscreteScale* S = Input != nullptr ? Input->DiscreteScale() : nullptr;
+  if (S != nullptr && V >= 0 && V < S->Count()) {
+    W.String(S->GetNames(V));
+  } else {
+    W.Int(V);
+  }
+}
+
+void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, const TZolmFunction& F, int Level) {
+  W.Out += "{\n";
+  if (!F.Description().empty()) {
+    W.Key(Level + 1, "description");
+    W.String(F.Description());
+    W.Out += ",\n";
+  }
+  W.Key(Level + 1, "rules");
+  W.Out += '[';
+  const std::vector<int>& Sizes = F.ArgSizes();
+  const int Args = F.ArgCount();
+  std::vector<int> Arg(static_cast<std::size_t>(Args), 0);  // canonical argument counter
+  const TZolmDiscreteScale* Own = A.DiscreteScale();
+  const auto& Rules = F.Rules();
+  for (std::size_t r = 0; r < Rules.size(); ++r) {
+    const TRuleValue& R = Rules[r];
+    W.Out += r > 0 ? ",\n" : "\n";
+    W.Indent(Level + 2);
+    W.Out += "{\"when\": [";
+    for (int a = 0; a < Args; ++a) {
+      if (a > 0) W.Out += ", ";
+      WriteArgument(W, a < A.InpCount() ? A.GetInputs(a) : nullptr,
+                    Arg[static_cast<std::size_t>(a)]);
+    }
+    W.Out += ']';
+    if (Own != nullptr && R.Low >= 0 && R.Low < Own->Count() && R.High >= 0 &&
+        R.High < Own->Count()) {
+      W.Out += ", \"then\": ";
+      if (R.Low == R.High) {
+        W.String(Own->GetNames(R.Low));
+      } else {
+        W.Out += '[';
+        W.String(Own->GetNames(R.Low));
+        W.Out += ", ";
+        W.String(Own->GetNames(R.High));
+        W.Out += ']';
+      }
+    }
+    W.Out += ", \"low\": ";
+    W.Int(R.Low);
+    W.Out += ", \"high\": ";
+    W.Int(R.High);
+    W.Out += ", \"entered\": ";
+    W.Bool(R.Entered);
+    W.Out += '}';
+    // Next combination: the last argument varies fastest.
+    for (int a = Args - 1; a >= 0; --a) {
+      auto& X = Arg[static_cast<std::size_t>(a)];
+      if (++X < Sizes[static_cast<std::size_t>(a)]) break;
+      X = 0;
+    }
+  }
+  if (!Rules.empty()) {
+    W.Out += '\n';
+    W.Indent(Level + 1);
+  }
+  W.Out += ']';
+  if (F.UseWeights()) {
+    W.Out += ",\n";
+    W.Key(Level + 1, "weights");
+    W.Out += "{\"required\": ";
+    WriteFloats(W, F.RequiredWeights);
+    W.Out += ", \"actual\": ";
+    WriteFloats(W, F.ActualWeights);
+    W.Out += ", \"normalized\": ";
+    WriteFloats(W, F.NormActualWeights);
+    W.Out += '}';
+  }
+  W.Out += ",\n";
+  W.Key(Level + 1, "consist");
+  W.Bool(F.UseConsist());
+  W.Out += ",\n";
+  W.Key(Level + 1, "rounding");
+  W.Int(F.Rounding());
+  W.Out += '\n';
+  W.Indent(Level);
+  W.Out += '}';
+}
+
+// Everything of one attribute up to its inputs (which the caller writes).
+void WriteAttributeHead(TJsonWriter& W, const TZolmAttribute& A, int Level) {
+  W.Indent(Level);
+  W.Out += "{\n";
+  W.Key(Level + 1, "name");
+  W.String(A.Name());
+  if (!A.Description().empty()) {
+    W.Out += ",\n";
+    W.Key(Level + 1, "description");
+    W.String(A.Description());
+  }
+  if (A.Link() != nullptr) {
+    W.Out += ",\n";
+    W.Key(Level + 1, "link");
+    W.String(A.Link()->ParentPath());
+  }
+  if (A.Scale() != nullptr) {
+    W.Out += ",\n";
+    W.Key(Level + 1, "scale");
+    WriteScale(W, *A.Scale(), Level + 1);
+  }
+  if (A.Funct() != nullptr) {
+    W.Out += ",\n";
+    W.Key(Level + 1, "function");
+    WriteFunction(W, A, *A.Funct(), Level + 1);
+  }
+  const TOptionValues& Opts = A.OptionValues();
+  if (Opts.size() > 0) {
+    W.Out += ",\n";
+    W.Key(Level + 1, "values");
+    W.Out += '[';
+    for (std::size_t i = 0; i < Opts.size(); ++i) {
+      if (i > 0) W.Out += ", ";
+      WriteOptionValue(W, A.DiscreteScale(), Opts.Get(i));
+    }
+    W.Out += ']';
+  }
+}
+
+// The attribute list of Parent's inputs as a JSON array, the whole tree
+// below, without recursion.
+void WriteInputs(TJsonWriter& W, const TZolmAttribute& Parent, int Level) {
+  struct TFrame {
+    const TZolmAttribute* Att;
+    int Level;  // level of the attribute's object
+    int Next;   // next input to write
+  };
+  W.Out += '[';
+  if (Parent.InpCount() == 0) {
+    W.Out += ']';
+    return;
+  }
+  W.Out += '\n';
+  std::vector<TFrame> Stack;
+  // A virtual frame for Parent, whose own object is not written here.
+  Stack.push_back({&Parent, Level - 1, 0});
+  while (!Stack.empty()) {
+    TFrame& Top = Stack.back();
+    if (Top.Next < Top.Att->InpCount()) {
+      const TZolmAttribute* In = Top.Att->GetInputs(Top.Next);
+      if (Top.Next > 0) W.Out += ",\n";
+      ++Top.Next;
+      const int L = Top.Level + 2;
+      WriteAttributeHead(W, *In, L);
+      if (In->InpCount() > 0) {
+        W.Out += ",\n";
+        W.Key(L + 1, "inputs");
+        W.Out += "[\n";
+        Stack.push_back({In, L, 0});
+      } else {
+        W.Out += '\n';
+        W.Indent(L);
+        W.Out += '}';
+      }
+      continue;
+    }
+    // All inputs written: close the list and, but for Parent, the object.
+    const int L = Top.Level;
+    Stack.pop_back();
+    W.Out += '\n';
+    if (Stack.empty()) {
+      W.Indent(Level);
+      W.Out += ']';
+    } else {
+      W.Indent(L + 1);
+      W.Out += "]\n";
+      W.Indent(L);
+      W.Out += '}';
+    }
+  }
+}
+
+// ============================================================================
+// Reading
+// ============================================================================
+
+[[noreturn]] void Fail(std::string_view Where, std::string_view What) {
+  throw EZolmError(Format(msg::kJsonWhere, Where, What));
+}
+
+// J as a 64-bit integer; false when it is no integer or beyond that range.
+bool AsInt64(const json& J, long long& V) {
+  if (J.is_number_unsigned()) {
+    const auto U = J.get<std::uint64_t>();
+    if (U > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return false;
+    V = static_cast<long long>(U);
+    return true;
+  }
+  if (!J.is_number_integer()) return false;
+  V = J.get<std::int64_t>();
+  return true;
+}
+
+// Checked access to the members of one JSON object, with the place it
+// stands for in messages.
+class TObjectReader {
+ public:
+  TObjectReader(const json& J, std::string Where, std::string_view What)
+      : FJ(J), FWhere(std::move(Where)) {
+    if (!J.is_object()) Fail(FWhere, Format(msg::kJsonNotAnObject, What));
+  }
+
+  const std::string& Where() const { return FWhere; }
+
+  // Refuses keys outside Known (a misspelt key must not pass unnoticed).
+  void OnlyKeys(std::initializer_list<std::string_view> Known) const {
+    for (auto It = FJ.begin(); It != FJ.end(); ++It) {
+      if (std::find(Known.begin(), Known.end(), It.key()) == Known.end()) {
+        Fail(FWhere, Format(msg::kJsonUnknownKey, It.key()));
+      }
+    }
+  }
+
+  const json* Find(std::string_view Key) const {
+    auto It = FJ.find(Key);
+    return It == FJ.end() ? nullptr : &*It;
+  }
+
+  const json& Need(std::string_view Key) const {
+    const json* J = Find(Key);
+    if (J == nullptr) Fail(FWhere, Format(msg::kJsonMissingKey, Key));
+    return *J;
+  }
+
+  std::string Text(std::string_view Key, const json& J) const {
+    if (!J.is_string()) Fail(FWhere, Format(msg::kJsonWrongType, Key, "a string"));
+    std::string S = J.get<std::string>();
+    // Text files end at a character 0, so no model file could carry one.
+    if (S.find('\0') != std::string::npos) Fail(FWhere, Format(msg::kJsonNulChar, Key));
+    return S;
+  }
+
+  std::string Text(std::string_view Key, std::string Default = {}) const {
+    const json* J = Find(Key);
+    return J == nullptr ? Default : Text(Key, *J);
+  }
+
+  bool Bool(std::string_view Key, const json& J) const {
+    if (!J.is_boolean()) Fail(FWhere, Format(msg::kJsonWrongType, Key, "true or false"));
+    return J.get<bool>();
+  }
+
+  bool Bool(std::string_view Key, bool Default) const {
+    const json* J = Find(Key);
+    return J == nullptr ? Default : Bool(Key, *J);
+  }
+
+  long long Int(std::string_view Key, const json& J, long long Min, long long Max) const {
+    long long V = 0;
+    if (!AsInt64(J, V) || V < Min || V > Max) Fail(FWhere, Format(msg::kJsonIntRange, Key, Min, Max));
+    return V;
+  }
+
+  int Int32(std::string_view Key, const json& J) const {
+    return static_cast<int>(Int(Key, J, std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::max()));
+  }
+
+  const json& Array(std::string_view Key, const json& J) const {
+    if (!J.is_array()) Fail(FWhere, Format(msg::kJsonWrongType, Key, "an array"));
+    return J;
+  }
+
+  // One of the given words.
+  int Word(std::string_view Key, const json& J, std::initializer_list<std::string_view> Words) const {
+    std::string List;
+    for (std::string_view W : Words) {
+      if (!List.empty()) List += ", ";
+      List += '"';
+      List += W;
+      List += '"';
+    }
+    if (J.is_string()) {
+      int i = 0;
+      for (std::string_view W : Words) {
+        if (J.get_ref<const std::string&>() == W) return i;
+        ++i;
+      }
+    }
+    Fail(FWhere, Format(msg::kJsonWrongType, Key, "one of " + List));
+  }
+
+  double Real(std::string_view Key, const json& J) const {
+    if (J.is_number()) return J.get<double>();
+    if (J.is_string()) {
+      const std::string& S = J.get_ref<const std::string&>();
+      if (S == "NaN") return std::numeric_limits<double>::quiet_NaN();
+      if (S == "Infinity") return std::numeric_limits<double>::infinity();
+      if (S == "-Infinity") return -std::numeric_limits<double>::infinity();
+    }
+    Fail(FWhere, Format(msg::kJsonWrongType, Key, "an array of numbers"));
+  }
+
+  floatarray Reals(std::string_view Key, const json& J) const {
+    floatarray A;
+    for (const json& E : Array(Key, J)) A.push_back(Real(Key, E));
+    return A;
+  }
+
+ private:
+  const json& FJ;
+  std::string FWhere;
+};
+
+void ReadSettings(const json& J, TZolmSettings& S) {
+  TObjectReader R(J, std::string(msg::kJsonSettingsWhere), "\"settings\"");
+  for (auto It = J.begin(); It != J.end(); ++It) {
+    const TSettingField* F = nullptr;
+    for (const TSettingField& Candidate : kSettingFields) {
+      if (Candidate.Key == It.key()) F = &Candidate;
+    }
+    if (F == nullptr) Fail(R.Where(), Format(msg::kJsonUnknownKey, It.key()));
+    const json& V = *It;
+    switch (F->Kind) {
+      case TSettingKind::kBool:
+        S.*F->Bool = R.Bool(F->Key, V);
+        break;
+      case TSettingKind::kInt:
+        S.*F->Int = R.Int32(F->Key, V);
+        break;
+      case TSettingKind::kText:
+        S.*F->Text = R.Text(F->Key, V);
+        break;
+      case TSettingKind::kByteSet: {
+        TByteSet Set;
+        if (V.is_string() && V.get_ref<const std::string&>() == "all") {
+          Set.set();
+        } else {
+          if (!V.is_array()) {
+            Fail(R.Where(), Format(msg::kJsonWrongType, F->Key, "\"all\" or an array"));
+          }
+          for (const json& E : V) Set.set(static_cast<std::size_t>(R.Int(F->Key, E, 0, 255)));
+        }
+        S.*F->Set = Set;
+        break;
+      }
+      case TSettingKind::kOptDataType: {
+        const int W = R.Word(F->Key, V, {"zero", "one", "text"});
+        S.*F->DataType = W == 0 ? odtZero : W == 1 ? odtOne : odtText;
+        break;
+      }
+      case TSettingKind::kFncFormatType: {
+        const int W = R.Word(F->Key, V, {"tab", "column", "sign"});
+        S.*F->FormatType = W == 0 ? fftTab : W == 1 ? fftCol : fftSgn;
+        break;
+      }
+    }
+  }
+}
+
+// The quoted form of an argument or output value in messages.
+std::string Quoted(const json& J) {
+  if (J.is_string()) return "\"" + J.get<std::string>() + "\"";
+  return J.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string AttributeWhere(const TZolmAttribute& A) {
+  return Format(msg::kJsonAttributeWhere, A.Name());
+}
+
+void ReadScale(const json& J, TZolmAttribute& A) {
+  TObjectReader R(J, AttributeWhere(A), "\"scale\"");
+  R.OnlyKeys({"order", "interval", "values"});
+  auto Scale = std::make_unique<TZolmDiscreteScale>();
+  if (const json* O = R.Find("order")) {
+    const int W = R.Word("order", *O, {"ascending", "descending", "none"});
+    Scale->SetOrder(W == 0 ? ordAscending : W == 1 ? ordDescending : ordNone);
+  }
+  Scale->SetIsInterval(R.Bool("interval", true));
+  std::vector<int> Groups;  // 0 none, 1 bad, 2 good, 3 both
+  if (const json* Vs = R.Find("values")) {
+    int v = 0;
+    for (const json& V : R.Array("values", *Vs)) {
+      TObjectReader VR(V, Format(msg::kJsonScaleValueWhere, A.Name(), v), "each scale value");
+      VR.OnlyKeys({"name", "description", "group"});
+      Scale->AddValue(VR.Text("name"), VR.Text("description"));
+      int G = 0;
+      if (const json* GJ = VR.Find("group")) {
+        G = VR.Word("group", *GJ, {"none", "bad", "good", "both"});
+      }
+      Groups.push_back(G);
+      ++v;
+    }
+  }
+  // As the model file does: no value bad or good, then the marked ones in
+  // increasing order, which leaves each threshold at the inner end of its
+  // group (a value of both groups is where the two meet).
+  Scale->ResetThresholds();
+  for (int v = 0; v < static_cast<int>(Groups.size()); ++v) {
+    const int G = Groups[static_cast<std::size_t>(v)];
+    if ((G & 1) != 0 && !Scale->IsBad(v)) Scale->SetBad(v);
+    if ((G & 2) != 0 && !Scale->IsGood(v)) Scale->SetGood(v);
+  }
+  A.SetScale(Scale.release());
+}
+
+// The value index named or numbered by J on Scale.
+int ReadScaleValue(const std::string& Where, std::string_view Key, const json& J,
+                   const TZolmDiscreteScale* Scale) {
+  if (Scale == nullptr) Fail(Where, msg::kJsonNoScale);
+  if (J.is_string()) {
+    const std::string& N = J.get_ref<const std::string&>();
+    for (int i = 0; i < Scale->Count(); ++i) {
+      if (Scale->GetNames(i) == N) return i;
+    }
+    Fail(Where, Format(msg::kJsonUnknownValue, N));
+  }
+  long long V;
+  if (!AsInt64(J, V)) Fail(Where, Format(msg::kJsonWrongType, Key, "a value name or index"));
+  if (V < 0 || V >= Scale->Count()) Fail(Where, Format(msg::kJsonValueIndex, V, Scale->Count()));
+  return static_cast<int>(V);
+}
+
+std::string ReadOptionValue(const json& J, const TZolmAttribute& A, int Opt) {
+  const std::string Where = Format(msg::kJsonOptionWhere, A.Name(), Opt);
+  const TZolmDiscreteScale* Scale = A.DiscreteScale();
+  if (J.is_object()) {
+    TObjectReader O(J, Where, "an option value");
+    O.OnlyKeys({"text"});
+    return O.Text("text", O.Need("text"));
+  }
+  if (J.is_string() &&
+      (J.get_ref<const std::string&>().empty() || J.get_ref<const std::string&>() == "*")) {
+    return J.get<std::string>();
+  }
+  std::string Raw;
+  auto Add = [&](const json& E) {
+    AppendUtf8(Raw, kValueBase + static_cast<char32_t>(ReadScaleValue(Where, "value", E, Scale)));
+  };
+  if (J.is_array()) {
+    for (const json& E : J) Add(E);
+  } else {
+    Add(J);
+  }
+  return Raw;
+}
+
+// The function of A from J; A's inputs and scales are complete.
+void ReadFunction(const json& J, TZolmAttribute& A) {
+  const std::string Where = AttributeWhere(A);
+  TObjectReader R(J, Where, "\"function\"");
+  R.OnlyKeys({"description", "rules", "weights", "consist", "rounding"});
+  // The size is checked before the table is built, so a short document
+  // cannot make the reader build a huge table.
+  const json& Rules = R.Array("rules", R.Need("rules"));
+  const long long Count = A.CanCreateFunction() ? A.FunctionSize() : 0;
+  if (Count == 0 && !Rules.empty()) Fail(Where, msg::kJsonNoRuleTable);
+  if (static_cast<long long>(Rules.size()) != Count) {
+    Fail(Where, Format(msg::kJsonRuleCount, static_cast<long long>(Rules.size()), Count));
+  }
+  auto F = std::make_unique<TZolmFunction>();
+  F->SetAttribute(&A);  // refuses a table too large to hold
+  F->SetDescription(R.Text("description"));
+  F->SetUseConsist(R.Bool("consist", true));
+  if (const json* Ro = R.Find("rounding")) F->SetRounding(R.Int32("rounding", *Ro));
+  if (const json* Wj = R.Find("weights")) {
+    TObjectReader W(*Wj, Where, "\"weights\"");
+    W.OnlyKeys({"required", "actual", "normalized"});
+    F->SetUseWeights(true);
+    if (const json* X = W.Find("required")) F->RequiredWeights = W.Reals("required", *X);
+    if (const json* X = W.Find("actual")) F->ActualWeights = W.Reals("actual", *X);
+    if (const json* X = W.Find("normalized")) F->NormActualWeights = W.Reals("normalized", *X);
+  }
+
+  const int Args = F->ArgCount();
+  const std::vector<int>& Sizes = F->ArgSizes();
+  std::vector<int> Arg(static_cast<std::size_t>(Args), 0);
+  const TZolmDiscreteScale* Own = A.DiscreteScale();
+  for (long long r = 0; r < Count; ++r) {
+    const json& RJ = Rules[static_cast<std::size_t>(r)];
+    TObjectReader RR(RJ, Format(msg::kJsonRuleWhere, A.Name(), r), "each rule");
+    RR.OnlyKeys({"when", "then", "low", "high", "entered"});
+    if (const json* When = RR.Find("when")) {
+      RR.Array("when", *When);
+      if (static_cast<int>(When->size()) != Args) {
+        Fail(RR.Where(), Format(msg::kJsonWhenCount, static_cast<long long>(When->size()), Args));
+      }
+      for (int a = 0; a < Args; ++a) {
+        const json& G = (*When)[static_cast<std::size_t>(a)];
+        const int Expected = Arg[static_cast<std::size_t>(a)];
+        const TZolmAttribute* In = A.GetInputs(a);
+        const TZolmDiscreteScale* S = In->DiscreteScale();
+        const bool HasName = S != nullptr && Expected < S->Count();
+        bool Ok;
+        if (G.is_string()) {
+          Ok = HasName && S->GetNames(Expected) == G.get_ref<const std::string&>();
+        } else if (G.is_number_integer()) {
+          Ok = G == json(Expected);
+        } else {
+          Fail(RR.Where(), Format(msg::kJsonWrongType, "when", "an array of value names or indices"));
+        }
+        if (!Ok) {
+          const std::string Exp = HasName ? "\"" + S->GetNames(Expected) + "\"" : std::to_string(Expected);
+          Fail(RR.Where(), Format(msg::kJsonWhenMismatch, Quoted(G), In->Name(), Exp));
+        }
+      }
+    }
+    TRuleValue V;
+    const json* Low = RR.Find("low");
+    const json* High = RR.Find("high");
+    const json* Then = RR.Find("then");
+    if (Low != nullptr) {
+      V.Low = RR.Int32("low", *Low);
+      V.High = High != nullptr ? RR.Int32("high", *High) : V.Low;
+    } else if (Then != nullptr) {
+      if (High != nullptr) Fail(RR.Where(), Format(msg::kJsonMissingKey, "low"));
+      if (Then->is_array()) {
+        if (Then->size() != 2) {
+          Fail(RR.Where(), Format(msg::kJsonWrongType, "then", "a value name or two in an array"));
+        }
+        V.Low = ReadScaleValue(RR.Where(), "then", (*Then)[0], Own);
+        V.High = ReadScaleValue(RR.Where(), "then", (*Then)[1], Own);
+      } else {
+        V.Low = V.High = ReadScaleValue(RR.Where(), "then", *Then, Own);
+      }
+    } else {
+      Fail(RR.Where(), msg::kJsonNoOutput);
+    }
+    if (Then != nullptr && Low != nullptr) {
+      // Both forms given: they must tell the same.
+      const bool InScale = Own != nullptr && V.Low >= 0 && V.Low < Own->Count() && V.High >= 0 &&
+                           V.High < Own->Count();
+      json Expect;
+      if (InScale) {
+        Expect = V.Low == V.High ? json(Own->GetNames(V.Low))
+                                 : json::array({Own->GetNames(V.Low), Own->GetNames(V.High)});
+      }
+      if (!InScale || *Then != Expect) {
+        const std::string Given = InScale ? Quoted(Expect)
+                                          : std::to_string(V.Low) + ".." + std::to_string(V.High);
+        Fail(RR.Where(), Format(msg::kJsonThenMismatch, Quoted(*Then), Given));
+      }
+    }
+    V.Entered = RR.Bool("entered", true);
+    F->SetRule(static_cast<int>(r), V);
+    for (int a = Args - 1; a >= 0; --a) {
+      auto& X = Arg[static_cast<std::size_t>(a)];
+      if (++X < Sizes[static_cast<std::size_t>(a)]) break;
+      X = 0;
+    }
+  }
+  delete A.Funct();
+  A.SetFunct(F.release());
+}
+
+// Builds the attribute tree of the "attributes" array J below Top, without
+// recursion. Functions are read after the whole tree, when every input and
+// scale they depend on is in place.
+void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top) {
+  std::vector<std::pair<const json*, TZolmAttribute*>> Stack;  // list of inputs, their parent
+  std::vector<std::pair<const json*, TZolmAttribute*>> Functions;
+  Stack.emplace_back(&Doc.Array("attributes", J), &Top);
+  while (!Stack.empty()) {
+    auto [List, Parent] = Stack.back();
+    Stack.pop_back();
+    const std::string ParentWhere =
+        Parent == &Top ? std::string(msg::kJsonModelWhere) : AttributeWhere(*Parent);
+    for (const json& AJ : *List) {
+      if (!AJ.is_object()) {
+        Fail(ParentWhere, Format(msg::kJsonNotAnObject, Parent == &Top ? "each attribute" : "each input"));
+      }
+      // The name comes first so every message can name the attribute.
+      const std::string Name = TObjectReader(AJ, ParentWhere, "").Text("name");
+      auto Owned = std::make_unique<TZolmAttribute>(Name);
+      TZolmAttribute* A = Owned.get();
+      Parent->AddAttribute(Owned.release());
+      TObjectReader R(AJ, AttributeWhere(*A), "");
+      R.OnlyKeys({"name", "description", "link", "scale", "function", "values", "inputs"});
+      A->SetDescription(R.Text("description"));
+      // "link" is informative: links follow from names and the linking setting.
+      if (const json* L = R.Find("link")) R.Text("link", *L);
+      if (const json* S = R.Find("scale")) ReadScale(*S, *A);
+      if (const json* Vs = R.Find("values")) {
+        int Opt = 0;
+        for (const json& V : R.Array("values", *Vs)) {
+          A->OptionValues().Append(ReadOptionValue(V, *A, Opt++));
+        }
+      }
+      if (const json* Fn = R.Find("function")) Functions.emplace_back(Fn, A);
+      if (const json* In = R.Find("inputs")) Stack.emplace_back(&R.Array("inputs", *In), A);
+    }
+  }
+  for (auto [Fn, A] : Functions) ReadFunction(*Fn, *A);
+}
+
+}  // namespace
+
+std::string SaveModelToJson(TZolmModel& AModel) {
+  TJsonWriter W;
+  W.Out += "{\n";
+  W.Key(1, "format");
+  W.String(kFormatName);
+  W.Out += ",\n";
+  W.Key(1, "version");
+  W.Int(kFormatVersion);
+  W.Out += ",\n";
+  W.Key(1, "name");
+  W.String(AModel.Name());
+  if (!AModel.Description().empty()) {
+    W.Out += ",\n";
+    W.Key(1, "description");
+    W.String(AModel.Description());
+  }
+  W.Out += ",\n";
+  W.Key(1, "options");
+  W.Out += '[';
+  for (int i = 0; i < AModel.Options().Count(); ++i) {
+    if (i > 0) W.Out += ", ";
+    W.String(AModel.Options().Strings(i));
+  }
+  W.Out += "],\n";
+  W.Key(1, "settings");
+  WriteSettings(W, AModel.Settings(), 1);
+  W.Out += ",\n";
+  W.Key(1, "attributes");
+  WriteInputs(W, *AModel.Root(), 1);
+  W.Out += "\n}\n";
+  return std::move(W.Out);
+}
+
+void LoadModelFromJson(TZolmModel& AModel, std::string_view Text) {
+  json Doc;
+  try {
+    Doc = json::parse(Text.begin(), Text.end());
+  } catch (const json::exception& E) {
+    // "[json.exception.parse_error.101] parse error at line 1, ..." without
+    // the library's tag.
+    std::string_view What = E.what();
+    if (auto P = What.find("] "); P != std::string_view::npos) What.remove_prefix(P + 2);
+    throw EZolmError(Format(msg::kJsonSyntax, What));
+  }
+  const std::string Where(msg::kJsonModelWhere);
+  if (!Doc.is_object()) Fail(Where, msg::kJsonNotObject);
+  TObjectReader R(Doc, Where, "the document");
+  R.OnlyKeys({"format", "version", "name", "description", "options", "settings", "attributes"});
+  if (const json* F = R.Find("format")) {
+    if (!F->is_string() || F->get_ref<const std::string&>() != kFormatName) {
+      Fail(Where, Format(msg::kJsonFormatName, kFormatName));
+    }
+  }
+  if (const json* V = R.Find("version")) {
+    const long long Version = R.Int("version", *V, 1, std::numeric_limits<int>::max());
+    if (Version > kFormatVersion) Fail(Where, Format(msg::kJsonVersion, Version, kFormatVersion));
+  }
+  const std::string Name = R.Text("name");
+  const std::string Desc = R.Text("description");
+  std::vector<std::string> Options;
+  if (const json* O = R.Find("options")) {
+    for (const json& N : R.Array("options", *O)) Options.push_back(R.Text("options", N));
+  }
+  TZolmSettings Settings = AModel.Settings();
+  if (const json* S = R.Find("settings")) ReadSettings(*S, Settings);
+
+  // The tree is built apart and moved into the model only when all of the
+  // document has been read, so a refused document leaves the model as it was.
+  TZolmAttribute Top;
+  if (const json* A = R.Find("attributes")) ReadAttributes(*A, R, Top);
+
+  AModel.Clear();
+  while (Top.InpCount() > 0) AModel.Root()->AddAttribute(Top.RemoveChild(0));
+  AModel.SetName(Name);
+  AModel.SetDescription(Desc);
+  for (const std::string& O : Options) AModel.Options().Add(O);
+  AModel.Settings() = Settings;
+  AModel.Modify();
+  AModel.SetModified(false);
+}
+
+}  // namespace zolm

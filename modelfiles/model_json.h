@@ -1,0 +1,50 @@
+// The JSON form of a model: everything the model file carries, as a JSON
+// document that scripts, other languages and editors can read and write.
+//
+// The document is one object: the form's name and version, the model's
+// name, description, option names and settings, and the attribute tree as
+// nested objects. Each attribute carries its name, description, scale
+// (order, interval flag, values with names, descriptions and bad/good
+// groups), decision function (the rule table in canonical order, first
+// input most significant and the last varying fastest, each rule with the
+// input value names it applies to, its Low..High interval and the entered
+// flag; weights, consistency and rounding), its stored option values and
+// its inputs. docs/json-format.md documents the schema.
+//
+// Writing and reading back gives the same model: saving that model as a
+// model file gives the same bytes as saving the original. The writer emits
+// a fixed layout (two-space indentation, one rule per line, LF line ends),
+// so writing a model read from JSON gives the JSON text back.
+//
+// The reader checks the whole document against the schema and refuses
+// anything malformed or inconsistent (a wrong type, an unknown key, a rule
+// table of the wrong size, a rule whose input value names disagree with its
+// place in the table, an option value that is no value of the scale) with
+// one EZolmError naming where, e.g.
+//   attribute "Price": rule table has 8 rules, expected 9
+// Rule intervals are taken as the model file takes them: any integer is
+// kept, also one outside the scale. Trees and documents of any depth are
+// handled without recursion.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zolm {
+
+class TZolmModel;
+
+// The whole model as JSON text (UTF-8, LF after every line). The model is
+// not changed.
+std::string SaveModelToJson(TZolmModel& AModel);
+
+// Reads a JSON model into AModel, meant for a freshly created model: the
+// attribute tree is replaced, option names are appended, settings present
+// in the document are set. Afterwards the attributes are linked, `Modified`
+// is false and `Evaluate` true. EZolmError with a clear message for text
+// that is no JSON, or JSON that is no valid model; the model is then left
+// as it was before the call (the document is checked before the tree is
+// replaced) except for a rule table too large to hold.
+void LoadModelFromJson(TZolmModel& AModel, std::string_view Text);
+
+}  // namespace zolm
