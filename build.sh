@@ -34,12 +34,15 @@ configure() {  # configure DIR [cmake args...]
   cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 }
 
-# The JSON form of models; the zolm toolkit: argument parsing and Graphviz rendering.
-toolkit_packages=(nlohmann-json3-dev pkg-config libcli11-dev libgraphviz-dev)
+# The JSON form of models; the zolm toolkit: argument parsing, Graphviz rendering and the
+# model editor's HTTP server.
+toolkit_packages=(nlohmann-json3-dev pkg-config libcli11-dev libgraphviz-dev libcpp-httplib-dev)
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev "${toolkit_packages[@]}")
 # The Python package and its tests (pandas, Dask) run with the test target.
 python_packages=(pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-dask
   python3-distributed)
+# The model editor's browser test drives Chromium.
+browser_packages=(chromium chromium-driver python3-selenium)
 
 case "${1:-}" in
   example)
@@ -49,7 +52,7 @@ case "${1:-}" in
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
     ;;
   test)
-    need_packages "${base_packages[@]}" "${python_packages[@]}"
+    need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}"
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"
     ctest --test-dir build/release -j "$jobs" --output-on-failure

@@ -13,6 +13,8 @@ std::span<const TRegisterCommand> Commands() {
       RegisterWeights,
       RegisterWhatIf,
       RegisterChart,
+
+      RegisterServe,
   };
   return kCommands;
 }

@@ -26,6 +26,8 @@ void RegisterRender(CLI::App& App, TCommandContext& Ctx);
 void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx);
 void RegisterChart(CLI::App& App, TCommandContext& Ctx);
 
+void RegisterServe(CLI::App& App, TCommandContext& Ctx);
+
 // Every subcommand, in the order the help lists them.
 std::span<const TRegisterCommand> Commands();
 

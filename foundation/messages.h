@@ -197,6 +197,7 @@ inline constexpr std::string_view kPyCellType =
     "Attribute \"%s\", option \"%s\": a cell of type %s is not a value";
 inline constexpr std::string_view kPyTooManyOptions = "Too many options to evaluate at once: %d";
 
+
 // ---- JSON form of models and model formats ----
 inline constexpr std::string_view kJsonSyntax = "Not a JSON model: %s";
 inline constexpr std::string_view kJsonWhere = "%s: %s";
@@ -310,6 +311,7 @@ inline constexpr std::string_view kToolWhatIfWorse = "spoils";
 inline constexpr std::string_view kToolWhatIfSame = "no change";
 inline constexpr std::string_view kToolWhatIfMixed = "changes";
 
+
 // ---- zolm command line ----
 inline constexpr std::string_view kCliErrorLine = "zolm: error: %s";
 inline constexpr std::string_view kCliWarningLine = "zolm: warning: %s";
@@ -336,5 +338,44 @@ inline constexpr std::string_view kCliPictureExtension =
     "Cannot tell the picture format of \"%s\"; use .svg or .png, or give --format";
 inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";
 inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard output needs --to FORMAT";
+
+
+// ---- Model editor server ----
+inline constexpr std::string_view kServeListening = "Model editor: %s";
+inline constexpr std::string_view kServeStop = "Press Ctrl+C to stop.";
+inline constexpr std::string_view kServeUnsaved = "the editor stopped with unsaved changes";
+inline constexpr std::string_view kServeCannotListen = "Cannot listen on %s port %d";
+inline constexpr std::string_view kServeForbidden = "Missing or wrong editor token";
+inline constexpr std::string_view kServeBadHost = "Requests must be addressed to the local host";
+inline constexpr std::string_view kServeTooLarge = "Request body too large (at most %d bytes)";
+inline constexpr std::string_view kServeNotFound = "No such request: %s %s";
+inline constexpr std::string_view kServeMalformedJson = "Malformed JSON: %s";
+inline constexpr std::string_view kServeMissingField = "Missing or invalid field \"%s\"";
+inline constexpr std::string_view kServeNoAttribute = "No attribute with number %d";
+inline constexpr std::string_view kServeNoFunction = "Attribute \"%s\" has no decision function";
+inline constexpr std::string_view kServeNoRule = "Attribute \"%s\" has no rule %d";
+inline constexpr std::string_view kServeBadInterval =
+    "Rule %d of \"%s\": %d..%d is no interval of its scale (0..%d)";
+inline constexpr std::string_view kServeBadWeights =
+    "Weights of \"%s\": %d numbers, not negative, not all zero, are needed";
+inline constexpr std::string_view kServeNoScale = "Attribute \"%s\" has no scale of named values";
+inline constexpr std::string_view kServeNoValue = "Attribute \"%s\" has no value %d";
+inline constexpr std::string_view kServeLastValues =
+    "Attribute \"%s\" needs at least %d values";
+inline constexpr std::string_view kServeEmptyName = "A name must not be empty";
+inline constexpr std::string_view kServeBadGroups =
+    "Values of \"%s\": bad values must lie together at the worse end and good values at the "
+    "better end";
+inline constexpr std::string_view kServeNoOption = "No option with number %d";
+inline constexpr std::string_view kServeDuplicateOption = "An option named \"%s\" exists already";
+inline constexpr std::string_view kServeNotBasic = "\"%s\" is not a basic attribute: its values are evaluated";
+inline constexpr std::string_view kServeCannotMove = "\"%s\" cannot move there";
+inline constexpr std::string_view kServeBadFormat = "Unknown format \"%s\"";
+inline constexpr std::string_view kServeNothingToUndo = "Nothing to undo";
+inline constexpr std::string_view kServeNothingToRedo = "Nothing to redo";
+inline constexpr std::string_view kServeBadProjection =
+    "A projection needs two different inputs of \"%s\" and a value for every other input";
+inline constexpr std::string_view kServeTooManyRules =
+    "The function of \"%s\" has %d rules; the editor shows at most %d";
 
 }  // namespace zolm::msg

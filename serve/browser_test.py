@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+"""The model editor in real headless Chromium.
+
+Runs the real `zolm serve` on copies of the bundled example, edits a rule in the page, sees the
+derived rule and the evaluation change, adds an option, saves, then evaluates the saved files
+with ZOLmEval and checks the result. Screenshots of the main views go to the artifacts folder.
+
+Usage: browser_test.py ZOLM ZOLMEVAL EXAMPLES ARTIFACTS
+Exits with 77 (skipped) when Chromium, its driver or selenium is missing.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import WebDriverException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    print("selenium is not installed: skipped")
+    sys.exit(SKIP)
+
+CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
+DRIVER = shutil.which("chromedriver") or (os.path.exists("/usr/bin/chromedriver") and "/usr/bin/chromedriver")
+
+
+def fail(msg):
+    print("FAILED: " + msg)
+    raise SystemExit(1)
+
+
+def check(cond, msg):
+    if not cond:
+        fail(msg)
+
+
+class Editor:
+    """The page of one `zolm serve` run, driven through selenium."""
+
+    def __init__(self, driver, url, artifacts):
+        self.d = driver
+        self.artifacts = artifacts
+        self.d.get(url)
+        self.wait_ready()
+
+    def wait_ready(self, after=None):
+        # The page stamps body[data-ready] after every redraw.
+        WebDriverWait(self.d, 15).until(
+            lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") not in (None, "", after))
+        return self.d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+
+    def act(self, fn):
+        """Runs fn (which changes something) and waits for the page to redraw."""
+        before = self.d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+        fn()
+        self.wait_ready(before)
+        # A change redraws twice at most (answer, then views); let the last one land.
+        time.sleep(0.2)
+        self.wait_ready()
+        err = self.d.find_element(By.ID, "error")
+        check(not err.is_displayed(), "the page shows an error: " + err.text)
+
+    def tab(self, name):
+        self.act(lambda: self.d.find_element(By.CSS_SELECTOR, f'.tabs button[data-tab="{name}"]').click())
+
+    def select_attribute(self, name):
+        for li in self.d.find_elements(By.CSS_SELECTOR, "#tree li"):
+            if li.text.split("(")[0].strip() == name:
+                self.act(li.click)
+                return
+        fail("no attribute " + name + " in the tree")
+
+    def rule_row(self, k):
+        return self.d.find_element(By.CSS_SELECTOR, f'#rules-table tr[data-rule="{k}"]')
+
+    def set_rule(self, k, text):
+        sel = Select(self.d.find_element(By.CSS_SELECTOR, f'#rules-table select[data-rule="{k}"]'))
+        self.act(lambda: sel.select_by_visible_text(text))
+
+    def option_cells(self, att_name):
+        """The texts of one attribute's row of the options table, by option name."""
+        table = self.d.find_element(By.ID, "options-table")
+        names = [i.get_attribute("value") for i in table.find_elements(By.CSS_SELECTOR, 'input[aria-label="option name"]')]
+        for tr in table.find_elements(By.TAG_NAME, "tr")[1:]:
+            tds = tr.find_elements(By.TAG_NAME, "td")
+            if tds[0].text.strip() == att_name:
+                out = []
+                for td in tds[1:]:
+                    sels = td.find_elements(By.TAG_NAME, "select")
+                    out.append(Select(sels[0]).first_selected_option.text if sels else td.text.strip())
+                return dict(zip(names, out))
+        fail("no row " + att_name + " in the options table")
+
+    def shot(self, name):
+        self.d.execute_script("window.scrollTo(0, 0); document.getElementById('work').scrollTop = 0;")
+        self.d.save_screenshot(os.path.join(self.artifacts, name + ".png"))
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__)
+        return 2
+    zolm, zolmeval, examples, artifacts = sys.argv[1:]
+    if not CHROMIUM or not DRIVER:
+        print("chromium or chromedriver is not installed: skipped")
+        return SKIP
+    os.makedirs(artifacts, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="zolm_browser_")
+    profile = tempfile.mkdtemp(prefix="zolm_chromium_")
+    server = driver = None
+    try:
+        model = os.path.join(work, "supplier.zlm")
+        data = os.path.join(work, "suppliers.tab")
+        shutil.copy(os.path.join(examples, "supplier.zlm"), model)
+        shutil.copy(os.path.join(examples, "suppliers.tab"), data)
+
+        server = subprocess.Popen([zolm, "serve", model, data, "--port", "0"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = server.stdout.readline()
+        m = re.search(r"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]+)", line)
+        check(m is not None, "no address printed: " + line + server.stderr.read() if server.poll() is not None else line)
+        url = m.group(1)
+
+        opts = webdriver.ChromeOptions()
+        opts.binary_location = CHROMIUM
+        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--disable-dev-shm-usage", "--window-size=1400,1000", "--user-data-dir=" + profile]:
+            opts.add_argument(flag)
+        try:
+            driver = webdriver.Chrome(service=Service(DRIVER), options=opts)
+        except WebDriverException as e:
+            print("Chromium does not start here: skipped (" + str(e).splitlines()[0] + ")")
+            return SKIP
+        driver.set_window_size(1400, 1000)
+
+        # Without the token the page is refused.
+        driver.get(url.split("?")[0])
+        check("token" in driver.find_element(By.TAG_NAME, "body").text, "the page was served without the token")
+
+        ed = Editor(driver, url, artifacts)
+        check(ed.d.find_element(By.ID, "model-name").text == "Supplier", "model name not shown")
+        check(not ed.d.find_element(By.ID, "dirty").is_displayed(), "a fresh model is marked unsaved")
+        ed.select_attribute("Cost")
+        ed.shot("attribute")
+
+        # Rules of Cost: rule 23 (low, standard, medium) becomes derived; consistency bounds it.
+        ed.tab("rules")
+        ed.shot("rules_before")
+        ed.set_rule(22, "(derived)")
+        row = ed.rule_row(22)
+        check("derived" in row.get_attribute("class"), "rule 23 not marked derived")
+        value = row.find_element(By.CSS_SELECTOR, "td.value").text
+        check(value == "medium … low", "rule 23 derived as " + value)
+        check(ed.d.find_element(By.ID, "dirty").is_displayed(), "the change is not marked unsaved")
+
+        ed.tab("options")
+        cost = ed.option_cells("Cost")
+        check(cost["Dunmore Castings"] == "medium; low", "Dunmore's cost after the open rule: " + cost["Dunmore Castings"])
+        check(cost["Juniper Fabrication"] == "low", "Juniper's cost before: " + cost["Juniper Fabrication"])
+
+        # An entered rule above it narrows the derived rule and changes the evaluation.
+        ed.tab("rules")
+        ed.set_rule(25, "medium")
+        row = ed.rule_row(22)
+        check(row.find_element(By.CSS_SELECTOR, "td.value").text == "medium", "rule 23 not narrowed")
+        check("entered" in ed.rule_row(25).get_attribute("class"), "rule 26 not marked entered")
+        ed.shot("rules")
+
+        ed.tab("options")
+        cost = ed.option_cells("Cost")
+        for name in ["Dunmore Castings", "Juniper Fabrication", "Larch & Sons"]:
+            check(cost[name] == "medium", name + "'s cost after the edit: " + cost[name])
+
+        # A new option with the best value of every basic attribute.
+        box = ed.d.find_element(By.ID, "new-option")
+        box.send_keys("Maple Works")
+        ed.act(lambda: ed.d.find_element(By.ID, "add-option").click())
+        basics = ed.d.find_elements(By.CSS_SELECTOR, 'select[data-option="12"]')
+        check(len(basics) == 9, f"{len(basics)} value cells for the new option")
+        for k in range(len(basics)):
+            sel = Select(ed.d.find_elements(By.CSS_SELECTOR, 'select[data-option="12"]')[k])
+            ed.act(lambda: sel.select_by_index(len(sel.options) - 1))
+        check(ed.option_cells("Supplier")["Maple Works"] == "excellent", "the new option is not evaluated")
+        ed.shot("options")
+
+        for view in ["chart", "whatif", "status", "drawing"]:
+            ed.tab(view)
+            ed.shot(view)
+        ed.tab("options")
+        ed.shot("editor")
+
+        # Undo and redo of the last value, then save.
+        ed.act(lambda: ed.d.find_element(By.ID, "undo").click())
+        check(ed.option_cells("Financial stability")["Maple Works"] == "(undefined)", "undo did not take the last value back")
+        ed.act(lambda: ed.d.find_element(By.ID, "redo").click())
+        check(ed.option_cells("Financial stability")["Maple Works"] == "strong", "redo did not set the value again")
+        ed.act(lambda: ed.d.find_element(By.ID, "save").click())
+        check(not ed.d.find_element(By.ID, "dirty").is_displayed(), "still marked unsaved after saving")
+
+        driver.quit()
+        driver = None
+        server.send_signal(signal.SIGINT)
+        server.wait(timeout=10)
+        server = None
+
+        # The saved files, evaluated by the command-line program.
+        out = os.path.join(work, "out.tab")
+        run = subprocess.run([zolmeval, model, data, "-aa", out], capture_output=True, text=True)
+        check(run.returncode == 0, "ZOLmEval refused the saved files: " + run.stdout + run.stderr)
+        rows = [l.split("\t") for l in open(out, encoding="utf-8").read().splitlines()]
+        header = rows[0]
+        table = {r[0].lstrip(". ").strip(): dict(zip(header[1:], r[1:])) for r in rows[1:]}
+        check("Maple Works" in header, "the new option is not in the saved data")
+        check(table["Supplier"]["Maple Works"] == "excellent", "Maple Works evaluates to " + table["Supplier"]["Maple Works"])
+        for name in ["Dunmore Castings", "Juniper Fabrication", "Larch & Sons"]:
+            check(table["Cost"][name] == "medium", f"saved model gives {name} cost {table['Cost'][name]}")
+        check(table["Cost"]["Alder Metalworks"] == "medium", "an unchanged option changed")
+        print("browser test passed; screenshots in " + artifacts)
+        return 0
+    finally:
+        if driver is not None:
+            driver.quit()
+        if server is not None:
+            server.kill()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,73 @@
+// The model being edited, with its files, undo and redo.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zolm {
+
+class TZolmModel;
+
+// TEditSession owns the model an editor works on, the names of the files it came from (a model
+// file and an optional option data file), and the history of edits.
+//
+// Every change goes through Edit: the model is written to its model-file text before the change
+// and, when the change raises, read back from that text, so a failed edit leaves the model as
+// it was. A successful edit keeps the text as an undo step. Undo and Redo exchange the model
+// for the text of the step. The files on disk change only in Save.
+//
+// The session is not thread-safe; the server serializes requests.
+class TEditSession {
+ public:
+  // Loads ModelFile and, when DataFile is not empty, the options of DataFile (tab-delimited, or
+  // comma-separated for "*.csv") in place of those stored in the model file; evaluates.
+  // Raises the readers' errors.
+  TEditSession(std::string ModelFile, std::string DataFile);
+  ~TEditSession();
+  TEditSession(const TEditSession&) = delete;
+  TEditSession& operator=(const TEditSession&) = delete;
+
+  TZolmModel& Model() { return *FModel; }
+  const std::string& ModelFile() const { return FModelFile; }
+  const std::string& DataFile() const { return FDataFile; }
+  // Warnings of the readers at the last load or import.
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
+
+  // Applies Change to the model and evaluates it. When Change (or the evaluation) raises, the
+  // model returns to its state before and the exception propagates.
+  void Edit(const std::function<void(TZolmModel&)>& Change);
+  // Replaces the whole model by one read from Bytes of Format, as one undoable edit.
+  void Import(std::string_view Bytes, const std::string& Format);
+
+  bool CanUndo() const { return !FUndo.empty(); }
+  bool CanRedo() const { return !FRedo.empty(); }
+  // False when there is nothing to undo (redo).
+  bool Undo();
+  bool Redo();
+  // Changes since the last load or save.
+  bool Dirty() const { return FDirty; }
+
+  // Writes the model file and the data file, each through a temporary file renamed over it.
+  // With a data file, the options go there and the model file is written without them.
+  void Save();
+
+  // Most undo steps kept; older ones are dropped.
+  static constexpr std::size_t kMaxUndo = 200;
+
+ private:
+  std::string Snapshot();
+  std::unique_ptr<TZolmModel> Restore(const std::string& Text);
+
+  std::unique_ptr<TZolmModel> FModel;
+  std::string FModelFile;
+  std::string FDataFile;
+  std::vector<std::string> FWarnings;
+  std::vector<std::string> FUndo;
+  std::vector<std::string> FRedo;
+  bool FDirty = false;
+};
+
+}  // namespace zolm

@@ -1,0 +1,929 @@
+#include "serve/editor_api.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/utils.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/scale.h"
+#include "serve/edit_session.h"
+#include "serve/model_io.h"
+
+namespace zolm {
+
+namespace {
+
+using json = nlohmann::json;
+
+// The editor shows rule tables up to this size; larger ones would swamp a browser.
+constexpr int kMaxShownRules = 20000;
+
+std::string Dump(const json& J) {
+  // Model texts are valid UTF-8 after decoding; replace keeps a stray byte from failing a reply.
+  return J.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+TApiResponse Error(int Status, const std::string& Msg) {
+  return {Status, Dump(json{{"error", Msg}}), "application/json", {}};
+}
+
+[[noreturn]] void Refuse(int Status, const std::string& Msg) { throw EApiError(Status, Msg); }
+
+// ---- Request fields ----
+
+int IntField(const json& J, const char* Key) {
+  auto It = J.find(Key);
+  if (It == J.end() || !It->is_number_integer()) Refuse(400, Format(msg::kServeMissingField, Key));
+  return It->get<int>();
+}
+
+std::string StrField(const json& J, const char* Key) {
+  auto It = J.find(Key);
+  if (It == J.end() || !It->is_string()) Refuse(400, Format(msg::kServeMissingField, Key));
+  return It->get<std::string>();
+}
+
+// A name: not empty, and on one line (names travel in tab files and one-line formats).
+std::string NameField(const json& J, const char* Key) {
+  std::string S = StrField(J, Key);
+  for (char& C : S) {
+    if (C == '\t' || C == '\r' || C == '\n') C = ' ';
+  }
+  if (Trim(S).empty()) Refuse(422, std::string(msg::kServeEmptyName));
+  return S;
+}
+
+bool Has(const json& J, const char* Key) { return J.contains(Key) && !J[Key].is_null(); }
+
+int QueryInt(const TEditorApi::TQuery& Q, const std::string& Key) {
+  auto It = Q.find(Key);
+  if (It == Q.end()) Refuse(400, Format(msg::kServeMissingField, Key));
+  try {
+    std::size_t Pos = 0;
+    int V = std::stoi(It->second, &Pos);
+    if (Pos != It->second.size()) throw std::invalid_argument(Key);
+    return V;
+  } catch (const std::exception&) {
+    Refuse(400, Format(msg::kServeMissingField, Key));
+  }
+}
+
+// ---- Attributes by number ----
+
+std::vector<TZolmAttribute*> AllAttributes(const TZolmModel& M) {
+  std::vector<TZolmAttribute*> All;
+  M.ForEachAttribute([&](TZolmAttribute* A, int) { All.push_back(A); });
+  return All;
+}
+
+int AttNumber(const std::vector<TZolmAttribute*>& All, const TZolmAttribute* A) {
+  auto It = std::find(All.begin(), All.end(), A);
+  return It == All.end() ? -1 : static_cast<int>(It - All.begin());
+}
+
+TZolmAttribute* AttByNumber(const TZolmModel& M, int Id) {
+  std::vector<TZolmAttribute*> All = AllAttributes(M);
+  if (Id < 0 || Id >= static_cast<int>(All.size())) Refuse(404, Format(msg::kServeNoAttribute, Id));
+  return All[static_cast<std::size_t>(Id)];
+}
+
+TZolmFunction& FunctionOf(const TZolmAttribute* A) {
+  if (A->Funct() == nullptr || A->Funct()->Attribute() == nullptr) {
+    Refuse(422, Format(msg::kServeNoFunction, A->Name()));
+  }
+  return *A->Funct();
+}
+
+TZolmDiscreteScale& ScaleOf(const TZolmAttribute* A) {
+  TZolmDiscreteScale* S = A->DiscreteScale();
+  if (S == nullptr) Refuse(422, Format(msg::kServeNoScale, A->Name()));
+  return *S;
+}
+
+// ---- Functions that follow the tree ----
+
+// Rebuilds the function of A for its present inputs and carries the rules over. OldOf[j] is
+// the former input position of input j, or -1 for an input that is new. A new input does not
+// change the rules (every value of it gives the former rule); a rule over a removed input
+// keeps its value where every value of the removed input gave the same one, and is open
+// otherwise. The closing update derives the open rules.
+void RebuildFunction(TZolmAttribute* A, const std::vector<int>& OldOf) {
+  TZolmFunction* Old = A->Funct();
+  if (!TZolmFunction::CanSetAttribute(A)) {
+    if (Old != nullptr) A->FreeFunctions();
+    return;
+  }
+  auto F = std::make_unique<TZolmFunction>();
+  F->SetAttribute(A);
+  const bool Carry = Old != nullptr && Old->Attribute() != nullptr &&
+                     static_cast<int>(OldOf.size()) == A->InpCount();
+  if (Carry) {
+    const std::vector<int>& OldSizes = Old->ArgSizes();
+    const int OldArgs = Old->ArgCount();
+    std::vector<int> NewOf(static_cast<std::size_t>(OldArgs), -1);
+    for (std::size_t j = 0; j < OldOf.size(); ++j) {
+      if (OldOf[j] >= 0 && OldOf[j] < OldArgs) NewOf[static_cast<std::size_t>(OldOf[j])] = static_cast<int>(j);
+    }
+    std::vector<int> OldArgs_(static_cast<std::size_t>(OldArgs), 0);
+    for (int r = 0; r < F->Count(); ++r) {
+      // Values of the kept inputs; the removed ones run through all their values.
+      bool Fits = true;
+      for (int a = 0; a < OldArgs; ++a) {
+        const int j = NewOf[static_cast<std::size_t>(a)];
+        const int V = j >= 0 ? F->GetArgVal(j, r) : 0;
+        if (V >= OldSizes[static_cast<std::size_t>(a)]) Fits = false;
+        OldArgs_[static_cast<std::size_t>(a)] = V;
+      }
+      if (!Fits) continue;
+      bool First = true, Same = true, AllEntered = true;
+      TRuleValue Found;
+      while (true) {
+        int Idx = 0;
+        for (int a = 0; a < OldArgs; ++a) Idx = Idx * OldSizes[static_cast<std::size_t>(a)] + OldArgs_[static_cast<std::size_t>(a)];
+        const TRuleValue& R = Old->GetRule(Idx);
+        if (First) {
+          Found = R;
+          First = false;
+        } else if (R.Low != Found.Low || R.High != Found.High) {
+          Same = false;
+        }
+        AllEntered = AllEntered && R.Entered;
+        // Next combination of the removed inputs.
+        int a = OldArgs - 1;
+        for (; a >= 0; --a) {
+          if (NewOf[static_cast<std::size_t>(a)] >= 0) continue;
+          if (++OldArgs_[static_cast<std::size_t>(a)] < OldSizes[static_cast<std::size_t>(a)]) break;
+          OldArgs_[static_cast<std::size_t>(a)] = 0;
+        }
+        if (a < 0) break;
+      }
+      const int Top = A->Scale()->Count() - 1;
+      if (Same && Found.Low >= 0 && Found.High <= Top && Found.Low <= Found.High) {
+        F->SetRule(r, TRuleValue{Found.Low, Found.High, Found.Entered && AllEntered});
+      }
+    }
+    F->SetUseWeights(Old->UseWeights());
+    F->SetUseConsist(Old->UseConsist());
+    F->SetRounding(Old->Rounding());
+    F->SetDescription(Old->Description());
+    if (static_cast<int>(Old->RequiredWeights.size()) == OldArgs && OldArgs > 0) {
+      const double Mean = 100.0 / A->InpCount();
+      for (std::size_t j = 0; j < OldOf.size(); ++j) {
+        F->RequiredWeights[j] =
+            OldOf[j] >= 0 && OldOf[j] < OldArgs ? Old->RequiredWeights[static_cast<std::size_t>(OldOf[j])] : Mean;
+      }
+      NormalizeSum(F->RequiredWeights, 100);
+    }
+  }
+  F->AffectsWeights();
+  A->FreeFunctions();
+  A->SetFunct(F.release());
+  A->Funct()->UpdateFunction(false);
+}
+
+std::vector<int> Identity(int N) {
+  std::vector<int> V(static_cast<std::size_t>(N));
+  std::iota(V.begin(), V.end(), 0);
+  return V;
+}
+
+// Brings every function in step with its attribute: a function whose table no longer fits
+// its inputs is rebuilt, one that can no longer exist is dropped, and an aggregate that can
+// have a function gets one. Evaluation refuses a table that does not match, so every
+// structure edit ends here.
+void ReconcileFunctions(TZolmModel& M) {
+  for (TZolmAttribute* A : AllAttributes(M)) {
+    TZolmFunction* F = A->Funct();
+    if (A->IsBasic()) {
+      if (F != nullptr) A->FreeFunctions();
+      continue;
+    }
+    const bool Can = TZolmFunction::CanSetAttribute(A);
+    bool Fits = F != nullptr && F->Attribute() == A && F->ArgCount() == A->InpCount() &&
+                F->Count() > 0;
+    for (int j = 0; Fits && j < A->InpCount(); ++j) {
+      Fits = F->ArgSizes()[static_cast<std::size_t>(j)] == A->Inputs(j)->Scale()->Count();
+    }
+    if (Fits && Can) continue;
+    RebuildFunction(A, Identity(A->InpCount()));
+  }
+}
+
+// ---- Views ----
+
+std::string OrderName(TZolmOrder O) {
+  return O == ordAscending ? "ascending" : O == ordDescending ? "descending" : "none";
+}
+
+// Where value V lies from bad (0) to good (1); null without an order.
+json Goodness(const TZolmScale* S, double V) {
+  if (S == nullptr || !S->IsOrdered() || S->Count() < 2) return nullptr;
+  const double T = V / (S->Count() - 1);
+  return S->IsReverse() ? 1 - T : T;
+}
+
+std::string GroupOf(const TZolmScale* S, int V) {
+  if (S->IsGood(static_cast<double>(V))) return "good";
+  if (S->IsBad(static_cast<double>(V))) return "bad";
+  return "";
+}
+
+json ScaleJson(const TZolmAttribute* A) {
+  const TZolmDiscreteScale* S = A->DiscreteScale();
+  if (S == nullptr) return nullptr;
+  json Values = json::array();
+  for (int v = 0; v < S->Count(); ++v) {
+    Values.push_back({{"name", S->GetNames(v)},
+                      {"description", S->GetDescriptions(v)},
+                      {"group", GroupOf(S, v)}});
+  }
+  return {{"order", OrderName(S->Order())}, {"values", Values}};
+}
+
+json StateJson(TEditSession& Session) {
+  TZolmModel& M = Session.Model();
+  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+  json Tree = json::array();
+  M.ForEachAttribute([&](TZolmAttribute* A, int Depth) {
+    json Inputs = json::array();
+    for (int j = 0; j < A->InpCount(); ++j) Inputs.push_back(AttNumber(All, A->Inputs(j)));
+    json Fn = nullptr;
+    if (const TZolmFunction* F = A->Funct(); F != nullptr && F->Attribute() != nullptr) {
+      Fn = {{"rules", F->Count()},
+            {"entered", F->EntCount()},
+            {"determined", F->Determined()},
+            {"status", F->FunctStatus()},
+            {"consistent", F->IsConsistent()}};
+    }
+    Tree.push_back({{"id", AttNumber(All, A)},
+                    {"name", A->Name()},
+                    {"description", A->Description()},
+                    {"depth", Depth},
+                    {"parent", AttNumber(All, A->Parent())},
+                    {"inputs", Inputs},
+                    {"link", A->Link() != nullptr ? AttNumber(All, A->Link()) : -1},
+                    {"scale", ScaleJson(A)},
+                    {"function", Fn}});
+  });
+  json Options = json::array();
+  for (int i = 0; i < M.OptionCount(); ++i) Options.push_back(M.Options().Strings(i));
+  return {{"name", M.ModelName()},
+          {"description", M.Description()},
+          {"modelFile", Session.ModelFile()},
+          {"dataFile", Session.DataFile()},
+          {"dirty", Session.Dirty()},
+          {"canUndo", Session.CanUndo()},
+          {"canRedo", Session.CanRedo()},
+          {"linking", M.Settings().Linking()},
+          {"warnings", Session.Warnings()},
+          {"tree", Tree},
+          {"options", Options}};
+}
+
+json FunctionJson(TZolmModel& M, TZolmAttribute* A) {
+  TZolmFunction& F = FunctionOf(A);
+  if (F.Count() > kMaxShownRules) {
+    Refuse(422, Format(msg::kServeTooManyRules, A->Name(), F.Count(), kMaxShownRules));
+  }
+  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+  json Inputs = json::array();
+  for (int j = 0; j < A->InpCount(); ++j) {
+    Inputs.push_back({{"id", AttNumber(All, A->Inputs(j))},
+                      {"name", A->Inputs(j)->Name()},
+                      {"scale", ScaleJson(A->Inputs(j))}});
+  }
+  json Rules = json::array();
+  for (int r = 0; r < F.Count(); ++r) {
+    json Args = json::array();
+    for (int j = 0; j < F.ArgCount(); ++j) Args.push_back(F.GetArgVal(j, r));
+    const TRuleValue& R = F.GetRule(r);
+    Rules.push_back({{"args", Args},
+                     {"low", R.Low},
+                     {"high", R.High},
+                     {"entered", R.Entered},
+                     {"consistent", !R.Entered || F.RuleIsConsistent(r)}});
+  }
+  // The actual weights are measured on a copy: reading must not change the model.
+  TZolmFunction Probe;
+  Probe.AssignFunction(F);
+  Probe.CalcActualWeights(true);
+  TextLines Report;
+  F.FunctionStatusReport(Report);
+  return {{"id", AttNumber(All, A)},
+          {"name", A->Name()},
+          {"scale", ScaleJson(A)},
+          {"inputs", Inputs},
+          {"rules", Rules},
+          {"useWeights", F.UseWeights()},
+          {"useConsist", F.UseConsist()},
+          {"canUseWeights", A->CanUseWeights()},
+          {"rounding", F.Rounding()},
+          {"requiredWeights", F.RequiredWeights},
+          {"actualWeights", Probe.ActualWeights},
+          {"normActualWeights", Probe.NormActualWeights},
+          {"status", F.FunctStatus()},
+          {"summary", F.FunctString()},
+          {"inconsistent", F.CountInconsistentRules()},
+          {"report", Report}};
+}
+
+json ProjectionJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
+  TZolmAttribute* A = AttByNumber(M, QueryInt(Q, "att"));
+  TZolmFunction& F = FunctionOf(A);
+  const int Row = QueryInt(Q, "row"), Col = QueryInt(Q, "col");
+  const int N = F.ArgCount();
+  std::vector<int> Fix(static_cast<std::size_t>(N), 0);
+  if (auto It = Q.find("fix"); It != Q.end() && !It->second.empty()) {
+    std::size_t Start = 0;
+    for (std::size_t j = 0; j < Fix.size() && Start <= It->second.size(); ++j) {
+      std::size_t End = It->second.find(',', Start);
+      if (End == std::string::npos) End = It->second.size();
+      try {
+        Fix[j] = std::stoi(It->second.substr(Start, End - Start));
+      } catch (const std::exception&) {
+        Refuse(400, Format(msg::kServeMissingField, "fix"));
+      }
+      Start = End + 1;
+    }
+  }
+  if (Row < 0 || Col < 0 || Row >= N || Col >= N || Row == Col) {
+    Refuse(422, Format(msg::kServeBadProjection, A->Name()));
+  }
+  std::string Proj;
+  for (int j = 0; j < N; ++j) {
+    const int V = Fix[static_cast<std::size_t>(j)];
+    if (j == Row) {
+      Proj += '\0';
+    } else if (j == Col) {
+      Proj += '\1';
+    } else if (V < 0 || V >= F.ArgSizes()[static_cast<std::size_t>(j)]) {
+      Refuse(422, Format(msg::kServeBadProjection, A->Name()));
+    } else {
+      AppendUtf8(Proj, static_cast<char32_t>(48 + V));
+    }
+  }
+  const TRuleArray2 Grid = F.Projection2(Proj);
+  json Cells = json::array();
+  for (const TRuleArray1& Line : Grid) {
+    json L = json::array();
+    for (const TRuleValue& R : Line) L.push_back({{"low", R.Low}, {"high", R.High}, {"entered", R.Entered}});
+    Cells.push_back(L);
+  }
+  return {{"id", QueryInt(Q, "att")},
+          {"row", ScaleJson(A->Inputs(Row))},
+          {"col", ScaleJson(A->Inputs(Col))},
+          {"rowName", A->Inputs(Row)->Name()},
+          {"colName", A->Inputs(Col)->Name()},
+          {"scale", ScaleJson(A)},
+          {"grid", Cells}};
+}
+
+// One evaluated or entered value for display: its text, its members and where it lies
+// between bad and good.
+json CellJson(const TZolmAttribute* A, int Opt) {
+  const std::string Raw = A->GetOptVal(Opt);
+  json Members = json::array();
+  const TZolmDiscreteScale* S = A->DiscreteScale();
+  if (S == nullptr || S->Count() < 1 || S->Count() > 256) return {{"raw", Raw}, {"text", Raw}, {"values", Members}, {"t", nullptr}, {"group", ""}};
+  const TByteSet Set = A->GetOptValues(Opt);
+  double Sum = 0;
+  int N = 0;
+  std::string Text;
+  bool AnyBad = false, AnyGood = false, AllBad = true, AllGood = true;
+  for (int v = 0; v < S->Count(); ++v) {
+    if (!Set.test(static_cast<std::size_t>(v))) continue;
+    Members.push_back(v);
+    Sum += v;
+    ++N;
+    if (!Text.empty()) Text += "; ";
+    Text += S->GetNames(v);
+    const std::string G = GroupOf(S, v);
+    AnyBad = AnyBad || G == "bad";
+    AnyGood = AnyGood || G == "good";
+    AllBad = AllBad && G == "bad";
+    AllGood = AllGood && G == "good";
+  }
+  // "" of a basic attribute is undefined; of an evaluated one, any value.
+  if (Raw == "*" || N == S->Count()) Text = "*";
+  if (Raw.empty()) Text = A->IsBasic() ? "" : "*";
+  std::string Group = N > 0 && AllBad ? "bad" : N > 0 && AllGood ? "good" : "";
+  (void)AnyBad;
+  (void)AnyGood;
+  return {{"raw", Raw},
+          {"text", Text},
+          {"values", Members},
+          {"t", N > 0 && N < S->Count() ? Goodness(S, Sum / N) : json(nullptr)},
+          {"group", Group}};
+}
+
+json OptionsJson(TZolmModel& M) {
+  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+  json Atts = json::array();
+  M.ForEachAttribute([&](TZolmAttribute* A, int Depth) {
+    Atts.push_back({{"id", AttNumber(All, A)},
+                    {"name", A->Name()},
+                    {"depth", Depth},
+                    {"basic", A->IsBasic()},
+                    {"linked", A->Link() != nullptr},
+                    {"scale", ScaleJson(A)}});
+  });
+  json Opts = json::array();
+  for (int o = 0; o < M.OptionCount(); ++o) {
+    json Cells = json::array();
+    for (const TZolmAttribute* A : All) Cells.push_back(CellJson(A, o));
+    Opts.push_back({{"name", M.Options().Strings(o)}, {"values", Cells}});
+  }
+  return {{"attributes", Atts}, {"options", Opts}};
+}
+
+json StatusJson(TZolmModel& M) {
+  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+  json Fns = json::array();
+  for (TZolmAttribute* A : All) {
+    const TZolmFunction* F = A->Funct();
+    if (F == nullptr || F->Attribute() == nullptr) continue;
+    TextLines Report;
+    F->FunctionStatusReport(Report);
+    Fns.push_back({{"id", AttNumber(All, A)},
+                   {"name", A->Name()},
+                   {"status", F->FunctStatus()},
+                   {"summary", F->FunctString()},
+                   {"determined", F->Determined()},
+                   {"inconsistent", F->CountInconsistentRules()},
+                   {"report", Report}});
+  }
+  return {{"functions", Fns}};
+}
+
+int OptionNumber(const TZolmModel& M, int O) {
+  if (O < 0 || O >= M.OptionCount()) Refuse(404, Format(msg::kServeNoOption, O));
+  return O;
+}
+
+json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
+  const int Opt = OptionNumber(M, QueryInt(Q, "option"));
+  TZolmAttribute* Top = M.First();
+  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+  json Rows = json::array();
+  if (Top == nullptr) return {{"option", M.Options().Strings(Opt)}, {"rows", Rows}};
+  TAttributeStrings Val, Low, High;
+  Top->Sensitivity(Opt, Val, Low, High);
+  auto Names = [&](const std::string& Raw) -> json {
+    if (Raw.empty()) return nullptr;
+    const TZolmDiscreteScale* S = Top->DiscreteScale();
+    if (S == nullptr) return Raw;
+    std::string Out;
+    for (std::size_t Pos = 0; Pos < Raw.size();) {
+      const int V = static_cast<int>(NextCodePoint(Raw, Pos)) - 48;
+      if (V < 0 || V >= S->Count()) return Raw == "*" ? json("*") : json(Raw);
+      if (!Out.empty()) Out += "; ";
+      Out += S->GetNames(V);
+    }
+    return Out;
+  };
+  for (int i = 1; i < Val.Count(); ++i) {
+    TZolmAttribute* A = Val.Objects(i);
+    Rows.push_back({{"id", AttNumber(All, A)},
+                    {"name", A->Name()},
+                    {"value", CellJson(A, Opt)["text"]},
+                    {"down", Names(Low.Strings(i))},
+                    {"up", Names(High.Strings(i))}});
+  }
+  return {{"option", M.Options().Strings(Opt)},
+          {"attribute", Top->Name()},
+          {"value", CellJson(Top, Opt)},
+          {"rows", Rows}};
+}
+
+// ---- Changes ----
+
+using TChange = std::function<void(TZolmModel&, const json&)>;
+
+void SetRule(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmFunction& F = FunctionOf(A);
+  const int R = IntField(J, "rule");
+  if (R < 0 || R >= F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), R));
+  if (Has(J, "clear") && J["clear"].is_boolean() && J["clear"].get<bool>()) {
+    F.SetRuleEntered(R, false);
+  } else {
+    const int Top = A->Scale()->Count() - 1;
+    const int Low = IntField(J, "low");
+    const int High = Has(J, "high") ? IntField(J, "high") : Low;
+    if (Low < 0 || High > Top || Low > High) {
+      Refuse(422, Format(msg::kServeBadInterval, R, A->Name(), Low, High, Top));
+    }
+    F.SetRuleValLow(R, Low);
+    F.SetRuleValHigh(R, High);
+    F.SetRuleEntered(R, true);
+  }
+  F.AffectsWeights();
+  F.UpdateFunction(false);
+}
+
+void SetFunction(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmFunction& F = FunctionOf(A);
+  if (Has(J, "requiredWeights")) {
+    const json& W = J["requiredWeights"];
+    floatarray Ws;
+    double Sum = 0;
+    bool Ok = W.is_array() && static_cast<int>(W.size()) == F.ArgCount();
+    for (std::size_t i = 0; Ok && i < W.size(); ++i) {
+      Ok = W[i].is_number() && W[i].get<double>() >= 0 && std::isfinite(W[i].get<double>());
+      if (Ok) {
+        Ws.push_back(W[i].get<double>());
+        Sum += Ws.back();
+      }
+    }
+    if (!Ok || Sum <= 0) Refuse(422, Format(msg::kServeBadWeights, A->Name(), F.ArgCount()));
+    NormalizeSum(Ws, 100);
+    F.RequiredWeights = Ws;
+  }
+  if (Has(J, "useWeights")) F.SetUseWeights(J["useWeights"].get<bool>());
+  if (Has(J, "useConsist")) F.SetUseConsist(J["useConsist"].get<bool>());
+  if (Has(J, "rounding")) F.SetRounding(std::clamp(IntField(J, "rounding"), -1, 1));
+  if (Has(J, "enterAll") && J["enterAll"].get<bool>()) F.SetRulesEntered(false);
+  if (Has(J, "description")) F.SetDescription(StrField(J, "description"));
+  F.AffectsWeights();
+  F.UpdateFunction(false);
+}
+
+// A new attribute gets a scale of two values, so that it can take part in its parent's
+// function at once; its values are renamed, added or deleted later.
+void AddAttribute(TZolmModel& M, const json& J) {
+  const int P = IntField(J, "parent");
+  TZolmAttribute* Parent = P < 0 ? M.Root() : AttByNumber(M, P);
+  auto A = std::make_unique<TZolmAttribute>(NameField(J, "name"),
+                                            Has(J, "description") ? StrField(J, "description") : "");
+  auto S = std::make_unique<TZolmDiscreteScale>();
+  S->AddValue("low");
+  S->AddValue("high");
+  S->DefaultCategory();
+  A->SetScale(S.release());
+  std::vector<int> OldOf = Identity(Parent->InpCount());
+  OldOf.push_back(-1);
+  Parent->AddAttribute(A.release());
+  // The root has no function; every other parent carries its rules over to the new input.
+  if (Parent != M.Root()) RebuildFunction(Parent, OldOf);
+  // Existing option entries stay in step: the new attribute's values start undefined.
+  ReconcileFunctions(M);
+}
+
+void UpdateAttribute(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  if (Has(J, "name")) A->SetName(NameField(J, "name"));
+  if (Has(J, "description")) A->SetDescription(StrField(J, "description"));
+  M.Modify();
+}
+
+void DeleteAttribute(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmAttribute* Parent = A->Parent();
+  const int Idx = Parent->InpIndex(A);
+  std::vector<int> OldOf;
+  for (int j = 0; j < Parent->InpCount(); ++j) {
+    if (j != Idx) OldOf.push_back(j);
+  }
+  Parent->DeleteChild(Idx);
+  if (Parent != M.Root()) RebuildFunction(Parent, OldOf);
+  ReconcileFunctions(M);
+}
+
+// Moves an attribute among its siblings (offset) or under another parent (parent, appended).
+void MoveAttribute(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmAttribute* From = A->Parent();
+  const int Idx = From->InpIndex(A);
+  if (Has(J, "offset")) {
+    const int To = Idx + IntField(J, "offset");
+    if (To < 0 || To >= From->InpCount() || To == Idx) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
+    std::vector<int> OldOf = Identity(From->InpCount());
+    const int Step = To > Idx ? 1 : -1;
+    for (int k = Idx; k != To; k += Step) {
+      if (Step > 0) {
+        From->MoveChildDown(k);
+      } else {
+        From->MoveChildUp(k);
+      }
+      std::swap(OldOf[static_cast<std::size_t>(k)], OldOf[static_cast<std::size_t>(k + Step)]);
+    }
+    if (From != M.Root()) RebuildFunction(From, OldOf);
+  } else {
+    const int P = IntField(J, "parent");
+    TZolmAttribute* To = P < 0 ? M.Root() : AttByNumber(M, P);
+    if (To == A || To == From || A->Depends(To)) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
+    std::vector<int> FromOld;
+    for (int j = 0; j < From->InpCount(); ++j) {
+      if (j != Idx) FromOld.push_back(j);
+    }
+    std::vector<int> ToOld = Identity(To->InpCount());
+    ToOld.push_back(-1);
+    std::unique_ptr<TZolmAttribute> Taken(From->RemoveChild(Idx));
+    To->AddAttribute(Taken.release());
+    if (From != M.Root()) RebuildFunction(From, FromOld);
+    if (To != M.Root()) RebuildFunction(To, ToOld);
+  }
+  ReconcileFunctions(M);
+}
+
+// The value edits carry the attribute's own rule table, its parent's rule table and the
+// option values along through the library's structure edits.
+void InsertValue(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  const int Idx = IntField(J, "index");
+  if (Idx < 0 || Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  S.InsertValue(Idx, NameField(J, "name"), Has(J, "description") ? StrField(J, "description") : "");
+  A->InsertScaleValue(Idx);
+  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->InsertFunctionValue(Idx);
+  TZolmAttribute* P = A->Parent();
+  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
+    P->Funct()->InsertArgValue(P->InpIndex(A), Idx);
+  }
+  ReconcileFunctions(M);
+}
+
+void DeleteValue(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  const int Idx = IntField(J, "index");
+  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  // An attribute in a function needs two values, or the function could no longer exist.
+  const int Least = A->AffectsFunction() ? 2 : 1;
+  if (S.Count() <= Least) Refuse(422, Format(msg::kServeLastValues, A->Name(), Least));
+  S.DeleteValue(Idx);
+  A->DeleteScaleValue(Idx);
+  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->DeleteFunctionValue(Idx);
+  TZolmAttribute* P = A->Parent();
+  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
+    P->Funct()->DeleteArgValue(P->InpIndex(A), Idx);
+  }
+  ReconcileFunctions(M);
+}
+
+void UpdateValue(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  const int Idx = IntField(J, "index");
+  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  if (Has(J, "name")) S.SetNames(Idx, NameField(J, "name"));
+  if (Has(J, "description")) S.SetDescriptions(Idx, StrField(J, "description"));
+  M.Modify();
+}
+
+// Bad values must form a run at the worse end and good values one at the better end; the
+// thresholds then sit on the inner ends of the runs.
+void SetGroups(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  const json& G = J.contains("groups") ? J["groups"] : json();
+  if (!G.is_array() || static_cast<int>(G.size()) != S.Count()) Refuse(400, Format(msg::kServeMissingField, "groups"));
+  const int N = S.Count();
+  // Walk from the worse end to the better end.
+  std::vector<std::string> W;
+  for (int k = 0; k < N; ++k) {
+    const int v = S.IsReverse() ? N - 1 - k : k;
+    const json& E = G[static_cast<std::size_t>(v)];
+    if (!E.is_string() || (E != "bad" && E != "good" && E != "")) Refuse(400, Format(msg::kServeMissingField, "groups"));
+    W.push_back(E.get<std::string>());
+  }
+  int Bad = 0, Good = 0;
+  while (Bad < N && W[static_cast<std::size_t>(Bad)] == "bad") ++Bad;
+  while (Good < N - Bad && W[static_cast<std::size_t>(N - 1 - Good)] == "good") ++Good;
+  for (int k = Bad; k < N - Good; ++k) {
+    if (!W[static_cast<std::size_t>(k)].empty()) Refuse(422, Format(msg::kServeBadGroups, A->Name()));
+  }
+  if ((Bad > 0 || Good > 0) && !S.IsOrdered()) Refuse(422, Format(msg::kServeBadGroups, A->Name()));
+  S.ResetThresholds();
+  auto Index = [&](int k) { return static_cast<double>(S.IsReverse() ? N - 1 - k : k); };
+  if (Bad > 0) S.SetBad(Index(Bad - 1));
+  if (Good > 0) S.SetGood(Index(N - Good));
+  M.Modify();
+}
+
+void SetOrder(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  const std::string O = StrField(J, "order");
+  if (O != "ascending" && O != "descending" && O != "none") Refuse(400, Format(msg::kServeMissingField, "order"));
+  const TZolmOrder New = O == "ascending" ? ordAscending : O == "descending" ? ordDescending : ordNone;
+  if (New == S.Order()) return;
+  S.SetOrder(New);
+  if (New == ordNone) {
+    S.ResetThresholds();
+  } else {
+    S.DefaultCategory();
+  }
+  // Consistency reads the orders: both functions the scale takes part in are updated.
+  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->UpdateFunction(false);
+  TZolmAttribute* P = A->Parent();
+  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) P->Funct()->UpdateFunction(false);
+}
+
+// Turns the value order around: names and categories with the scale, mirrored rules in both
+// functions, mirrored option values.
+void ReverseValues(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  const int N = S.Count();
+  S.Reverse();
+  for (int o = 0; o < A->OptCount(); ++o) {
+    const std::string Raw = A->GetOptVal(o);
+    if (Raw.empty() || Raw == "*") continue;
+    const TByteSet Old = A->GetOptValues(o);
+    TByteSet New;
+    for (int v = 0; v < N; ++v) {
+      if (Old.test(static_cast<std::size_t>(v))) New.set(static_cast<std::size_t>(N - 1 - v));
+    }
+    A->SetOptValues(o, New);
+  }
+  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->ReverseClass();
+  TZolmAttribute* P = A->Parent();
+  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
+    P->Funct()->ReverseAttr(P->InpIndex(A));
+  }
+}
+
+void CheckNewOptionName(const TZolmModel& M, const std::string& Name, int Except) {
+  for (int i = 0; i < M.OptionCount(); ++i) {
+    if (i != Except && SameText(M.Options().Strings(i), Name)) {
+      Refuse(422, Format(msg::kServeDuplicateOption, Name));
+    }
+  }
+}
+
+void AddOption(TZolmModel& M, const json& J) {
+  const std::string Name = NameField(J, "name");
+  CheckNewOptionName(M, Name, -1);
+  M.InsertOption(M.OptionCount(), Name);
+}
+
+void UpdateOption(TZolmModel& M, const json& J) {
+  const int O = OptionNumber(M, IntField(J, "option"));
+  const std::string Name = NameField(J, "name");
+  CheckNewOptionName(M, Name, O);
+  M.Options().PutString(O, Name);
+}
+
+void DeleteOption(TZolmModel& M, const json& J) { M.DeleteOption(OptionNumber(M, IntField(J, "option"))); }
+
+// The value of a basic attribute for an option: "values" lists value numbers (a set; empty
+// for undefined), or "all" true for any value.
+void SetOptionValue(TZolmModel& M, const json& J) {
+  const int O = OptionNumber(M, IntField(J, "option"));
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  if (!A->IsBasic()) Refuse(422, Format(msg::kServeNotBasic, A->Name()));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  if (Has(J, "all") && J["all"].get<bool>()) {
+    A->SetOptVal(O, "*");
+    return;
+  }
+  const json& V = J.contains("values") ? J["values"] : json();
+  if (!V.is_array()) Refuse(400, Format(msg::kServeMissingField, "values"));
+  std::string Raw;
+  TByteSet Set;
+  for (const json& E : V) {
+    if (!E.is_number_integer()) Refuse(400, Format(msg::kServeMissingField, "values"));
+    const int v = E.get<int>();
+    if (v < 0 || v >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), v));
+    Set.set(static_cast<std::size_t>(v));
+  }
+  for (int v = 0; v < S.Count(); ++v) {
+    if (Set.test(static_cast<std::size_t>(v))) AppendUtf8(Raw, static_cast<char32_t>(48 + v));
+  }
+  A->SetOptVal(O, Raw);
+}
+
+void SetSettings(TZolmModel& M, const json& J) {
+  if (Has(J, "linking")) M.Settings().SetLinking(J["linking"].get<bool>());
+  M.Modify();
+}
+
+const std::map<std::string, TChange>& Changes() {
+  static const std::map<std::string, TChange> Table = {
+      {"rule", SetRule},
+      {"function", SetFunction},
+      {"attribute/add", AddAttribute},
+      {"attribute/update", UpdateAttribute},
+      {"attribute/delete", DeleteAttribute},
+      {"attribute/move", MoveAttribute},
+      {"value/insert", InsertValue},
+      {"value/delete", DeleteValue},
+      {"value/update", UpdateValue},
+      {"scale/groups", SetGroups},
+      {"scale/order", SetOrder},
+      {"scale/reverse", ReverseValues},
+      {"option/add", AddOption},
+      {"option/update", UpdateOption},
+      {"option/delete", DeleteOption},
+      {"option/value", SetOptionValue},
+      {"settings", SetSettings},
+  };
+  return Table;
+}
+
+const std::vector<std::string>& Reads() {
+  static const std::vector<std::string> Table = {"state", "function", "projection", "options",
+                                                 "status", "whatif", "export"};
+  return Table;
+}
+
+const std::vector<std::string>& SessionChanges() {
+  static const std::vector<std::string> Table = {"undo", "redo", "save", "import"};
+  return Table;
+}
+
+bool Contains(const std::vector<std::string>& V, const std::string& S) {
+  return std::find(V.begin(), V.end(), S) != V.end();
+}
+
+TApiResponse Ok(const json& J) { return {200, Dump(J), "application/json", {}}; }
+
+}  // namespace
+
+bool TEditorApi::IsRead(const std::string& Path) { return Contains(Reads(), Path); }
+
+bool TEditorApi::IsChange(const std::string& Path) {
+  return Changes().count(Path) > 0 || Contains(SessionChanges(), Path);
+}
+
+TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
+  try {
+    if (!IsRead(Path)) {
+      return IsChange(Path) ? Error(405, Format(msg::kServeNotFound, "GET", "/api/" + Path))
+                            : Error(404, Format(msg::kServeNotFound, "GET", "/api/" + Path));
+    }
+    TZolmModel& M = FSession.Model();
+    if (Path == "state") return Ok(StateJson(FSession));
+    if (Path == "function") return Ok(FunctionJson(M, AttByNumber(M, QueryInt(Query, "att"))));
+    if (Path == "projection") return Ok(ProjectionJson(M, Query));
+    if (Path == "options") return Ok(OptionsJson(M));
+    if (Path == "status") return Ok(StatusJson(M));
+    if (Path == "whatif") return Ok(WhatIfJson(M, Query));
+    // export
+    auto It = Query.find("format");
+    const std::string F = It == Query.end() ? "" : It->second;
+    if (!IsModelFormat(F) && !IsExportFormat(F)) Refuse(400, Format(msg::kServeBadFormat, F));
+    const std::string Ext = F == "tree" ? "tab" : F;
+    std::string Base = M.ModelName().empty() ? "model" : M.ModelName();
+    for (char& C : Base) {
+      if (C == '/' || C == '\\' || C == '"' || static_cast<unsigned char>(C) < 32) C = '_';
+    }
+    return {200, WriteModelText(M, F), "text/plain; charset=utf-8", Base + "." + Ext};
+  } catch (const EApiError& E) {
+    return Error(E.Status(), E.what());
+  } catch (const std::exception& E) {
+    return Error(422, E.what());
+  }
+}
+
+TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) {
+  try {
+    if (!IsChange(Path)) {
+      return IsRead(Path) ? Error(405, Format(msg::kServeNotFound, "POST", "/api/" + Path))
+                          : Error(404, Format(msg::kServeNotFound, "POST", "/api/" + Path));
+    }
+    json J;
+    try {
+      J = Body.empty() ? json::object() : json::parse(Body);
+    } catch (const json::parse_error& E) {
+      return Error(400, Format(msg::kServeMalformedJson, std::string(E.what())));
+    }
+    if (!J.is_object()) return Error(400, Format(msg::kServeMalformedJson, std::string("an object is expected")));
+    if (Path == "undo") {
+      if (!FSession.Undo()) return Error(422, std::string(msg::kServeNothingToUndo));
+    } else if (Path == "redo") {
+      if (!FSession.Redo()) return Error(422, std::string(msg::kServeNothingToRedo));
+    } else if (Path == "save") {
+      FSession.Save();
+    } else if (Path == "import") {
+      const std::string F = StrField(J, "format");
+      if (!IsModelFormat(F)) Refuse(400, Format(msg::kServeBadFormat, F));
+      FSession.Import(StrField(J, "text"), F);
+    } else {
+      const TChange& Change = Changes().at(Path);
+      FSession.Edit([&](TZolmModel& M) { Change(M, J); });
+    }
+    return Ok(StateJson(FSession));
+  } catch (const EApiError& E) {
+    return Error(E.Status(), E.what());
+  } catch (const json::exception& E) {
+    // A field of the wrong type met by a json accessor.
+    return Error(400, Format(msg::kServeMalformedJson, std::string(E.what())));
+  } catch (const std::exception& E) {
+    return Error(422, E.what());
+  }
+}
+
+}  // namespace zolm

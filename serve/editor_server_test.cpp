@@ -1,0 +1,567 @@
+// The editor's HTTP API, driven through the HTTP library's client against a server started in
+// this process on a free port, over copies of the bundled example.
+#include "serve/editor_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "model/model.h"
+#include "serve/edit_session.h"
+#include "tests/temp_dir.h"
+
+namespace zolm {
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(ZOLM_TEST_DATA) / ".." / ".." / "examples";
+
+std::string ReadAll(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+struct TReply {
+  int Status = 0;
+  json Body;
+  std::string Raw;
+};
+
+class EditorServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(true); }
+  void TearDown() override { StopServer(); }
+
+  // A server on the example's copies (made once per test) with or without the data file.
+  void Start(bool WithData) {
+    fs::copy_file(kExamples / "supplier.zlm", Dir.File("supplier.zlm"), fs::copy_options::skip_existing);
+    fs::copy_file(kExamples / "suppliers.tab", Dir.File("suppliers.tab"), fs::copy_options::skip_existing);
+    Session = std::make_unique<TEditSession>(Dir.File("supplier.zlm"), WithData ? Dir.File("suppliers.tab") : "");
+    TServeOptions O;
+    O.Port = 0;
+    O.MaxBody = 256 * 1024;
+    Server = std::make_unique<TEditorServer>(*Session, O);
+    Port = Server->Bind();
+    Thread = std::thread([this] { Server->Run(); });
+    Client = std::make_unique<httplib::Client>("127.0.0.1", Port);
+    Client->set_read_timeout(30, 0);
+  }
+  void StopServer() {
+    if (Server) Server->Stop();
+    if (Thread.joinable()) Thread.join();
+    Client.reset();
+    Server.reset();
+    Session.reset();
+  }
+
+  httplib::Headers Token() const { return {{"X-Zolm-Token", Server->Token()}}; }
+
+  static TReply Parse(const httplib::Result& R) {
+    TReply Out;
+    if (!R) return Out;
+    Out.Status = R->status;
+    Out.Raw = R->body;
+    Out.Body = json::parse(R->body, nullptr, false);
+    return Out;
+  }
+  TReply Get(const std::string& Path) { return Parse(Client->Get(("/api/" + Path).c_str(), Token())); }
+  TReply Post(const std::string& Path, const json& Body) {
+    return Parse(Client->Post(("/api/" + Path).c_str(), Token(), Body.dump(), "application/json"));
+  }
+  TReply PostRaw(const std::string& Path, const std::string& Body) {
+    return Parse(Client->Post(("/api/" + Path).c_str(), Token(), Body, "application/json"));
+  }
+  // The whole model as model-file text: what "unchanged" is measured by.
+  std::string ModelText() { return Get("export?format=zlm").Raw; }
+  json Options() { return Get("options").Body; }
+  // Attribute number by name (first in pre-order).
+  int Att(const std::string& Name) {
+    const json State = Get("state").Body;
+    for (const json& A : State["tree"]) {
+      if (A["name"] == Name) return A["id"];
+    }
+    ADD_FAILURE() << "no attribute " << Name << " in " << Get("state").Raw.substr(0, 300);
+    return -1;
+  }
+  // The evaluated text of the top attribute for every option.
+  std::vector<std::string> TopValues() {
+    std::vector<std::string> V;
+    const json O = Options();
+    for (const json& Opt : O["options"]) V.push_back(Opt["values"][0]["text"]);
+    return V;
+  }
+
+  test::TTempDir Dir;
+  std::unique_ptr<TEditSession> Session;
+  std::unique_ptr<TEditorServer> Server;
+  std::unique_ptr<httplib::Client> Client;
+  std::thread Thread;
+  int Port = 0;
+};
+
+TEST_F(EditorServerTest, RefusesRequestsWithoutTheTokenOrFromForeignHosts) {
+  struct Case {
+    const char* Method;
+    std::string Path;
+    httplib::Headers Headers;
+    int Status;
+  };
+  const std::string Good = Server->Token();
+  const std::string Wrong = (Good[0] == '0' ? "1" : "0") + Good.substr(1);
+  const std::vector<Case> Cases = {
+      {"GET", "/api/state", {}, 403},
+      {"GET", "/api/state", {{"X-Zolm-Token", Wrong}}, 403},
+      {"GET", "/api/state", {{"X-Zolm-Token", Good + "0"}}, 403},
+      {"POST", "/api/option/add", {}, 403},
+      {"POST", "/api/save", {{"X-Zolm-Token", ""}}, 403},
+      {"GET", "/", {}, 403},
+      {"GET", "/?token=wrong", {}, 403},
+      {"GET", "/api/state", {{"X-Zolm-Token", Good}, {"Host", "evil.example:80"}}, 403},
+      {"GET", "/?token=" + Good, {{"Host", "attacker.test"}}, 403},
+      {"GET", "/api/state", {{"X-Zolm-Token", Good}}, 200},
+      {"GET", "/api/state", {{"X-Zolm-Token", Good}, {"Host", "localhost:1"}}, 200},
+  };
+  for (const Case& C : Cases) {
+    httplib::Result R = std::string(C.Method) == "GET"
+                            ? Client->Get(C.Path.c_str(), C.Headers)
+                            : Client->Post(C.Path.c_str(), C.Headers, "{\"name\":\"X\"}", "application/json");
+    ASSERT_TRUE(R) << C.Path;
+    EXPECT_EQ(R->status, C.Status) << C.Method << " " << C.Path << " case " << (&C - Cases.data());
+  }
+  EXPECT_FALSE(Session->Dirty());
+  EXPECT_EQ(Session->Model().OptionCount(), 12);
+}
+
+TEST_F(EditorServerTest, ServesThePageWithTheTokenAndItsFiles) {
+  httplib::Result Page = Client->Get(("/?token=" + Server->Token()).c_str());
+  ASSERT_TRUE(Page);
+  EXPECT_EQ(Page->status, 200);
+  EXPECT_NE(Page->body.find(Server->Token()), std::string::npos);
+  EXPECT_EQ(Page->body.find("__ZOLM_TOKEN__"), std::string::npos);
+  EXPECT_TRUE(Page->has_header("Content-Security-Policy"));
+  for (const char* F : {"/app.js", "/style.css"}) {
+    httplib::Result R = Client->Get(F);
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->status, 200) << F;
+    EXPECT_FALSE(R->body.empty()) << F;
+  }
+  httplib::Result Missing = Client->Get("/nothing.js");
+  ASSERT_TRUE(Missing);
+  EXPECT_EQ(Missing->status, 404);
+}
+
+TEST_F(EditorServerTest, WrongMethodsAndUnknownPathsAreRefused) {
+  struct Case {
+    const char* Method;
+    const char* Path;
+    int Status;
+  };
+  for (const Case& C : std::vector<Case>{{"GET", "/api/rule", 405},
+                                         {"GET", "/api/save", 405},
+                                         {"POST", "/api/state", 405},
+                                         {"PUT", "/api/rule", 405},
+                                         {"DELETE", "/api/option/delete", 405},
+                                         {"GET", "/api/nothing", 404},
+                                         {"POST", "/api/nothing", 404}}) {
+    const std::string M = C.Method;
+    httplib::Result R = M == "GET"    ? Client->Get(C.Path, Token())
+                        : M == "POST" ? Client->Post(C.Path, Token(), "{}", "application/json")
+                        : M == "PUT"  ? Client->Put(C.Path, Token(), "{}", "application/json")
+                                      : Client->Delete(C.Path, Token());
+    ASSERT_TRUE(R) << C.Path;
+    EXPECT_EQ(R->status, C.Status) << M << " " << C.Path;
+    EXPECT_TRUE(json::parse(R->body, nullptr, false).contains("error")) << R->body;
+  }
+  EXPECT_FALSE(Session->Dirty());
+}
+
+TEST_F(EditorServerTest, MalformedOrOversizedRequestsLeaveTheModelUnchanged) {
+  const std::string Before = ModelText();
+  const int Cost = Att("Cost");
+  struct Case {
+    std::string Path, Body;
+    int Status;
+  };
+  const std::vector<Case> Cases = {
+      {"rule", "{", 400},
+      {"rule", "[1,2]", 400},
+      {"rule", "\"text\"", 400},
+      {"rule", "{\"att\":\"Cost\",\"rule\":0,\"low\":1}", 400},
+      {"rule", "{\"att\":" + std::to_string(Cost) + ",\"rule\":0}", 400},
+      {"option/add", "{\"name\":7}", 400},
+      {"option/value", "{\"option\":0,\"att\":2,\"values\":\"low\"}", 400},
+      {"function", "{\"att\":" + std::to_string(Cost) + ",\"useWeights\":\"yes\"}", 400},
+      {"import", "{\"format\":\"zlm\"}", 400},
+      {"option/add", "{\"name\":\"" + std::string(300 * 1024, 'x') + "\"}", 413},
+  };
+  for (const Case& C : Cases) {
+    TReply R = PostRaw(C.Path, C.Body);
+    EXPECT_EQ(R.Status, C.Status) << C.Path << " " << C.Body.substr(0, 60);
+    if (C.Status != 413) {
+      EXPECT_TRUE(R.Body.contains("error")) << R.Raw;
+    }
+  }
+  EXPECT_EQ(ModelText(), Before);
+  EXPECT_FALSE(Session->Dirty());
+  EXPECT_FALSE(Session->CanUndo());
+}
+
+TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
+  const int Top = Att("Supplier"), Cost = Att("Cost"), Price = Att("Unit price");
+  const std::string Before = ModelText();
+  struct Case {
+    std::string Path;
+    json Body;
+    int Status;
+  };
+  const std::vector<Case> Cases = {
+      {"rule", {{"att", Cost}, {"rule", 0}, {"low", 2}, {"high", 1}}, 422},
+      {"rule", {{"att", Cost}, {"rule", 0}, {"low", 0}, {"high", 3}}, 422},
+      {"rule", {{"att", Cost}, {"rule", 27}, {"low", 0}}, 404},
+      {"rule", {{"att", Price}, {"rule", 0}, {"low", 0}}, 422},
+      {"rule", {{"att", 999}, {"rule", 0}, {"low", 0}}, 404},
+      {"function", {{"att", Cost}, {"requiredWeights", {1, 2}}}, 422},
+      {"function", {{"att", Cost}, {"requiredWeights", {0, 0, 0}}}, 422},
+      {"function", {{"att", Cost}, {"requiredWeights", {1, -1, 2}}}, 422},
+      {"attribute/add", {{"parent", Cost}, {"name", "  "}}, 422},
+      {"attribute/update", {{"att", Price}, {"name", ""}}, 422},
+      {"attribute/delete", {{"att", -1}}, 404},
+      {"attribute/move", {{"att", Cost}, {"parent", Price}}, 422},
+      {"attribute/move", {{"att", Top}, {"parent", Cost}}, 422},
+      {"attribute/move", {{"att", Price}, {"offset", -1}}, 422},
+      {"value/insert", {{"att", Price}, {"index", 4}, {"name", "x"}}, 404},
+      {"value/delete", {{"att", Price}, {"index", 3}}, 404},
+      {"value/update", {{"att", Price}, {"index", 0}, {"name", ""}}, 422},
+      {"scale/groups", {{"att", Price}, {"groups", {"good", "", "bad"}}}, 422},
+      {"scale/groups", {{"att", Price}, {"groups", {"bad", "good"}}}, 400},
+      {"scale/order", {{"att", Price}, {"order", "sideways"}}, 400},
+      {"option/add", {{"name", "birch precision"}}, 422},
+      {"option/update", {{"option", 0}, {"name", "Elm Tooling"}}, 422},
+      {"option/update", {{"option", 12}, {"name", "New"}}, 404},
+      {"option/delete", {{"option", -1}}, 404},
+      {"option/value", {{"option", 0}, {"att", Cost}, {"values", {0}}}, 422},
+      {"option/value", {{"option", 0}, {"att", Price}, {"values", {3}}}, 404},
+      {"import", {{"format", "zlm"}, {"text", "<ZOLm><ATTRIBUTE>"}}, 422},
+      {"import", {{"format", "exe"}, {"text", ""}}, 400},
+      {"undo", json::object(), 422},
+      {"redo", json::object(), 422},
+  };
+  for (const Case& C : Cases) {
+    TReply R = Post(C.Path, C.Body);
+    EXPECT_EQ(R.Status, C.Status) << C.Path << " " << C.Body.dump();
+    EXPECT_TRUE(R.Body.contains("error") && !R.Body["error"].get<std::string>().empty()) << R.Raw;
+  }
+  EXPECT_EQ(ModelText(), Before);
+  EXPECT_FALSE(Session->Dirty());
+}
+
+TEST_F(EditorServerTest, DeletingTheLastValuesOfAnInputIsRefused) {
+  const int Price = Att("Unit price");
+  ASSERT_EQ(Post("value/delete", {{"att", Price}, {"index", 0}}).Status, 200);
+  const std::string Before = ModelText();
+  TReply R = Post("value/delete", {{"att", Price}, {"index", 0}});
+  EXPECT_EQ(R.Status, 422);
+  EXPECT_NE(R.Body["error"].get<std::string>().find("Unit price"), std::string::npos);
+  EXPECT_EQ(ModelText(), Before);
+}
+
+TEST_F(EditorServerTest, ARuleEditDerivesTheOpenRulesAndChangesTheEvaluation) {
+  const int Cost = Att("Cost");
+  json F = Get("function?att=" + std::to_string(Cost)).Body;
+  ASSERT_EQ(F["rules"].size(), 27u);
+  ASSERT_EQ(F["inputs"].size(), 3u);
+  const std::vector<std::string> Before = TopValues();
+  // Changes of Cost's value per option name, against the loaded model.
+  const json Original = Options();
+  auto CostChanges = [&]() {
+    std::map<std::string, std::string> Out;
+    const json Now = Options();
+    for (std::size_t o = 0; o < Now["options"].size(); ++o) {
+      const json& Text = Now["options"][o]["values"][Cost]["text"];
+      if (Text != Original["options"][o]["values"][Cost]["text"]) Out[Now["options"][o]["name"]] = Text;
+    }
+    return Out;
+  };
+  // Rule 22 (inputs low, standard, medium) becomes open: consistency bounds it by the entered
+  // rules below it ("medium") and above it ("low"), and the two options it covers get both.
+  ASSERT_EQ(Post("rule", {{"att", Cost}, {"rule", 22}, {"clear", true}}).Status, 200);
+  F = Get("function?att=" + std::to_string(Cost)).Body;
+  EXPECT_FALSE(F["rules"][22]["entered"]);
+  EXPECT_EQ(F["rules"][22]["low"], 1);
+  EXPECT_EQ(F["rules"][22]["high"], 2);
+  using TChanges = std::map<std::string, std::string>;
+  EXPECT_EQ(CostChanges(), (TChanges{{"Dunmore Castings", "medium; low"}, {"Larch & Sons", "medium; low"}}));
+  // Lowering rule 25 (low, favourable, medium), above it, narrows the derived rule too.
+  ASSERT_EQ(Post("rule", {{"att", Cost}, {"rule", 25}, {"low", 1}, {"high", 1}}).Status, 200);
+  F = Get("function?att=" + std::to_string(Cost)).Body;
+  EXPECT_TRUE(F["rules"][25]["entered"]);
+  EXPECT_EQ(F["rules"][22]["low"], 1);
+  EXPECT_EQ(F["rules"][22]["high"], 1);
+  EXPECT_EQ(F["inconsistent"], 0);
+  EXPECT_EQ(CostChanges(), (TChanges{{"Dunmore Castings", "medium"},
+                                     {"Fairfield Parts", "medium"},
+                                     {"Juniper Fabrication", "medium"},
+                                     {"Larch & Sons", "medium"}}));
+  // Undo twice gives the loaded model back; redo re-applies.
+  const std::vector<std::string> After = TopValues();
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(TopValues(), Before);
+  EXPECT_FALSE(Get("state").Body["canUndo"]);
+  ASSERT_EQ(Post("redo", json::object()).Status, 200);
+  ASSERT_EQ(Post("redo", json::object()).Status, 200);
+  EXPECT_EQ(TopValues(), After);
+}
+
+TEST_F(EditorServerTest, AnInconsistentRuleIsMarked) {
+  const int Cost = Att("Cost");
+  // Rule 26 (every input at its best) entered as the worst value contradicts rule 0..25.
+  ASSERT_EQ(Post("rule", {{"att", Cost}, {"rule", 26}, {"low", 0}}).Status, 200);
+  json F = Get("function?att=" + std::to_string(Cost)).Body;
+  EXPECT_FALSE(F["rules"][26]["consistent"]);
+  EXPECT_GT(F["inconsistent"].get<int>(), 0);
+  bool Reported = false;
+  for (const json& L : F["report"]) Reported = Reported || L.get<std::string>().find("inconsistent") != std::string::npos;
+  EXPECT_TRUE(Reported);
+  json S = Get("status").Body;
+  bool Listed = false;
+  for (const json& Fn : S["functions"]) Listed = Listed || (Fn["id"] == Cost && Fn["inconsistent"].get<int>() > 0);
+  EXPECT_TRUE(Listed);
+}
+
+TEST_F(EditorServerTest, WeightsAndFlagsOfAFunction) {
+  const int Cost = Att("Cost");
+  json F = Get("function?att=" + std::to_string(Cost)).Body;
+  ASSERT_EQ(F["actualWeights"].size(), 3u);
+  double Sum = 0;
+  for (const json& W : F["actualWeights"]) Sum += W.get<double>();
+  EXPECT_NEAR(Sum, 100, 1e-6);
+  ASSERT_EQ(Post("function", {{"att", Cost}, {"requiredWeights", {2, 1, 1}}, {"useWeights", true}}).Status, 200);
+  F = Get("function?att=" + std::to_string(Cost)).Body;
+  EXPECT_NEAR(F["requiredWeights"][0].get<double>(), 50, 1e-9);
+  EXPECT_NEAR(F["requiredWeights"][1].get<double>(), 25, 1e-9);
+  EXPECT_TRUE(F["useWeights"]);
+}
+
+TEST_F(EditorServerTest, ProjectionIsTheRuleGridOfTwoInputs) {
+  const int Cost = Att("Cost");
+  json P = Get("projection?att=" + std::to_string(Cost) + "&row=0&col=2&fix=0,1,0").Body;
+  json F = Get("function?att=" + std::to_string(Cost)).Body;
+  ASSERT_EQ(P["grid"].size(), 3u);
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(P["grid"][r].size(), 3u);
+    for (int c = 0; c < 3; ++c) {
+      const json& Rule = F["rules"][r * 9 + 1 * 3 + c];
+      EXPECT_EQ(P["grid"][r][c]["low"], Rule["low"]);
+      EXPECT_EQ(P["grid"][r][c]["high"], Rule["high"]);
+    }
+  }
+  for (const std::string Q : {"row=0&col=0&fix=0,0,0", "row=0&col=3", "row=0&col=1&fix=0,0,5"}) {
+    EXPECT_EQ(Get("projection?att=" + std::to_string(Cost) + "&" + Q).Status, 422) << Q;
+  }
+  EXPECT_EQ(Get("projection?att=" + std::to_string(Cost) + "&row=x&col=1").Status, 400);
+  EXPECT_EQ(Get("projection?att=" + std::to_string(Att("Unit price")) + "&row=0&col=1").Status, 422);
+}
+
+TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
+  const int Cost = Att("Cost"), Price = Att("Unit price");
+  const json Before = Options();
+  auto Values = [](const json& O) {
+    std::vector<std::string> V;
+    for (const json& Opt : O["options"]) {
+      for (const json& C : Opt["values"]) V.push_back(C["text"]);
+    }
+    return V;
+  };
+  // An input moved within its parent: the rule table follows, no value changes.
+  ASSERT_EQ(Post("attribute/move", {{"att", Price}, {"offset", 2}}).Status, 200);
+  json State = Get("state").Body;
+  EXPECT_EQ(State["tree"][Cost]["inputs"].size(), 3u);
+  EXPECT_EQ(State["tree"][Cost + 3]["name"], "Unit price");
+  // A new input with undefined values does not change any value either.
+  ASSERT_EQ(Post("attribute/add", {{"parent", Cost}, {"name", "Currency risk"}}).Status, 200);
+  json F = Get("function?att=" + std::to_string(Cost)).Body;
+  EXPECT_EQ(F["rules"].size(), 54u);
+  EXPECT_EQ(F["inputs"][3]["name"], "Currency risk");
+  // A value inserted into an input's scale: the rules follow, the option values keep their names.
+  ASSERT_EQ(Post("value/insert", {{"att", Att("Payment terms")}, {"index", 1}, {"name", "fair"}}).Status, 200);
+  EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 72u);
+  json After = Options();
+  // Compare by attribute name: the tree order changed.
+  auto ByName = [](const json& O) {
+    std::map<std::string, std::vector<std::string>> M;
+    for (std::size_t a = 0; a < O["attributes"].size(); ++a) {
+      for (const json& Opt : O["options"]) M[O["attributes"][a]["name"]].push_back(Opt["values"][a]["text"]);
+    }
+    M.erase("Currency risk");
+    return M;
+  };
+  EXPECT_EQ(ByName(After), ByName(Before));
+  // Renaming, then deleting the new input.
+  ASSERT_EQ(Post("attribute/update", {{"att", Cost + 4}, {"name", "FX risk"}, {"description", "d"}}).Status, 200);
+  EXPECT_EQ(Get("state").Body["tree"][Cost + 4]["name"], "FX risk");
+  ASSERT_EQ(Post("attribute/delete", {{"att", Cost + 4}}).Status, 200);
+  EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 36u);
+  EXPECT_EQ(ByName(Options()), ByName(Before));
+  (void)Values;
+}
+
+TEST_F(EditorServerTest, AttributeMovedToAnotherParent) {
+  const int Cost = Att("Cost"), Quality = Att("Quality"), Logistics = Att("Logistics cost");
+  const std::size_t QualityInputs = Get("state").Body["tree"][Quality]["inputs"].size();
+  ASSERT_EQ(Post("attribute/move", {{"att", Logistics}, {"parent", Quality}}).Status, 200);
+  json State = Get("state").Body;
+  EXPECT_EQ(State["tree"][Cost]["inputs"].size(), 2u);
+  const int NewQuality = Att("Quality");
+  EXPECT_EQ(State["tree"][NewQuality]["inputs"].size(), QualityInputs + 1);
+  EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 9u);
+}
+
+TEST_F(EditorServerTest, ScaleValuesGroupsAndOrder) {
+  const int Price = Att("Unit price"), Cost = Att("Cost");
+  ASSERT_EQ(Post("value/update", {{"att", Price}, {"index", 1}, {"name", "market"}, {"description", "as others"}}).Status, 200);
+  json S = Get("state").Body["tree"][Price]["scale"];
+  EXPECT_EQ(S["values"][1]["name"], "market");
+  EXPECT_EQ(S["values"][1]["description"], "as others");
+  ASSERT_EQ(Post("scale/groups", {{"att", Price}, {"groups", {"bad", "bad", ""}}}).Status, 200);
+  S = Get("state").Body["tree"][Price]["scale"];
+  EXPECT_EQ(S["values"][0]["group"], "bad");
+  EXPECT_EQ(S["values"][1]["group"], "bad");
+  EXPECT_EQ(S["values"][2]["group"], "");
+  // Reversing the values keeps every option's value by name and the evaluation.
+  const std::vector<std::string> Top = TopValues();
+  ASSERT_EQ(Post("scale/reverse", json::object({{"att", Price}})).Status, 200);
+  S = Get("state").Body["tree"][Price]["scale"];
+  EXPECT_EQ(S["values"][0]["name"], "low");
+  EXPECT_EQ(S["order"], "descending");
+  EXPECT_EQ(TopValues(), Top);
+  EXPECT_EQ(Options()["options"][0]["values"][Price]["text"], "market");
+  ASSERT_EQ(Post("scale/order", {{"att", Price}, {"order", "none"}}).Status, 200);
+  EXPECT_EQ(Get("state").Body["tree"][Price]["scale"]["order"], "none");
+  // Deleting a value of the attribute's own scale re-derives the rules that gave it.
+  ASSERT_EQ(Post("value/delete", {{"att", Cost}, {"index", 1}}).Status, 200);
+  json F = Get("function?att=" + std::to_string(Cost)).Body;
+  for (const json& R : F["rules"]) EXPECT_LE(R["high"].get<int>(), 1);
+}
+
+TEST_F(EditorServerTest, OptionsAreAddedEditedAndEvaluated) {
+  const int Price = Att("Unit price"), Terms = Att("Payment terms"), Logistics = Att("Logistics cost");
+  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+  json O = Options();
+  ASSERT_EQ(O["options"].size(), 13u);
+  EXPECT_EQ(O["options"][12]["name"], "Maple Works");
+  // Every basic value at its best: the top attribute becomes a single good value.
+  for (const json& A : O["attributes"]) {
+    if (!A["basic"]) continue;
+    const int Best = static_cast<int>(A["scale"]["values"].size()) - 1;
+    ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", A["id"]}, {"values", {Best}}}).Status, 200);
+  }
+  O = Options();
+  const json Top = O["options"][12]["values"][0];
+  EXPECT_EQ(Top["text"], "excellent");
+  EXPECT_EQ(Top["group"], "good");
+  EXPECT_DOUBLE_EQ(Top["t"].get<double>(), 1.0);
+  // A set and "any value".
+  ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Price}, {"values", {0, 2}}}).Status, 200);
+  ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Terms}, {"all", true}}).Status, 200);
+  ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Logistics}, {"values", json::array()}}).Status, 200);
+  O = Options();
+  EXPECT_EQ(O["options"][12]["values"][Price]["text"], "high; low");
+  EXPECT_EQ(O["options"][12]["values"][Terms]["text"], "*");
+  EXPECT_EQ(O["options"][12]["values"][Logistics]["text"], "");
+  ASSERT_EQ(Post("option/update", {{"option", 12}, {"name", "Maple Ltd"}}).Status, 200);
+  EXPECT_EQ(Get("state").Body["options"][12], "Maple Ltd");
+  ASSERT_EQ(Post("option/delete", {{"option", 0}}).Status, 200);
+  EXPECT_EQ(Get("state").Body["options"].size(), 12u);
+  EXPECT_EQ(Get("state").Body["options"][0], "Birch Precision");
+}
+
+TEST_F(EditorServerTest, WhatIfMovesEachBasicValueOneStep) {
+  json W = Get("whatif?option=0").Body;
+  ASSERT_TRUE(W.contains("rows")) << W.dump();
+  EXPECT_EQ(W["attribute"], "Supplier");
+  EXPECT_GE(W["rows"].size(), 4u);
+  for (const json& R : W["rows"]) {
+    EXPECT_TRUE(R["down"].is_null() || R["down"].is_string());
+    EXPECT_TRUE(R["up"].is_null() || R["up"].is_string());
+  }
+  EXPECT_EQ(Get("whatif?option=12").Status, 404);
+  EXPECT_EQ(Get("whatif").Status, 400);
+  EXPECT_FALSE(Session->Dirty());
+}
+
+TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {
+  for (const std::string F : {"zlm", "kel", "murn", "gml", "js", "tree"}) {
+    httplib::Result R = Client->Get(("/api/export?format=" + F).c_str(), Token());
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->status, 200) << F;
+    EXPECT_NE(R->body.find("Unit price"), std::string::npos) << F;
+    EXPECT_NE(R->get_header_value("Content-Disposition").find("attachment"), std::string::npos) << F;
+  }
+  EXPECT_EQ(Get("export?format=exe").Status, 400);
+  EXPECT_EQ(Get("export").Status, 400);
+  const std::string Kel = Client->Get("/api/export?format=kel", Token())->body;
+  ASSERT_EQ(Post("attribute/delete", {{"att", Att("Quality")}}).Status, 200);
+  ASSERT_EQ(Post("import", {{"format", "kel"}, {"text", Kel}}).Status, 200);
+  EXPECT_GE(Att("Quality"), 0);
+  EXPECT_EQ(Get("function?att=" + std::to_string(Att("Cost"))).Body["rules"].size(), 27u);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  json State = Get("state").Body;
+  for (const json& A : State["tree"]) EXPECT_NE(A["name"], "Quality");
+}
+
+TEST_F(EditorServerTest, SaveWritesBothFilesAtomicallyAndTheyReadBack) {
+  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+  ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Att("Unit price")}, {"values", {2}}}).Status, 200);
+  ASSERT_EQ(Post("rule", {{"att", Att("Cost")}, {"rule", 0}, {"low", 0}, {"high", 1}}).Status, 200);
+  EXPECT_TRUE(Get("state").Body["dirty"]);
+  const json Before = Options();
+  ASSERT_EQ(Post("save", json::object()).Status, 200);
+  EXPECT_FALSE(Get("state").Body["dirty"]);
+  // No temporary file is left beside the targets.
+  int Files = 0;
+  for (const auto& E : fs::directory_iterator(Dir.Path())) Files += E.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(Files, 2);
+  EXPECT_NE(ReadAll(Dir.File("suppliers.tab")).find("Maple Works"), std::string::npos);
+  EXPECT_EQ(ReadAll(Dir.File("supplier.zlm")).find("Maple Works"), std::string::npos);
+  // A new session on the saved files sees the same options and values.
+  StopServer();
+  Start(true);
+  const json Reloaded = Options();
+  // The data file writes an undefined value as "*", which evaluates the same.
+  auto Raw = [](const json& Cell) { return Cell["raw"] == "" ? json("*") : Cell["raw"]; };
+  ASSERT_EQ(Reloaded["options"].size(), Before["options"].size());
+  for (std::size_t o = 0; o < Before["options"].size(); ++o) {
+    EXPECT_EQ(Reloaded["options"][o]["name"], Before["options"][o]["name"]);
+    for (std::size_t a = 0; a < Before["attributes"].size(); ++a) {
+      EXPECT_EQ(Raw(Reloaded["options"][o]["values"][a]), Raw(Before["options"][o]["values"][a]))
+          << Before["options"][o]["name"] << " " << Before["attributes"][a]["name"];
+    }
+  }
+}
+
+TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {
+  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+  const std::string OldTab = ReadAll(Dir.File("suppliers.tab"));
+  fs::permissions(Dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  TReply R = Post("save", json::object());
+  fs::permissions(Dir.Path(), fs::perms::owner_all);
+  if (R.Status == 200) GTEST_SKIP() << "the folder stays writable (running as root)";
+  EXPECT_EQ(R.Status, 422);
+  EXPECT_NE(R.Body["error"].get<std::string>().find("suppliers.tab"), std::string::npos) << R.Raw;
+  EXPECT_TRUE(Get("state").Body["dirty"]);
+  EXPECT_EQ(ReadAll(Dir.File("suppliers.tab")), OldTab);
+}
+
+}  // namespace
+}  // namespace zolm

@@ -1,0 +1,31 @@
+// Model files of every format the editor opens and saves, chosen by name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zolm {
+
+class TZolmModel;
+
+// The formats the editor reads and writes ("zlm", "kel", "murn", "json") and the exports it
+// only writes ("gml", "js", "tree").
+bool IsModelFormat(std::string_view Format);
+bool IsExportFormat(std::string_view Format);
+// The format of a file by its extension (letter case ignored); "zlm" for anything unknown.
+std::string ModelFormatOfFile(const std::string& FileName);
+
+// Reads Bytes of a model file of Format into the fresh model AModel; links it. Reader warnings
+// are appended to Warnings. Errors are the readers' exceptions.
+void ReadModelText(TZolmModel& AModel, std::string_view Bytes, const std::string& Format,
+                   std::vector<std::string>& Warnings);
+// The whole model as the bytes of a file of Format (a model format or an export).
+std::string WriteModelText(TZolmModel& AModel, const std::string& Format);
+
+// The same with files; writing replaces the file atomically.
+void ReadModelFile(TZolmModel& AModel, const std::string& FileName,
+                   std::vector<std::string>& Warnings);
+void WriteModelFile(TZolmModel& AModel, const std::string& FileName);
+
+}  // namespace zolm

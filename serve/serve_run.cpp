@@ -1,0 +1,74 @@
+#include "serve/serve_run.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "serve/edit_session.h"
+
+extern char** environ;
+
+namespace zolm {
+
+namespace {
+
+// Starts the desktop's opener for Url without a shell; a missing opener is no error.
+void OpenBrowser(const std::string& Url) {
+  std::string Prog = "xdg-open";
+  char* Argv[] = {Prog.data(), const_cast<char*>(Url.c_str()), nullptr};
+  pid_t Pid = 0;
+  if (posix_spawnp(&Pid, Prog.c_str(), nullptr, nullptr, Argv, environ) == 0) {
+    // The opener returns at once; reap it in the background.
+    std::thread([Pid] { waitpid(Pid, nullptr, 0); }).detach();
+  }
+}
+
+}  // namespace
+
+void RunEditor(const std::string& ModelFile, const std::string& DataFile,
+               const TServeOptions& AOptions, bool AOpen, std::ostream& Out, std::ostream& Err) {
+  TEditSession Session(ModelFile, DataFile);
+  for (const std::string& W : Session.Warnings()) Err << "zolm: warning: " << W << '\n';
+
+  // SIGINT and SIGTERM are taken by a thread of their own (sigwait), so that stopping the
+  // server happens outside a signal handler. They are blocked before any other thread starts,
+  // and every thread inherits the mask.
+  sigset_t Stop;
+  sigemptyset(&Stop);
+  sigaddset(&Stop, SIGINT);
+  sigaddset(&Stop, SIGTERM);
+  sigset_t Old;
+  pthread_sigmask(SIG_BLOCK, &Stop, &Old);
+  // A background job starts with SIGINT ignored, and an ignored signal never reaches sigwait.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+
+  TEditorServer Server(Session, AOptions);
+  try {
+    Server.Bind();
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &Old, nullptr);
+    throw;
+  }
+  std::thread Waiter([&] {
+    int Sig = 0;
+    sigwait(&Stop, &Sig);
+    Server.Stop();
+  });
+  Out << Format(msg::kServeListening, Server.Url()) << '\n' << msg::kServeStop << std::endl;
+  if (AOpen) OpenBrowser(Server.Url());
+  Server.Run();
+  // Wakes the waiter when the server ended on its own.
+  pthread_kill(Waiter.native_handle(), SIGTERM);
+  Waiter.join();
+  pthread_sigmask(SIG_SETMASK, &Old, nullptr);
+  if (Session.Dirty()) Err << "zolm: warning: " << msg::kServeUnsaved << '\n';
+}
+
+}  // namespace zolm

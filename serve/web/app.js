@@ -1,0 +1,481 @@
+// The model editor: one page over the server's JSON API. Every change is a POST answered with
+// the new state; the views are then drawn again from fresh reads.
+"use strict";
+
+const token = document.querySelector('meta[name="zolm-token"]').content;
+const ui = { tab: "attribute", att: 0, whatifOption: 0, proj: null };
+let state = null;
+
+// ---- API ----
+
+async function api(method, path, body) {
+  const init = { method, headers: { "X-Zolm-Token": token } };
+  if (body !== undefined) {
+    init.headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(body);
+  }
+  const res = await fetch("/api/" + path, init);
+  const text = await res.text();
+  let data = null;
+  try { data = JSON.parse(text); } catch (e) { data = null; }
+  if (!res.ok) throw new Error((data && data.error) || (res.status + " " + res.statusText));
+  return data === null ? text : data;
+}
+
+function showError(msg) {
+  const box = document.getElementById("error");
+  box.textContent = msg;
+  box.hidden = !msg;
+}
+
+// A change: POST, then redraw everything from the new state. Errors are shown and the model
+// on the server stays as it was.
+async function change(path, body) {
+  try {
+    state = await api("POST", path, body || {});
+    showError("");
+  } catch (e) {
+    showError(e.message);
+  }
+  await redraw();
+}
+
+async function load() {
+  state = await api("GET", "state");
+  await redraw();
+}
+
+// ---- Helpers ----
+
+function el(tag, attrs, ...children) {
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) {
+    if (k === "class") e.className = v;
+    else if (k.startsWith("on")) e.addEventListener(k.slice(2), v);
+    else if (v !== null && v !== undefined && v !== false) e.setAttribute(k, v === true ? "" : v);
+  }
+  for (const c of children.flat()) {
+    if (c === null || c === undefined) continue;
+    e.append(c instanceof Node ? c : document.createTextNode(String(c)));
+  }
+  return e;
+}
+
+function att(id) { return state.tree[id]; }
+function valueName(scale, v) { return scale && scale.values[v] ? scale.values[v].name : "#" + v; }
+function intervalText(scale, low, high) {
+  return low === high ? valueName(scale, low) : valueName(scale, low) + " … " + valueName(scale, high);
+}
+// Background colour from bad (0, red) to good (1, green).
+function shade(t) {
+  if (t === null || t === undefined) return "";
+  return `hsl(${Math.round(t * 120)}, 65%, 82%)`;
+}
+function valueT(scale, v) {
+  const n = scale.values.length;
+  if (scale.order === "none" || n < 2) return null;
+  const t = v / (n - 1);
+  return scale.order === "descending" ? 1 - t : t;
+}
+function groupClass(g) { return g ? "group-" + g : ""; }
+
+// ---- Header and tree ----
+
+function drawHeader() {
+  document.getElementById("model-name").textContent = state.name || "Model editor";
+  document.title = (state.dirty ? "● " : "") + (state.name || "Model editor");
+  document.getElementById("dirty").hidden = !state.dirty;
+  document.getElementById("files").textContent =
+    [state.modelFile, state.dataFile].filter(Boolean).join(" · ");
+  document.getElementById("undo").disabled = !state.canUndo;
+  document.getElementById("redo").disabled = !state.canRedo;
+}
+
+function drawTree() {
+  const list = document.getElementById("tree");
+  list.replaceChildren();
+  if (ui.att >= state.tree.length) ui.att = Math.max(0, state.tree.length - 1);
+  for (const a of state.tree) {
+    const kind = a.function ? ` ${a.function.status}` : a.link >= 0 ? " linked" : "";
+    const li = el("li", {
+      class: a.id === ui.att ? "selected" : "",
+      style: `padding-left:${0.3 + a.depth * 1.1}rem`,
+      "data-att": a.id,
+      onclick: () => { ui.att = a.id; redraw(); },
+    }, a.name, el("span", { class: "kind" }, a.inputs.length ? `(${a.inputs.length})` : "", kind));
+    list.append(li);
+  }
+  const moveTo = document.getElementById("move-to");
+  moveTo.replaceChildren(el("option", { value: -1 }, "(top)"),
+    ...state.tree.map(a => el("option", { value: a.id }, "\u00a0".repeat(a.depth * 2) + a.name)));
+}
+
+// ---- Attribute and scale ----
+
+function drawAttribute() {
+  const tab = document.getElementById("tab-attribute");
+  tab.replaceChildren();
+  const a = att(ui.att);
+  if (!a) { tab.append(el("p", {}, "The model has no attributes yet: add one.")); return; }
+  const name = el("input", { id: "att-name", value: a.name, size: 30 });
+  const desc = el("input", { id: "att-description", value: a.description, size: 60 });
+  tab.append(el("div", { class: "panel" },
+    el("h2", {}, "Attribute"),
+    el("div", { class: "row" }, el("label", {}, "Name ", name),
+      el("button", { onclick: () => change("attribute/update", { att: a.id, name: name.value }) }, "Rename")),
+    el("div", { class: "row" }, el("label", {}, "Description ", desc),
+      el("button", { onclick: () => change("attribute/update", { att: a.id, description: desc.value }) }, "Set")),
+    a.link >= 0 ? el("p", { class: "muted" }, `Linked to ${att(a.link).name}: takes its values.`) : null,
+  ));
+  const s = a.scale;
+  if (!s) { tab.append(el("p", {}, "No scale.")); return; }
+  const order = el("select", { id: "scale-order", onchange: () => change("scale/order", { att: a.id, order: order.value }) },
+    ...["ascending", "descending", "none"].map(o => el("option", { value: o, selected: s.order === o }, o)));
+  const rows = s.values.map((v, i) => {
+    const vn = el("input", { value: v.name, size: 16, "aria-label": "value name" });
+    const vd = el("input", { value: v.description, size: 36, "aria-label": "value description" });
+    const group = el("select", { "aria-label": "group", onchange: () => {
+      const groups = s.values.map(x => x.group);
+      groups[i] = group.value;
+      change("scale/groups", { att: a.id, groups });
+    } }, ...[["", "—"], ["bad", "bad"], ["good", "good"]].map(([val, label]) =>
+      el("option", { value: val, selected: v.group === val }, label)));
+    return el("tr", { class: groupClass(v.group) },
+      el("td", { class: "num" }, i), el("td", {}, vn), el("td", {}, vd), el("td", {}, group),
+      el("td", {},
+        el("button", { onclick: () => change("value/update", { att: a.id, index: i, name: vn.value, description: vd.value }) }, "Set"),
+        el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, index: i, name: "new value" }) }, "Insert"),
+        el("button", { class: "danger", onclick: () => change("value/delete", { att: a.id, index: i }) }, "Delete")));
+  });
+  tab.append(el("div", { class: "panel" },
+    el("h2", {}, "Scale"),
+    el("div", { class: "row" }, el("label", {}, "Order ", order),
+      el("button", { onclick: () => change("scale/reverse", { att: a.id }) }, "Reverse values"),
+      el("button", { id: "add-value", onclick: () => change("value/insert", { att: a.id, index: s.values.length, name: "new value" }) }, "Add value")),
+    el("table", { id: "scale-table" },
+      el("tr", {}, el("th", {}, "#"), el("th", {}, "Value"), el("th", {}, "Description"), el("th", {}, "Group"), el("th", {}, "")),
+      rows),
+    el("p", { class: "legend" }, "Inserting and deleting values carries the rule tables and the options' values along.")));
+}
+
+// ---- Rules ----
+
+async function drawRules() {
+  const tab = document.getElementById("tab-rules");
+  const a = att(ui.att);
+  if (!a || !a.function) {
+    tab.replaceChildren(el("p", {}, "Select an aggregate attribute (one with inputs) to see its rules."));
+    return;
+  }
+  let f;
+  try { f = await api("GET", "function?att=" + a.id); } catch (e) { tab.replaceChildren(el("p", { class: "error" }, e.message)); return; }
+  const s = f.scale;
+  const choices = [];
+  for (let lo = 0; lo < s.values.length; ++lo)
+    for (let hi = lo; hi < s.values.length; ++hi) choices.push([lo, hi]);
+  const head = el("tr", {}, el("th", {}, "#"), ...f.inputs.map(i => el("th", {}, i.name)), el("th", {}, a.name), el("th", {}, "Set"));
+  const rows = f.rules.map((r, k) => {
+    const pick = el("select", { "data-rule": k, "aria-label": "rule value", onchange: () => {
+      if (pick.value === "") return change("rule", { att: a.id, rule: k, clear: true });
+      const [lo, hi] = pick.value.split(":").map(Number);
+      change("rule", { att: a.id, rule: k, low: lo, high: hi });
+    } },
+      el("option", { value: "", selected: !r.entered }, "(derived)"),
+      ...choices.map(([lo, hi]) => el("option", { value: lo + ":" + hi, selected: r.entered && lo === r.low && hi === r.high },
+        intervalText(s, lo, hi))));
+    const cls = [r.entered ? "entered" : "derived", r.consistent ? "" : "inconsistent"].join(" ");
+    return el("tr", { class: cls, "data-rule": k },
+      el("td", { class: "num" }, k + 1),
+      ...r.args.map((v, j) => el("td", { class: groupClass(f.inputs[j].scale.values[v].group) }, valueName(f.inputs[j].scale, v))),
+      el("td", { class: "value", style: `background:${shade(r.low === r.high ? valueT(s, r.low) : null)}` }, intervalText(s, r.low, r.high)),
+      el("td", {}, pick));
+  });
+  const weights = f.inputs.map((i, j) => {
+    const w = el("input", { type: "number", min: 0, step: "any", value: (+f.requiredWeights[j]).toFixed(1), size: 6, "data-weight": j });
+    return { i, w, row: el("tr", {}, el("td", {}, i.name), el("td", {}, w),
+      el("td", { class: "num" }, (+f.actualWeights[j] || 0).toFixed(1)),
+      el("td", { class: "num" }, (+f.normActualWeights[j] || 0).toFixed(1))) };
+  });
+  const useW = el("input", { type: "checkbox", id: "use-weights", checked: f.useWeights, disabled: !f.canUseWeights });
+  const useC = el("input", { type: "checkbox", id: "use-consist", checked: f.useConsist });
+  tab.replaceChildren(
+    el("div", { class: "panel" },
+      el("h2", {}, `Rules of ${a.name}`),
+      el("p", { class: "legend" }, f.summary, " · entered rules in bold, derived ones in grey italics, inconsistent ones marked red."),
+      el("table", { id: "rules-table" }, head, rows)),
+    el("div", { class: "panel" },
+      el("h2", {}, "Weights"),
+      el("table", { id: "weights-table" },
+        el("tr", {}, el("th", {}, "Input"), el("th", {}, "Required %"), el("th", {}, "Actual %"), el("th", {}, "Normalised %")),
+        weights.map(x => x.row)),
+      el("div", { class: "row" },
+        el("label", {}, useW, " derive open rules from the weights"),
+        el("label", {}, useC, " derive open rules by consistency"),
+        el("button", { id: "apply-weights", onclick: () => change("function", {
+          att: a.id, useWeights: useW.checked, useConsist: useC.checked,
+          requiredWeights: weights.map(x => Number(x.w.value)) }) }, "Apply"),
+        el("button", { title: "Mark every single-valued derived rule as entered", onclick: () => change("function", { att: a.id, enterAll: true }) }, "Enter derived"))),
+    el("div", { class: "panel" }, el("h2", {}, "Status"),
+      f.report.length ? el("ul", { class: "report" }, f.report.map(l => el("li", {}, l))) : el("p", {}, "Consistent and fully determined.")),
+    await projectionPanel(a, f));
+}
+
+async function projectionPanel(a, f) {
+  const panel = el("div", { class: "panel", id: "projection" }, el("h2", {}, "Projection"));
+  if (f.inputs.length < 2) return panel;
+  if (!ui.proj || ui.proj.att !== a.id) ui.proj = { att: a.id, row: 0, col: 1, fix: f.inputs.map(() => 0) };
+  const p = ui.proj;
+  const pickInput = (key) => el("select", { onchange: (e) => { p[key] = Number(e.target.value); drawRules(); } },
+    ...f.inputs.map((i, j) => el("option", { value: j, selected: p[key] === j }, i.name)));
+  const fixes = f.inputs.map((i, j) => (j === p.row || j === p.col) ? null :
+    el("label", {}, i.name + " = ", el("select", { onchange: (e) => { p.fix[j] = Number(e.target.value); drawRules(); } },
+      ...i.scale.values.map((v, k) => el("option", { value: k, selected: p.fix[j] === k }, v.name)))));
+  panel.append(el("div", { class: "row" }, "Rows ", pickInput("row"), " columns ", pickInput("col"), ...fixes));
+  if (p.row === p.col) return panel;
+  try {
+    const g = await api("GET", `projection?att=${a.id}&row=${p.row}&col=${p.col}&fix=${p.fix.join(",")}`);
+    panel.append(el("table", { id: "projection-grid" },
+      el("tr", {}, el("th", {}, `${g.rowName} \\ ${g.colName}`), ...g.col.values.map(v => el("th", {}, v.name))),
+      g.grid.map((line, r) => el("tr", {}, el("th", {}, g.row.values[r].name),
+        line.map(c => el("td", { style: `background:${shade(c.low === c.high ? valueT(g.scale, c.low) : null)}`, class: c.entered ? "" : "muted" },
+          intervalText(g.scale, c.low, c.high)))))));
+  } catch (e) {
+    panel.append(el("p", { class: "error" }, e.message));
+  }
+  return panel;
+}
+
+// ---- Options ----
+
+function cellView(c) {
+  return el("span", { class: "cell " + groupClass(c.group), style: `background:${shade(c.t)}` }, c.text === "" ? "(undefined)" : c.text);
+}
+
+async function drawOptions() {
+  const tab = document.getElementById("tab-options");
+  const o = await api("GET", "options");
+  const newName = el("input", { id: "new-option", placeholder: "New option name" });
+  const head = el("tr", {}, el("th", {}, "Attribute"), o.options.map((opt, k) => {
+    const name = el("input", { value: opt.name, size: 14, "aria-label": "option name", "data-option": k });
+    name.addEventListener("change", () => change("option/update", { option: k, name: name.value }));
+    return el("th", {}, name, el("button", { class: "danger", title: "Delete this option", onclick: () => change("option/delete", { option: k }) }, "×"));
+  }));
+  const rows = o.attributes.map((a, i) => el("tr", {},
+    el("td", { class: "att " + (a.basic ? "" : "aggregate"), style: `padding-left:${0.4 + a.depth}rem` }, a.name),
+    o.options.map((opt, k) => {
+      const c = opt.values[i];
+      if (!a.basic || a.linked || !a.scale) return el("td", { "data-att": a.id, "data-option": k }, cellView(c));
+      const single = c.values.length === 1 && c.raw !== "" && c.raw !== "*" ? String(c.values[0]) : null;
+      const sel = el("select", { "data-att": a.id, "data-option": k, "aria-label": `${a.name} of ${opt.name}`,
+        style: `background:${shade(c.t)}`, onchange: () => {
+          if (sel.value === "*") change("option/value", { option: k, att: a.id, all: true });
+          else if (sel.value === "") change("option/value", { option: k, att: a.id, values: [] });
+          else if (sel.value !== "set") change("option/value", { option: k, att: a.id, values: [Number(sel.value)] });
+        } },
+        el("option", { value: "", selected: c.raw === "" }, "(undefined)"),
+        el("option", { value: "*", selected: c.raw === "*" }, "* any"),
+        single === null && c.raw !== "" && c.raw !== "*" ? el("option", { value: "set", selected: true }, c.text) : null,
+        ...a.scale.values.map((v, k2) => el("option", { value: k2, selected: single === String(k2) }, v.name)));
+      return el("td", {}, sel);
+    })));
+  tab.replaceChildren(el("div", { class: "panel" },
+    el("h2", {}, "Options"),
+    el("div", { class: "row" }, newName, el("button", { id: "add-option", onclick: () => change("option/add", { name: newName.value }) }, "Add option")),
+    el("p", { class: "legend" }, "Values are coloured from bad (red) to good (green); evaluated attributes in bold follow at once."),
+    el("table", { class: "options-table", id: "options-table" }, head, rows)));
+}
+
+// A picture of the options side by side: the top attribute and its inputs.
+async function drawChart() {
+  const tab = document.getElementById("tab-chart");
+  const o = await api("GET", "options");
+  const cols = o.attributes.filter(a => a.depth <= 1);
+  const idx = cols.map(c => o.attributes.indexOf(c));
+  const cw = 120, rh = 26, lw = 190, top = 34;
+  const w = lw + cw * cols.length + 10, h = top + rh * o.options.length + 10;
+  const ns = "http://www.w3.org/2000/svg";
+  const svg = document.createElementNS(ns, "svg");
+  svg.setAttribute("width", w); svg.setAttribute("height", h); svg.setAttribute("id", "chart-svg");
+  svg.setAttribute("viewBox", `0 0 ${w} ${h}`);
+  const add = (tag, attrs, text) => {
+    const e = document.createElementNS(ns, tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    if (text !== undefined) e.textContent = text;
+    svg.append(e);
+  };
+  cols.forEach((c, j) => add("text", { x: lw + j * cw + cw / 2, y: 20, "text-anchor": "middle", "font-weight": j === 0 ? 700 : 400, "font-size": 13 }, c.name));
+  o.options.forEach((opt, r) => {
+    const y = top + r * rh;
+    add("text", { x: lw - 8, y: y + 17, "text-anchor": "end", "font-size": 13 }, opt.name);
+    idx.forEach((ai, j) => {
+      const c = opt.values[ai];
+      add("rect", { x: lw + j * cw + 2, y: y + 2, width: cw - 4, height: rh - 4, rx: 3,
+        fill: c.t === null ? "#eee" : `hsl(${Math.round(c.t * 120)}, 65%, 78%)` });
+      add("text", { x: lw + j * cw + cw / 2, y: y + 17, "text-anchor": "middle", "font-size": 12 }, c.text || "(undefined)");
+    });
+  });
+  tab.replaceChildren(el("h2", {}, "Options compared"), svg);
+}
+
+async function drawWhatIf() {
+  const tab = document.getElementById("tab-whatif");
+  if (!state.options.length) { tab.replaceChildren(el("p", {}, "No options.")); return; }
+  if (ui.whatifOption >= state.options.length) ui.whatifOption = 0;
+  const pick = el("select", { id: "whatif-option", onchange: () => { ui.whatifOption = Number(pick.value); drawWhatIf(); } },
+    ...state.options.map((n, k) => el("option", { value: k, selected: k === ui.whatifOption }, n)));
+  const w = await api("GET", "whatif?option=" + ui.whatifOption);
+  const show = (v, base) => v === null ? el("span", { class: "muted" }, "—")
+    : el("span", { class: v === base ? "muted" : "" }, v);
+  tab.replaceChildren(el("h2", {}, "What if"),
+    el("div", { class: "row" }, "Option ", pick, ` : ${w.attribute} = `, cellView(w.value)),
+    el("p", { class: "legend" }, `The value of ${w.attribute} when one basic attribute moves one value down or up.`),
+    el("table", { id: "whatif-table" },
+      el("tr", {}, el("th", {}, "Attribute"), el("th", {}, "Value"), el("th", {}, "One value down"), el("th", {}, "One value up")),
+      w.rows.map(r => el("tr", {}, el("td", {}, r.name), el("td", {}, r.value),
+        el("td", {}, show(r.down, w.value.text)), el("td", {}, show(r.up, w.value.text))))));
+}
+
+async function drawStatus() {
+  const tab = document.getElementById("tab-status");
+  const s = await api("GET", "status");
+  tab.replaceChildren(el("h2", {}, "Status of the functions"),
+    el("table", { id: "status-table" },
+      el("tr", {}, el("th", {}, "Attribute"), el("th", {}, "Status"), el("th", {}, "Rules"), el("th", {}, "Findings")),
+      s.functions.map(f => el("tr", { class: f.inconsistent ? "inconsistent" : "" },
+        el("td", {}, el("a", { href: "#", onclick: (e) => { e.preventDefault(); ui.att = f.id; selectTab("rules"); } }, f.name)),
+        el("td", {}, f.status), el("td", {}, f.summary),
+        el("td", {}, f.report.length ? el("ul", { class: "report" }, f.report.map(l => el("li", {}, l))) : "—")))));
+}
+
+// ---- Tree drawing (SVG) ----
+
+function treeSvg() {
+  const ns = "http://www.w3.org/2000/svg";
+  const bw = 150, bh = 44, gx = 18, gy = 46;
+  const pos = {};
+  let leaf = 0;
+  const place = (a) => {
+    if (!a.inputs.length) { pos[a.id] = { x: leaf++ * (bw + gx), y: a.depth * (bh + gy) }; return; }
+    a.inputs.forEach(i => place(att(i)));
+    const xs = a.inputs.map(i => pos[i].x);
+    pos[a.id] = { x: (Math.min(...xs) + Math.max(...xs)) / 2, y: a.depth * (bh + gy) };
+  };
+  state.tree.filter(a => a.parent < 0).forEach(place);
+  const maxDepth = Math.max(0, ...state.tree.map(a => a.depth));
+  const w = Math.max(1, leaf) * (bw + gx) + 10, h = (maxDepth + 1) * (bh + gy) + 10;
+  const svg = document.createElementNS(ns, "svg");
+  svg.setAttribute("xmlns", ns);
+  svg.setAttribute("width", w); svg.setAttribute("height", h); svg.setAttribute("viewBox", `0 0 ${w} ${h}`);
+  const add = (tag, attrs, text) => {
+    const e = document.createElementNS(ns, tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    if (text !== undefined) e.textContent = text;
+    svg.append(e);
+    return e;
+  };
+  for (const a of state.tree) {
+    for (const i of a.inputs) add("line", { x1: pos[a.id].x + bw / 2 + 5, y1: pos[a.id].y + bh + 5, x2: pos[i].x + bw / 2 + 5, y2: pos[i].y + 5, stroke: "#999" });
+  }
+  for (const a of state.tree) {
+    const p = pos[a.id];
+    add("rect", { x: p.x + 5, y: p.y + 5, width: bw, height: bh, rx: 5, fill: a.inputs.length ? "#e8eef8" : "#fff", stroke: a.link >= 0 ? "#999" : "#2f6db5", "stroke-dasharray": a.link >= 0 ? "4 3" : "" });
+    add("text", { x: p.x + 5 + bw / 2, y: p.y + 22, "text-anchor": "middle", "font-size": 12, "font-weight": 600 }, a.name);
+    if (a.scale) {
+      const t = add("text", { x: p.x + 5 + bw / 2, y: p.y + 40, "text-anchor": "middle", "font-size": 10 });
+      a.scale.values.forEach((v, k) => {
+        const s = document.createElementNS(ns, "tspan");
+        s.setAttribute("fill", v.group === "bad" ? "#c0392b" : v.group === "good" ? "#1e8449" : "#444");
+        s.textContent = (k ? ", " : "") + v.name;
+        t.append(s);
+      });
+    }
+  }
+  return svg;
+}
+
+function drawDrawing() {
+  const tab = document.getElementById("tab-drawing");
+  tab.replaceChildren(el("h2", {}, "Attribute tree"), el("p", { class: "legend" }, "Bad values red, good values green; linked attributes dashed."), treeSvg());
+}
+
+// ---- Frame ----
+
+const drawers = { attribute: drawAttribute, rules: drawRules, options: drawOptions, chart: drawChart,
+  whatif: drawWhatIf, status: drawStatus, drawing: drawDrawing };
+
+function selectTab(name) {
+  ui.tab = name;
+  for (const b of document.querySelectorAll(".tabs button")) b.classList.toggle("active", b.dataset.tab === name);
+  for (const t of document.querySelectorAll(".tab")) t.hidden = t.id !== "tab-" + name;
+  redraw();
+}
+
+async function redraw() {
+  drawHeader();
+  drawTree();
+  try {
+    await drawers[ui.tab]();
+  } catch (e) {
+    showError(e.message);
+  }
+  document.body.dataset.ready = String(Date.now());
+}
+
+async function download() {
+  const format = document.getElementById("export-format").value;
+  let blob, name;
+  if (format === "svg") {
+    blob = new Blob([new XMLSerializer().serializeToString(treeSvg())], { type: "image/svg+xml" });
+    name = (state.name || "model") + ".svg";
+  } else {
+    const res = await fetch("/api/export?format=" + format, { headers: { "X-Zolm-Token": token } });
+    if (!res.ok) { showError((await res.json()).error); return; }
+    blob = await res.blob();
+    const m = /filename="([^"]+)"/.exec(res.headers.get("Content-Disposition") || "");
+    name = m ? m[1] : "model." + format;
+  }
+  const a = el("a", { href: URL.createObjectURL(blob), download: name });
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+function wire() {
+  for (const b of document.querySelectorAll(".tabs button")) b.addEventListener("click", () => selectTab(b.dataset.tab));
+  document.getElementById("undo").addEventListener("click", () => change("undo"));
+  document.getElementById("redo").addEventListener("click", () => change("redo"));
+  document.getElementById("save").addEventListener("click", () => change("save"));
+  document.getElementById("export").addEventListener("click", download);
+  document.getElementById("import").addEventListener("change", async (e) => {
+    const file = e.target.files[0];
+    if (!file) return;
+    const format = file.name.split(".").pop().toLowerCase();
+    await change("import", { format, text: await file.text() });
+    e.target.value = "";
+  });
+  const newName = () => document.getElementById("new-attribute").value;
+  document.getElementById("add-input").addEventListener("click", () => change("attribute/add", { parent: ui.att, name: newName() }));
+  document.getElementById("add-top").addEventListener("click", () => change("attribute/add", { parent: -1, name: newName() }));
+  document.getElementById("move-up").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: -1 }));
+  document.getElementById("move-down").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: 1 }));
+  document.getElementById("move-under").addEventListener("click", () =>
+    change("attribute/move", { att: ui.att, parent: Number(document.getElementById("move-to").value) }));
+  document.getElementById("delete-attribute").addEventListener("click", () => {
+    const a = att(ui.att);
+    if (a && confirm(`Delete "${a.name}" and everything below it?`)) change("attribute/delete", { att: ui.att });
+  });
+  document.addEventListener("keydown", (e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.target.tagName === "INPUT") return;
+    if (e.key === "z") { e.preventDefault(); change("undo"); }
+    if (e.key === "y") { e.preventDefault(); change("redo"); }
+    if (e.key === "s") { e.preventDefault(); change("save"); }
+  });
+  // Leaving with unsaved changes asks first.
+  window.addEventListener("beforeunload", (e) => {
+    if (state && state.dirty) { e.preventDefault(); e.returnValue = ""; }
+  });
+}
+
+wire();
+load().catch(e => showError(e.message));
