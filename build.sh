@@ -82,6 +82,8 @@ case "${1:-}" in
     for bin in build/bench/*/*_bench; do
       [ -x "$bin" ] && "$bin" "${@:2}"
     done
+    # End to end: the real executable on generated workloads.
+    tests/perf/bench_e2e.sh build/bench/ZOLmEval
     ;;
   *)
     sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
