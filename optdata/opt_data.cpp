@@ -666,6 +666,10 @@ void TZolmOptData::LoadFromCSVFile(const std::string& FN, TZolmModel* AModel) {
   LoadFromFile(FN, AModel, true);
 }
 
+std::size_t TZolmOptData::CsvLineToTabLineInPlace(char* P, std::size_t N) {
+  return CsvToTabInPlace(P, N);
+}
+
 std::string TZolmOptData::CsvLineToTabLine(std::string_view Line) {
   std::string out(Line);
   CsvToTabInPlace(out);

@@ -119,6 +119,8 @@ class TZolmOptData {
   // quote is dropped and flips the inside-quotes state, a comma outside
   // quotes becomes a tab.
   static std::string CsvLineToTabLine(std::string_view Line);
+  // The same in place for the N characters at P; returns the new length.
+  static std::size_t CsvLineToTabLineInPlace(char* P, std::size_t N);
 
   // Most cells a table holds physically by default (1 GiB of cells). A file
   // that would need more (a huge or sparse grid whose padding outgrows the

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <charconv>
 #include <optional>
 #include <ostream>
@@ -13,6 +15,7 @@
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/parallel.h"
 #include "foundation/textfile.h"
 #include "model/model.h"
 #include "modelfiles/model_file.h"
@@ -71,7 +74,10 @@ std::optional<int> OwnDescriptor(std::string_view Name) {
 // huge table is never held whole. Standard output is written through the
 // run's console stream, so the table takes its place among the progress
 // lines (and an in-memory run captures it like the log).
-void WriteTableToDescriptor(const TRunContext& Run, const TZolmOptData& Data, int Fd,
+// The text of a table, handed out piece by piece in order.
+using TTableText = std::function<void(const std::function<void(std::string_view)>&)>;
+
+void WriteTableToDescriptor(const TRunContext& Run, const TTableText& Text, int Fd,
                             const std::string& Name) {
   std::ostream& Out = Run.State.Out;
   std::string Buffer;
@@ -93,23 +99,49 @@ void WriteTableToDescriptor(const TRunContext& Run, const TZolmOptData& Data, in
     }
     Buffer.clear();
   };
-  Data.ForEachLine(Run.FileFormat.CsvFormat, [&](const std::string& Line) {
-    Buffer += Line;
-    Buffer += "\r\n";
+  Text([&](std::string_view Piece) {
+    Buffer += Piece;
     if (Buffer.size() >= (std::size_t{1} << 16)) Flush();
   });
   Flush();
+}
+
+// The general table's text: its lines, each ended by CR LF.
+TTableText GridText(const TZolmOptData& Data, bool Csv) {
+  return [&Data, Csv](const std::function<void(std::string_view)>& Out) {
+    Data.ForEachLine(Csv, [&](const std::string& Line) {
+      Out(Line);
+      Out("\r\n");
+    });
+  };
 }
 
 // Writes the table to the named file in the current delimiter format.
 void WriteTable(const TRunContext& Run, const TZolmOptData& Data, const std::string& Name) {
   const bool Csv = Run.FileFormat.CsvFormat;
   if (const std::optional<int> Fd = OwnDescriptor(Name)) {
-    WriteTableToDescriptor(Run, Data, *Fd, Name);
+    WriteTableToDescriptor(Run, GridText(Data, Csv), *Fd, Name);
   } else if (Csv) {
     Data.SaveToCSVFile(Name);
   } else {
     Data.SaveToTabFile(Name);
+  }
+}
+
+// The bulk path of WriteTable: the compact table streamed to the target.
+void WriteCompactTable(const TRunContext& Run, const TCompactOptions& Table,
+                       const std::string& Name) {
+  const bool Csv = Run.FileFormat.CsvFormat;
+  const int Threads = WorkerCount();
+  const TTableText Text = [&](const std::function<void(std::string_view)>& Out) {
+    Table.WriteTable(Csv, Threads, Out);
+  };
+  if (const std::optional<int> Fd = OwnDescriptor(Name)) {
+    WriteTableToDescriptor(Run, Text, *Fd, Name);
+  } else {
+    TextFileWriter W(Name);
+    Text([&W](std::string_view Piece) { W.Write(Piece); });
+    W.Commit();
   }
 }
 
@@ -120,13 +152,35 @@ void SaveOutput(TRunContext& Run, int Idx) {
   Log(Run, Format(msg::kSavingOptions, Name));
   Log(Run, Format(msg::kOutputFileFormat, Run.FileFormat.FormatSettingsText()));
 
-  TZolmOptData Data;
-  Data.LoadFromModel(&Run.Model);
   // The output may be standard output itself, written through another
   // handle: the log printed so far must stand before the table.
-  Run.State.Out.flush();
-  WriteTable(Run, Data, Name);
+  if (Run.Fast) {
+    Run.State.Out.flush();
+    WriteCompactTable(Run, *Run.Fast, Name);
+  } else {
+    TZolmOptData Data;
+    Data.LoadFromModel(&Run.Model);
+    Run.State.Out.flush();
+    WriteTable(Run, Data, Name);
+  }
   Log(Run, Format(msg::kSavedOptions, Run.Model.OptionCount()));
+}
+
+// The bulk path of LoadOptions, for models and files that fit the compact
+// table (see TCompactOptions): false, with the model as it was, otherwise.
+bool LoadOptionsCompact(TRunContext& Run, const std::string& Name) {
+  const int Threads = WorkerCount();
+  std::unique_ptr<TCompactOptions> Table =
+      TCompactOptions::TryLoadFile(Name, Run.Model, Run.FileFormat.CsvFormat, Threads);
+  if (!Table) return false;
+  if (!Table->Evaluate(Threads)) {
+    DeleteModelOptions(Run.Model);
+    return false;
+  }
+  Run.Fast = std::move(Table);
+  Log(Run, Format(msg::kLoadedOptions, Run.Model.OptionCount()));
+  Log(Run, Format(msg::kEvaluatedOptions, Run.Model.OptionCount()));
+  return true;
 }
 
 }  // namespace
@@ -158,6 +212,8 @@ void LoadOptions(TRunContext& Run) {
   const std::string Name = ExpandedFile(Run, 1);
   Log(Run, Format(msg::kLoadingOptions, Name));
   Log(Run, Format(msg::kInputFileFormat, Run.FileFormat.FormatSettingsText()));
+
+  if (LoadOptionsCompact(Run, Name)) return;
 
   TZolmOptData Data;
   if (Run.FileFormat.CsvFormat) {
