@@ -401,10 +401,14 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
     return r;
   };
   std::vector<TCellReader> readers;
+  bool sharedRows = false;
   auto lastOnly = [&] {
     for (std::size_t i = 0; i < readers.size(); ++i) {
       for (std::size_t j = i + 1; j < readers.size(); ++j) {
-        if (readers[j].Store >= 0 && readers[j].Store == readers[i].Store) readers[i].Store = -1;
+        if (readers[j].Store >= 0 && readers[j].Store == readers[i].Store) {
+          readers[i].Store = -1;
+          sharedRows = true;
+        }
       }
     }
   };
@@ -443,7 +447,11 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
     std::size_t col = 0;
     for (; !rest.empty(); ++col) {
       const std::string_view f = NextPiece(rest, '\t');
-      if (col >= fields) break;
+      if (col >= fields) {
+        // More fields than the header: the general table grows a column.
+        Event.Kind = TCellResult::Unfit;
+        return false;
+      }
       if (col == 0) {
         if (Names != nullptr) {
           Names->Text += f;
@@ -467,9 +475,11 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       }
       if (r.Store >= 0) table->SetCell(opt, r.Store, v);
     }
-    // A line with more or fewer fields than the header (or an empty line)
-    // makes a ragged grid, which the general table holds.
-    if (col != fields) {
+    if (col == 0 && Names != nullptr) Names->Ends.push_back(static_cast<std::uint32_t>(Names->Text.size()));
+    // Missing cells at the end of a line are undefined, as empty ones; only
+    // where two rows name one attribute does the general transfer tell them
+    // apart.
+    if (col < fields && sharedRows) {
       Event.Kind = TCellResult::Unfit;
       return false;
     }
