@@ -106,6 +106,9 @@ class TZolmOptData {
   // Hands the lines of the grid, tab-delimited or CSV, one by one to Sink
   // without holding them all (for writers of their own).
   void ForEachLine(bool Csv, const std::function<void(const std::string&)>& Sink) const;
+  // Hands the text of the grid, every line ended by CR LF, to Out in pieces
+  // of bounded size: not even one line is held whole.
+  void WriteGrid(bool Csv, const std::function<void(std::string_view)>& Out) const;
   void SaveToTabFile(const std::string& FN) const;
   void SaveToCSVFile(const std::string& FN) const;
 
@@ -176,9 +179,10 @@ class TZolmOptData {
   void ReserveRows(std::size_t ALines, std::size_t ABytes);
   void LoadFromFile(const std::string& FN, TZolmModel* AModel, bool Csv);
 
-  // Writes the grid line by line through Sink(line).
+  // Writes the grid through Sink(text, line end): each line whole, or in
+  // pieces of about FlushAt bytes, the last one with line end true.
   template <class Sink>
-  void EmitGrid(bool Csv, Sink&& Out) const;
+  void EmitGrid(bool Csv, std::size_t FlushAt, Sink&& Out) const;
 
   TZolmModel* FModel = nullptr;
   std::vector<std::string> FAttNames;

@@ -109,10 +109,7 @@ void WriteTableToDescriptor(const TRunContext& Run, const TTableText& Text, int 
 // The general table's text: its lines, each ended by CR LF.
 TTableText GridText(const TZolmOptData& Data, bool Csv) {
   return [&Data, Csv](const std::function<void(std::string_view)>& Out) {
-    Data.ForEachLine(Csv, [&](const std::string& Line) {
-      Out(Line);
-      Out("\r\n");
-    });
+    Data.WriteGrid(Csv, Out);
   };
 }
 
