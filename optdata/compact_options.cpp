@@ -181,6 +181,13 @@ enum class TCellResult { Ok, Error, Unfit };
 TCellResult ReadCell(const TCellReader& R, std::string_view F, std::uint8_t& Out) {
   Out = 0;
   if (R.Att == nullptr || F.empty() || F == "*") return TCellResult::Ok;
+  if (F.size() == 1 && R.Type != odtText) {
+    // The bulk of a numeric file: one digit, one value.
+    const int idx = F[0] - '0' - (R.Type == odtOne ? 1 : 0);
+    if (F[0] < '0' || F[0] > '9' || idx < 0 || idx >= R.Count) return TCellResult::Error;
+    Out = static_cast<std::uint8_t>(1u << idx);
+    return TCellResult::Ok;
+  }
   int last = -1;
   unsigned mask = 0;
   std::string_view rest = F;
