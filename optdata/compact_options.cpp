@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <unordered_set>
 
 #include "foundation/errors.h"
 #include "foundation/format.h"
@@ -243,12 +244,18 @@ struct TCompactOptions::Aggregate {
 
 void TCompactOptions::FreeCells::operator()(std::uint8_t* P) const { std::free(P); }
 
-bool TCompactOptions::Supports(TZolmModel& AModel) {
+bool TCompactOptions::Supports(const TZolmModel& AModel) {
   if (AModel.Root() == nullptr) return false;
-  AModel.LinkAttributes();
+  // Links join same-named attributes: with every name unique the model
+  // links nothing (the links a load made are gone after its relinking).
+  std::unordered_set<std::string> names;
   bool ok = true;
   AModel.ForEachAttribute([&](TZolmAttribute* att, int) {
     if (!ok) return;
+    if (!names.insert(att->GetName()).second) {
+      ok = false;
+      return;
+    }
     const TZolmScale* scale = att->Scale();
     if (att->Link() != nullptr || scale == nullptr || att->DiscreteScale() == nullptr ||
         scale->Count() < 1 || scale->Count() > 8) {

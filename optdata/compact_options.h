@@ -41,10 +41,11 @@ class TZolmModel;
 class TCompactOptions {
  public:
   // Whether the model's attributes fit the compact form: every attribute
-  // has a discrete scale of 1..8 values, no attribute is linked (the links
-  // are recomputed first), every aggregate attribute has a function that
-  // can be evaluated with its inputs.
-  static bool Supports(TZolmModel& AModel);
+  // has a discrete scale of 1..8 values and a name of its own (so nothing
+  // is linked), no attribute holds a link, every aggregate attribute has a
+  // function that can be evaluated with its inputs. The model is not
+  // changed.
+  static bool Supports(const TZolmModel& AModel);
 
   // A table of AOptions options, every cell undefined. Supports(AModel)
   // must hold.
