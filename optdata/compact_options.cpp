@@ -263,14 +263,12 @@ bool TCompactOptions::Supports(const TZolmModel& AModel) {
       return;
     }
     if (att->IsBasic()) return;
-    if (att->Funct() == nullptr) {
-      ok = false;
-      return;
-    }
     for (int b = 0; b < att->InpCount(); ++b) ok = ok && att->GetInputs(b) != nullptr;
-    if (!ok) return;
+    // Without a function, or one that cannot evaluate, an aggregate is
+    // undefined for every option.
+    if (!ok || att->Funct() == nullptr) return;
     const TFunctionEvaluator eval(*att->Funct());
-    ok = eval.Active() && eval.ArgCount() <= att->InpCount();
+    ok = !eval.Active() || eval.ArgCount() <= att->InpCount();
   });
   return ok;
 }
@@ -302,12 +300,13 @@ TCompactOptions::TCompactOptions(TZolmModel& AModel, std::size_t AOptions)
     TZolmAttribute* att = top.Att;
     stack.pop_back();
     // The model's root stands above the top attributes and holds no values.
-    if (att->IsBasic() || att == AModel.Root()) continue;
+    if (att->IsBasic() || att == AModel.Root() || att->Funct() == nullptr) continue;
     Aggregate a;
     a.Column = Column(att);
     a.Funct = att->Funct();
     a.OwnCount = att->Scale()->Count();
     const TFunctionEvaluator eval(*a.Funct);
+    if (!eval.Active()) continue;  // its cells stay undefined
     std::size_t size = 1;
     for (int b = 0; b < eval.ArgCount(); ++b) {
       const TZolmAttribute* input = att->GetInputs(b);
@@ -393,6 +392,9 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
     std::size_t n = 0;
     while (lines.Next(line)) ++n;
     lineCount[k] = n;
+    // The pages come back from the page cache when the part is parsed; a
+    // large file is not resident as a whole meanwhile.
+    file.Release(cuts[k], cuts[k + 1]);
   });
   if (!headerPlain || std::find(plain.begin(), plain.end(), 0) != plain.end()) return nullptr;
   std::vector<std::size_t> firstLine(parts + 1, 0);
@@ -527,6 +529,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       std::string buf;
       one.Next(line);
       readLine(line, k, buf, nullptr, events[k]);
+      file.Release(lineStart[k], lineStart[k + 1]);
     });
   }
   for (const TPartEvent& e : events) {
