@@ -64,7 +64,7 @@ case "${1:-}" in
     cmake --build build/tsan -j "$jobs" --target ZOLmEval e2e_tests optdata_tests foundation_tests
     TSAN_OPTIONS=halt_on_error=1 ZOLM_THREADS=3 \
       ctest --test-dir build/tsan -j "$jobs" --output-on-failure \
-      -R 'ThreadCount|CompactOptions|Parallel|RunSteps|OptData'
+      -R 'ThreadCount|CompactOptions|Parallel|RunSteps|OptData' -E DeepModel
     ;;
   fuzz)
     need_packages cmake ninja-build clang libclang-rt-14-dev

@@ -761,7 +761,11 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
   // The lines, formatted by blocks on the worker threads into buffers that
   // are written in order while the next blocks are formatted.
   const std::size_t units = transposed ? selected.size() : cols.size();
-  const std::size_t perBlock = transposed ? kWriteBlock : 1;
+  // About kWriteBlock lines of a usual width per block: many short lines of
+  // a normal table (a deep model, few options) share one.
+  const std::size_t perBlock =
+      transposed ? kWriteBlock
+                 : std::max<std::size_t>(1, kWriteBlock * 64 / std::max<std::size_t>(1, selected.size()));
   const std::size_t blocks = (units + perBlock - 1) / perBlock;
   const auto workers = static_cast<std::size_t>(std::max(Threads, 1));
   auto format = [&](std::size_t Block, std::string& S) {
