@@ -4,6 +4,7 @@
 #   ./build.sh example   build the program and evaluate the bundled example
 #   ./build.sh test      build everything and run every test
 #   ./build.sh sanitize  the tests once more under AddressSanitizer + UBSan
+#   ./build.sh tsan      the multi-threaded paths under ThreadSanitizer
 #   ./build.sh fuzz [S]  build the fuzzers (clang) and replay their corpora;
 #                        with S, also fuzz each target for S seconds
 #   ./build.sh bench     build and run the benchmarks
@@ -64,6 +65,15 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
     ;;
+  tsan)
+    # The tests that run the bulk option path on several threads.
+    need_packages "${base_packages[@]}"
+    configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLM_TESTS=ON -DZOLM_TSAN=ON
+    cmake --build build/tsan -j "$jobs" --target ZOLmEval e2e_tests optdata_tests foundation_tests
+    TSAN_OPTIONS=halt_on_error=1 ZOLM_THREADS=3 \
+      ctest --test-dir build/tsan -j "$jobs" --output-on-failure \
+      -R 'ThreadCount|CompactOptions|Parallel|RunSteps|OptData' -E DeepModel
+    ;;
   fuzz)
     need_packages cmake ninja-build clang libclang-rt-14-dev "${toolkit_packages[@]}"
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -90,9 +100,11 @@ case "${1:-}" in
     for bin in build/bench/*/*_bench; do
       [ -x "$bin" ] && "$bin" "${@:2}"
     done
+    # End to end: the real executable on generated workloads.
+    tests/perf/bench_e2e.sh build/bench/ZOLmEval
     ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -666,6 +667,10 @@ void TZolmOptData::LoadFromCSVFile(const std::string& FN, TZolmModel* AModel) {
   LoadFromFile(FN, AModel, true);
 }
 
+std::size_t TZolmOptData::CsvLineToTabLineInPlace(char* P, std::size_t N) {
+  return CsvToTabInPlace(P, N);
+}
+
 std::string TZolmOptData::CsvLineToTabLine(std::string_view Line) {
   std::string out(Line);
   CsvToTabInPlace(out);
@@ -717,18 +722,17 @@ void TZolmOptData::LoadFromModel(TZolmModel* AModel) {
 // ---- Saves ----
 
 template <class Sink>
-void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
+void TZolmOptData::EmitGrid(bool Csv, std::size_t FlushAt, Sink&& Out) const {
   const TEscape esc = Csv ? escCsv : escTab;
   const TOptDataType type = DataType();
   const bool transposed = Transposed();
   const bool levels = Levels();
   const int atts = AttCount();
   // Per attribute: its conversions, with value names made safe for a field
-  // once, and its header field as the grid shows it.
+  // once. Header fields are made where they are written: indented, the names
+  // of a deep model would take far more room than the table.
   std::vector<RowScale> scales;
-  std::vector<std::string> header;
   scales.reserve(static_cast<std::size_t>(atts));
-  header.reserve(static_cast<std::size_t>(atts));
   std::string field;
   for (int a = 0; a < atts; ++a) {
     scales.push_back(ScaleOf(a, type));
@@ -737,14 +741,15 @@ void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
       AppendFieldText(field, name, Csv);
       name = field;
     }
-    const TZolmAttribute* att = FAttributes[a];
-    field.clear();
-    AppendFieldText(field,
-                    levels && att != nullptr ? RepeatText(att->Level() - 1, kIndent) + FAttNames[a]
-                                             : FAttNames[a],
-                    Csv);
-    header.push_back(field);
   }
+  const auto appendHeader = [&](std::string& Line, int A) {
+    const TZolmAttribute* att = FAttributes[A];
+    if (levels && att != nullptr) {
+      AppendFieldText(Line, RepeatText(att->Level() - 1, kIndent) + FAttNames[A], Csv);
+    } else {
+      AppendFieldText(Line, FAttNames[A], Csv);
+    }
+  };
 
   const int rows = transposed ? OptCount() : atts;
   const int cols = transposed ? atts : OptCount();
@@ -761,7 +766,7 @@ void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
       } else if (a == -1) {
         AppendFieldText(line, FOptNames[o], Csv);
       } else if (o == -1) {
-        line += header[a];
+        appendHeader(line, a);
       } else {
         // A transposed line reads one cell of every attribute row: fetch
         // the cells of the lines ahead while this one is written.
@@ -769,35 +774,46 @@ void TZolmOptData::EmitGrid(bool Csv, Sink&& Out) const {
         AppendText(scales[a], type, a, o, line, esc);
       }
       if (Csv) line.push_back('"');
+      if (line.size() >= FlushAt) {
+        Out(line, false);
+        line.clear();
+      }
     }
-    Out(line);
+    Out(line, true);
   }
 }
 
 void TZolmOptData::SaveToStringList(TextLines& S) const {
   S.clear();
-  EmitGrid(false, [&S](const std::string& Line) { S.push_back(Line); });
+  EmitGrid(false, SIZE_MAX, [&S](const std::string& Line, bool) { S.push_back(Line); });
 }
 
 void TZolmOptData::SaveToCSVStringList(TextLines& S) const {
   S.clear();
-  EmitGrid(true, [&S](const std::string& Line) { S.push_back(Line); });
+  EmitGrid(true, SIZE_MAX, [&S](const std::string& Line, bool) { S.push_back(Line); });
 }
 
 void TZolmOptData::ForEachLine(bool Csv,
                                const std::function<void(const std::string&)>& Sink) const {
-  EmitGrid(Csv, Sink);
+  EmitGrid(Csv, SIZE_MAX, [&Sink](const std::string& Line, bool) { Sink(Line); });
+}
+
+void TZolmOptData::WriteGrid(bool Csv, const std::function<void(std::string_view)>& Out) const {
+  EmitGrid(Csv, std::size_t{1} << 16, [&Out](const std::string& Text, bool LineEnd) {
+    Out(Text);
+    if (LineEnd) Out("\r\n");
+  });
 }
 
 void TZolmOptData::SaveToTabFile(const std::string& FN) const {
   TextFileWriter w(FN);
-  EmitGrid(false, [&w](const std::string& Line) { w.WriteLine(Line); });
+  WriteGrid(false, [&w](std::string_view Text) { w.Write(Text); });
   w.Commit();
 }
 
 void TZolmOptData::SaveToCSVFile(const std::string& FN) const {
   TextFileWriter w(FN);
-  EmitGrid(true, [&w](const std::string& Line) { w.WriteLine(Line); });
+  WriteGrid(true, [&w](std::string_view Text) { w.Write(Text); });
   w.Commit();
 }
 

@@ -106,6 +106,9 @@ class TZolmOptData {
   // Hands the lines of the grid, tab-delimited or CSV, one by one to Sink
   // without holding them all (for writers of their own).
   void ForEachLine(bool Csv, const std::function<void(const std::string&)>& Sink) const;
+  // Hands the text of the grid, every line ended by CR LF, to Out in pieces
+  // of bounded size: not even one line is held whole.
+  void WriteGrid(bool Csv, const std::function<void(std::string_view)>& Out) const;
   void SaveToTabFile(const std::string& FN) const;
   void SaveToCSVFile(const std::string& FN) const;
 
@@ -119,6 +122,8 @@ class TZolmOptData {
   // quote is dropped and flips the inside-quotes state, a comma outside
   // quotes becomes a tab.
   static std::string CsvLineToTabLine(std::string_view Line);
+  // The same in place for the N characters at P; returns the new length.
+  static std::size_t CsvLineToTabLineInPlace(char* P, std::size_t N);
 
   // Most cells a table holds physically by default (1 GiB of cells). A file
   // that would need more (a huge or sparse grid whose padding outgrows the
@@ -174,9 +179,10 @@ class TZolmOptData {
   void ReserveRows(std::size_t ALines, std::size_t ABytes);
   void LoadFromFile(const std::string& FN, TZolmModel* AModel, bool Csv);
 
-  // Writes the grid line by line through Sink(line).
+  // Writes the grid through Sink(text, line end): each line whole, or in
+  // pieces of about FlushAt bytes, the last one with line end true.
   template <class Sink>
-  void EmitGrid(bool Csv, Sink&& Out) const;
+  void EmitGrid(bool Csv, std::size_t FlushAt, Sink&& Out) const;
 
   TZolmModel* FModel = nullptr;
   std::vector<std::string> FAttNames;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/parallel.h"
 #include "foundation/textfile.h"
 #include "model/model.h"
 #include "modelfiles/model_file.h"
@@ -72,7 +75,10 @@ std::optional<int> OwnDescriptor(std::string_view Name) {
 // huge table is never held whole. Standard output is written through the
 // run's console stream, so the table takes its place among the progress
 // lines (and an in-memory run captures it like the log).
-void WriteTableToDescriptor(const TRunContext& Run, const TZolmOptData& Data, int Fd,
+// The text of a table, handed out piece by piece in order.
+using TTableText = std::function<void(const std::function<void(std::string_view)>&)>;
+
+void WriteTableToDescriptor(const TRunContext& Run, const TTableText& Text, int Fd,
                             const std::string& Name) {
   std::ostream& Out = Run.State.Out;
   // The process's own console goes straight to the descriptor (the log
@@ -98,37 +104,51 @@ void WriteTableToDescriptor(const TRunContext& Run, const TZolmOptData& Data, in
     }
     Buffer.clear();
   };
-  Data.ForEachLine(Run.FileFormat.CsvFormat, [&](const std::string& Line) {
-    Buffer += Line;
-    Buffer += "\r\n";
+  Text([&](std::string_view Piece) {
+    Buffer += Piece;
     if (Buffer.size() >= (std::size_t{1} << 16)) Flush();
   });
   Flush();
 }
 
-// Writes the table to output file Idx in the current delimiter format. The
-// file is opened by its name as given, so the system resolves it as the
-// shell would (a ".." after a linked folder, a current folder that is gone);
-// messages show the absolute name Shown, like the progress log.
-void WriteTable(const TRunContext& Run, const TZolmOptData& Data, int Idx, const std::string& Shown) {
-  const bool Csv = Run.FileFormat.CsvFormat;
-  if (const std::optional<int> Fd = OwnDescriptor(Shown)) {
-    WriteTableToDescriptor(Run, Data, *Fd, Shown);
-    return;
-  }
+// The general table's text: its lines, each ended by CR LF.
+TTableText GridText(const TZolmOptData& Data, bool Csv) {
+  return [&Data, Csv](const std::function<void(std::string_view)>& Out) {
+    Data.WriteGrid(Csv, Out);
+  };
+}
+
+// Writes output file Idx through Write, which gets the name as given, so the
+// system resolves it as the shell would (a ".." after a linked folder, a
+// current folder that is gone); a failure names the absolute name Shown,
+// like the progress log.
+void WriteAsGiven(const TRunContext& Run, int Idx, const std::string& Shown,
+                  const std::function<void(const std::string&)>& Write) {
   const std::string& Given = Run.Args.GetFiles(Idx);
   try {
-    if (Csv) {
-      Data.SaveToCSVFile(Given);
-    } else {
-      Data.SaveToTabFile(Given);
-    }
+    Write(Given);
   } catch (const EFileError& e) {
     const std::string Prefix = Format(msg::kCannotCreateFile, Given, "");
     const std::string_view What = e.what();
     if (What.substr(0, Prefix.size()) != Prefix) throw;
     throw EFileError(Format(msg::kCannotCreateFile, Shown, What.substr(Prefix.size())));
   }
+}
+
+// Writes the table to output file Idx in the current delimiter format.
+void WriteTable(const TRunContext& Run, const TZolmOptData& Data, int Idx, const std::string& Shown) {
+  const bool Csv = Run.FileFormat.CsvFormat;
+  if (const std::optional<int> Fd = OwnDescriptor(Shown)) {
+    WriteTableToDescriptor(Run, GridText(Data, Csv), *Fd, Shown);
+    return;
+  }
+  WriteAsGiven(Run, Idx, Shown, [&](const std::string& Given) {
+    if (Csv) {
+      Data.SaveToCSVFile(Given);
+    } else {
+      Data.SaveToTabFile(Given);
+    }
+  });
 }
 
 // One warning line on standard error for the rows (transposed: columns) of
@@ -148,6 +168,25 @@ void WarnUnknownAttributes(const TRunContext& Run, const TZolmOptData& Data) {
   Run.State.Err->flush();
 }
 
+// The bulk path of WriteTable: the compact table streamed to the target.
+void WriteCompactTable(const TRunContext& Run, const TCompactOptions& Table, int Idx,
+                       const std::string& Shown) {
+  const bool Csv = Run.FileFormat.CsvFormat;
+  const int Threads = WorkerCount();
+  const TTableText Text = [&](const std::function<void(std::string_view)>& Out) {
+    Table.WriteTable(Csv, Threads, Out);
+  };
+  if (const std::optional<int> Fd = OwnDescriptor(Shown)) {
+    WriteTableToDescriptor(Run, Text, *Fd, Shown);
+    return;
+  }
+  WriteAsGiven(Run, Idx, Shown, [&](const std::string& Given) {
+    TextFileWriter W(Given);
+    Text([&W](std::string_view Piece) { W.Write(Piece); });
+    W.Commit();
+  });
+}
+
 // Writes the evaluated options to file Idx in that file's format.
 void SaveOutput(TRunContext& Run, int Idx) {
   Run.FileFormat.ApplyFileParams(Idx);
@@ -155,13 +194,35 @@ void SaveOutput(TRunContext& Run, int Idx) {
   Log(Run, Format(msg::kSavingOptions, Name));
   Log(Run, Format(msg::kOutputFileFormat, Run.FileFormat.FormatSettingsText()));
 
-  TZolmOptData Data;
-  Data.LoadFromModel(&Run.Model);
   // The output may be standard output itself, written through another
   // handle: the log printed so far must stand before the table.
-  Run.State.Out.flush();
-  WriteTable(Run, Data, Idx, Name);
+  if (Run.Fast) {
+    Run.State.Out.flush();
+    WriteCompactTable(Run, *Run.Fast, Idx, Name);
+  } else {
+    TZolmOptData Data;
+    Data.LoadFromModel(&Run.Model);
+    Run.State.Out.flush();
+    WriteTable(Run, Data, Idx, Name);
+  }
   Log(Run, Format(msg::kSavedOptions, Run.Model.OptionCount()));
+}
+
+// The bulk path of LoadOptions, for models and files that fit the compact
+// table (see TCompactOptions): false, with the model as it was, otherwise.
+bool LoadOptionsCompact(TRunContext& Run, const std::string& Name) {
+  const int Threads = WorkerCount();
+  std::unique_ptr<TCompactOptions> Table =
+      TCompactOptions::TryLoadFile(Name, Run.Model, Run.FileFormat.CsvFormat, Threads);
+  if (!Table) return false;
+  if (!Table->Evaluate(Threads)) {
+    DeleteModelOptions(Run.Model);
+    return false;
+  }
+  Run.Fast = std::move(Table);
+  Log(Run, Format(msg::kLoadedOptions, Run.Model.OptionCount()));
+  Log(Run, Format(msg::kEvaluatedOptions, Run.Model.OptionCount()));
+  return true;
 }
 
 }  // namespace
@@ -193,6 +254,8 @@ void LoadOptions(TRunContext& Run) {
   const std::string Name = ExpandedFile(Run, 1);
   Log(Run, Format(msg::kLoadingOptions, Name));
   Log(Run, Format(msg::kInputFileFormat, Run.FileFormat.FormatSettingsText()));
+
+  if (LoadOptionsCompact(Run, Name)) return;
 
   TZolmOptData Data;
   if (Run.FileFormat.CsvFormat) {

@@ -1,13 +1,17 @@
 // The three run steps of an evaluation: load the model file, load and
 // evaluate the input option file, write every output file.
 //
-// `TRunContext` bundles what the steps share for one run; it owns nothing.
-// The entry creates the parsed command line, the model, the format state
-// and the run state, and hands the steps a context referring to them.
+// `TRunContext` bundles what the steps share for one run. The entry creates
+// the parsed command line, the model, the format state and the run state,
+// and hands the steps a context referring to them; the context owns only
+// the compact option table of a run that took the bulk path.
 // Every step prints its part of the progress log on State.Out when
 // State.Verbose is set, and reports failures by exception.
 #pragma once
 
+#include <memory>
+
+#include "optdata/compact_options.h"
 #include "program/args.h"
 #include "program/format_settings.h"
 #include "program/zolmeval.h"
@@ -21,6 +25,9 @@ struct TRunContext {
   TZolmModel& Model;            // the run's model
   TFormatSettings& FileFormat;  // format state over the model's settings
   const TRunState& State;       // Verbose, SaveOnly, KeepOptions and the console
+  // The evaluated options when LoadOptions took the bulk path (the model
+  // then holds the option names but no values); null otherwise.
+  std::unique_ptr<TCompactOptions> Fast = nullptr;
 };
 
 // Loads file 0 into the model, saves the format defaults and, unless keeping

@@ -1,0 +1,838 @@
+#include "optdata/compact_options.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <limits>
+#include <new>
+#include <optional>
+#include <unordered_set>
+
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/lists.h"
+#include "foundation/messages.h"
+#include "foundation/parallel.h"
+#include "foundation/utils.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/function_eval.h"
+#include "model/model.h"
+#include "model/scale.h"
+#include "model/settings.h"
+#include "optdata/opt_data.h"
+#include "optdata/option_name_index.h"
+
+namespace zolm {
+
+namespace {
+
+constexpr std::string_view kIndent = ". ";
+// Options evaluated, or transposed lines formatted, per part of the work.
+constexpr std::size_t kEvalBlock = 4096;
+constexpr std::size_t kWriteBlock = 8192;
+// Largest memo of one function's results per input combination.
+constexpr std::size_t kMaxMemo = std::size_t{1} << 16;
+
+// The next field of Rest up to Sep, as the general reader cuts fields: a
+// loop while Rest is not empty yields no field for an empty text and no
+// empty last field after a trailing separator.
+std::string_view NextPiece(std::string_view& Rest, char Sep) {
+  const std::size_t head = std::min<std::size_t>(Rest.size(), 8);
+  std::size_t p = 0;
+  while (p < head && Rest[p] != Sep) ++p;
+  if (p == head) p = Rest.find(Sep, head);
+  const std::string_view f = Rest.substr(0, p);
+  Rest.remove_prefix(p == std::string_view::npos ? Rest.size() : p + 1);
+  return f;
+}
+
+bool ParseDigits(std::string_view F, long long& N) {
+  if (F.empty()) return false;
+  N = 0;
+  for (char ch : F) {
+    if (ch < '0' || ch > '9') return false;
+    N = N * 10 + (ch - '0');
+    if (N > (1LL << 40)) return false;
+  }
+  return true;
+}
+
+// A field as the general writer makes it safe (see TZolmOptData).
+void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
+  for (char ch : F) {
+    switch (ch) {
+      case '\t':
+      case '\r':
+      case '\n':
+      case '\0':
+        Out.push_back(' ');
+        break;
+      case '"':
+        if (Csv) Out.push_back('"');
+        Out.push_back('"');
+        break;
+      default:
+        Out.push_back(ch);
+    }
+  }
+}
+
+std::string StripLevels(std::string_view Name, bool Levels) {
+  if (Levels) {
+    while (Name.starts_with(kIndent)) Name.remove_prefix(kIndent.size());
+  }
+  return std::string(Name);
+}
+
+// The lines of a range of text cut as the general reader cuts them (CR LF,
+// CR or LF; a line end at the very end starts no line).
+class TLines {
+ public:
+  TLines(const char* Text, std::size_t Begin, std::size_t End)
+      : FText(Text), FPos(Begin), FEnd(End) {}
+  std::size_t Pos() const { return FPos; }
+  bool Next(std::string_view& Line) {
+    if (FPos >= FEnd) return false;
+    const char* p = FText + FPos;
+    const std::size_t n = FEnd - FPos;
+    std::size_t k = 0;
+    // Lines are short next to a search call: look for either end byte here.
+    while (k < n && p[k] != '\n' && p[k] != '\r') ++k;
+    Line = std::string_view(p, k);
+    FPos += k + 1;
+    if (k < n && p[k] == '\r' && k + 1 < n && p[k + 1] == '\n') ++FPos;
+    return true;
+  }
+
+ private:
+  const char* FText;
+  std::size_t FPos;
+  std::size_t FEnd;
+};
+
+// A read-only map of a whole regular file; empty when the file cannot be
+// mapped (the general reader then reports why).
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& FN) {
+    const int fd = ::open(FN.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        FData = static_cast<const char*>(p);
+        FSize = static_cast<std::size_t>(st.st_size);
+        ::madvise(p, FSize, MADV_SEQUENTIAL);
+      }
+    }
+    ::close(fd);
+  }
+  ~TMappedFile() {
+    if (FData != nullptr) ::munmap(const_cast<char*>(FData), FSize);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  const char* Data() const { return FData; }
+  std::size_t Size() const { return FSize; }
+  // Gives back the pages of [From, To) read so far: they are not needed
+  // again, and a large file would otherwise stay resident as a whole.
+  void Release(std::size_t From, std::size_t To) const {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    From = (From + page - 1) / page * page;
+    To = To / page * page;
+    if (To > From) ::madvise(const_cast<char*>(FData) + From, To - From, MADV_DONTNEED);
+  }
+
+ private:
+  const char* FData = nullptr;
+  std::size_t FSize = 0;
+};
+
+// How the cells of one file column (transposed) or line (normal) are read.
+struct TCellReader {
+  const TZolmAttribute* Att = nullptr;  // null: unmatched, not read
+  int Store = -1;                       // table column the value goes to, or -1
+  int Count = 0;
+  TOptDataType Type = odtOne;
+  std::vector<std::string> Names;  // the value names, for the text form
+
+  TCellReader() = default;
+  TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt), Type(AType) {
+    if (Att == nullptr) return;
+    const TZolmDiscreteScale* scale = Att->DiscreteScale();
+    Count = Att->Scale()->Count();
+    if (AType == odtText) {
+      for (int k = 0; k < Count; ++k) Names.push_back(scale->GetNames(k));
+    }
+  }
+};
+
+enum class TCellResult { Ok, Error, Unfit };
+
+TCellResult ReadCell(const TCellReader& R, std::string_view F, std::uint8_t& Out) {
+  Out = 0;
+  if (R.Att == nullptr || F.empty() || F == "*") return TCellResult::Ok;
+  if (F.size() == 1 && R.Type != odtText) {
+    // The bulk of a numeric file: one digit, one value.
+    const int idx = F[0] - '0' - (R.Type == odtOne ? 1 : 0);
+    if (F[0] < '0' || F[0] > '9' || idx < 0 || idx >= R.Count) return TCellResult::Error;
+    Out = static_cast<std::uint8_t>(1u << idx);
+    return TCellResult::Ok;
+  }
+  int last = -1;
+  unsigned mask = 0;
+  std::string_view rest = F;
+  while (!rest.empty()) {
+    const std::string_view f = NextPiece(rest, ';');
+    long long idx = -1;
+    if (R.Type == odtText) {
+      for (std::size_t k = 0; k < R.Names.size(); ++k) {
+        if (R.Names[k] == f) {
+          idx = static_cast<long long>(k);
+          break;
+        }
+      }
+    } else if (ParseDigits(f, idx)) {
+      if (R.Type == odtOne) --idx;
+    } else {
+      idx = -1;
+    }
+    if (idx < 0 || idx >= R.Count) return TCellResult::Error;
+    // The compact cell keeps a set: a text listing values out of order or
+    // twice would not be written back as it was read.
+    if (idx <= last) return TCellResult::Unfit;
+    last = static_cast<int>(idx);
+    mask |= 1u << idx;
+  }
+  Out = static_cast<std::uint8_t>(mask);
+  return TCellResult::Ok;
+}
+
+// What stopped the reading of a part first: nothing, a cell that does not
+// fit, or a data error (with its message).
+struct TPartEvent {
+  TCellResult Kind = TCellResult::Ok;
+  std::string Message;
+};
+
+// Option names read by one part, packed.
+struct TNamePack {
+  std::string Text;
+  std::vector<std::uint32_t> Ends;
+};
+
+}  // namespace
+
+struct TCompactOptions::Aggregate {
+  int Column = 0;
+  const TZolmFunction* Funct = nullptr;
+  int OwnCount = 0;
+  std::vector<int> Inputs;       // table columns of the function's arguments
+  std::vector<std::size_t> Stride;  // memo key weight per argument
+  std::size_t MemoSize = 0;      // 0: no memo
+};
+
+void TCompactOptions::FreeCells::operator()(std::uint8_t* P) const { std::free(P); }
+
+bool TCompactOptions::Supports(const TZolmModel& AModel) {
+  if (AModel.Root() == nullptr) return false;
+  // Links join same-named attributes: with every name unique the model
+  // links nothing (the links a load made are gone after its relinking).
+  std::unordered_set<std::string> names;
+  bool ok = true;
+  AModel.ForEachAttribute([&](TZolmAttribute* att, int) {
+    if (!ok) return;
+    if (!names.insert(att->GetName()).second) {
+      ok = false;
+      return;
+    }
+    const TZolmScale* scale = att->Scale();
+    if (att->Link() != nullptr || scale == nullptr || att->DiscreteScale() == nullptr ||
+        scale->Count() < 1 || scale->Count() > 8) {
+      ok = false;
+      return;
+    }
+    if (att->IsBasic()) return;
+    for (int b = 0; b < att->InpCount(); ++b) ok = ok && att->GetInputs(b) != nullptr;
+    // Without a function, or one that cannot evaluate, an aggregate is
+    // undefined for every option.
+    if (!ok || att->Funct() == nullptr) return;
+    const TFunctionEvaluator eval(*att->Funct());
+    ok = !eval.Active() || eval.ArgCount() <= att->InpCount();
+  });
+  return ok;
+}
+
+TCompactOptions::TCompactOptions(TZolmModel& AModel, std::size_t AOptions)
+    : FModel(AModel), FOptions(AOptions) {
+  AModel.ForEachAttribute([&](TZolmAttribute* att, int) { FAtts.push_back(att); });
+  FCols = FAtts.size();
+  // Fresh zero pages from the system: no pass of our own fills the table.
+  const std::size_t bytes = std::max<std::size_t>(FOptions * FCols, 1);
+  FCells.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+  if (!FCells) throw std::bad_alloc();
+
+  // Evaluation order: every attribute after its inputs, inputs in order
+  // (without links that is the order of the general evaluation). Supports
+  // has checked that every input exists.
+  struct Frame {
+    TZolmAttribute* Att;
+    int Next;
+  };
+  std::vector<Frame> stack{{AModel.Root(), 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.Next < top.Att->InpCount()) {
+      TZolmAttribute* input = top.Att->GetInputs(top.Next++);
+      stack.push_back({input, 0});
+      continue;
+    }
+    TZolmAttribute* att = top.Att;
+    stack.pop_back();
+    // The model's root stands above the top attributes and holds no values.
+    if (att->IsBasic() || att == AModel.Root() || att->Funct() == nullptr) continue;
+    Aggregate a;
+    a.Column = Column(att);
+    a.Funct = att->Funct();
+    a.OwnCount = att->Scale()->Count();
+    const TFunctionEvaluator eval(*a.Funct);
+    if (!eval.Active()) continue;  // its cells stay undefined
+    std::size_t size = 1;
+    for (int b = 0; b < eval.ArgCount(); ++b) {
+      const TZolmAttribute* input = att->GetInputs(b);
+      a.Inputs.push_back(Column(input));
+      a.Stride.push_back(size);
+      size *= std::size_t{1} << input->Scale()->Count();
+      if (size > kMaxMemo) size = kMaxMemo + 1;
+    }
+    a.MemoSize = size <= kMaxMemo ? size : 0;
+    FAggregates.push_back(std::move(a));
+  }
+}
+
+TCompactOptions::~TCompactOptions() = default;
+
+int TCompactOptions::Column(const TZolmAttribute* AAtt) const {
+  const auto it = std::find(FAtts.begin(), FAtts.end(), AAtt);
+  return it == FAtts.end() ? -1 : static_cast<int>(it - FAtts.begin());
+}
+
+// ---- Reading a file ----
+
+std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string& FN,
+                                                              TZolmModel& AModel, bool Csv,
+                                                              int Threads) {
+  if (AModel.OptionCount() != 0 || !Supports(AModel)) return nullptr;
+  const TMappedFile file(FN);
+  const char* text = file.Data();
+  const std::size_t size = file.Size();
+  if (text == nullptr) return nullptr;
+  // Only plain UTF-8 is read in place; a byte-order mark, another encoding
+  // or a character 0 (which ends the text) take the general path.
+  if (size >= 2 && ((static_cast<unsigned char>(text[0]) == 0xEF && size >= 3 &&
+                     static_cast<unsigned char>(text[1]) == 0xBB &&
+                     static_cast<unsigned char>(text[2]) == 0xBF) ||
+                    (static_cast<unsigned char>(text[0]) == 0xFF &&
+                     static_cast<unsigned char>(text[1]) == 0xFE) ||
+                    (static_cast<unsigned char>(text[0]) == 0xFE &&
+                     static_cast<unsigned char>(text[1]) == 0xFF))) {
+    return nullptr;
+  }
+
+  const TZolmSettings& settings = AModel.Settings();
+  const bool transposed = settings.OptTranspose();
+  const bool levels = settings.OptLevels();
+  const TOptDataType type = settings.OptDataType();
+
+  // The header line, read on its own.
+  TLines first(text, 0, size);
+  std::string_view headerView;
+  first.Next(headerView);
+  const std::size_t body = first.Pos();
+  std::string header(headerView);
+  if (Csv) header.resize(TZolmOptData::CsvLineToTabLineInPlace(header.data(), header.size()));
+  std::vector<std::string_view> headerFields;
+  for (std::string_view rest = header; !rest.empty();) headerFields.push_back(NextPiece(rest, '\t'));
+  if (headerFields.empty()) return nullptr;
+
+  // Parts of the body that end after a line feed, checked and counted in
+  // parallel.
+  const auto threads = static_cast<std::size_t>(std::max(Threads, 1));
+  std::vector<std::size_t> cuts{std::min(body, size)};
+  for (std::size_t t = 1; t < threads * 4; ++t) {
+    std::size_t at = body + (size - std::min(body, size)) * t / (threads * 4);
+    if (at <= cuts.back()) continue;
+    const void* lf = std::memchr(text + at, '\n', size - at);
+    if (lf == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
+    if (at > cuts.back() && at < size) cuts.push_back(at);
+  }
+  cuts.push_back(size);
+  const std::size_t parts = cuts.size() - 1;
+  std::vector<std::size_t> lineCount(parts, 0);
+  std::vector<char> plain(parts, 0);
+  bool headerPlain = IsValidUtf8(std::string_view(text, body)) &&
+                     std::memchr(text, 0, body) == nullptr;
+  ParallelFor(parts, Threads, [&](std::size_t k) {
+    const std::string_view part(text + cuts[k], cuts[k + 1] - cuts[k]);
+    if (std::memchr(part.data(), 0, part.size()) != nullptr || !IsValidUtf8(part)) return;
+    plain[k] = 1;
+    TLines lines(text, cuts[k], cuts[k + 1]);
+    std::string_view line;
+    std::size_t n = 0;
+    while (lines.Next(line)) ++n;
+    lineCount[k] = n;
+    // The pages come back from the page cache when the part is parsed; a
+    // large file is not resident as a whole meanwhile.
+    file.Release(cuts[k], cuts[k + 1]);
+  });
+  if (!headerPlain || std::find(plain.begin(), plain.end(), 0) != plain.end()) return nullptr;
+  std::vector<std::size_t> firstLine(parts + 1, 0);
+  for (std::size_t k = 0; k < parts; ++k) firstLine[k + 1] = firstLine[k] + lineCount[k];
+  const std::size_t lines = firstLine[parts];
+  const std::size_t fields = headerFields.size();
+  if (lines == 0 || fields < 2) return nullptr;
+  const std::size_t options = transposed ? lines : fields - 1;
+
+  // Readers per file column (transposed) from the header; for the normal
+  // orientation they follow from the first field of each line, found below.
+  std::unique_ptr<TCompactOptions> table(new TCompactOptions(AModel, options));
+  bool unknownRows = false;
+  auto reader = [&](std::string_view Name) {
+    const std::string name = StripLevels(Name, levels);
+    TZolmAttribute* att = name.empty() ? nullptr : AModel.InputAttributeByName(name);
+    unknownRows = unknownRows || (att == nullptr && !name.empty());
+    TCellReader r(att, type);
+    // A basic attribute takes the value of its last row; aggregate rows
+    // are only checked (evaluation gives their values).
+    if (att != nullptr && att->IsBasic()) r.Store = table->Column(att);
+    return r;
+  };
+  std::vector<TCellReader> readers;
+  bool sharedRows = false;
+  auto lastOnly = [&] {
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+      for (std::size_t j = i + 1; j < readers.size(); ++j) {
+        if (readers[j].Store >= 0 && readers[j].Store == readers[i].Store) {
+          readers[i].Store = -1;
+          sharedRows = true;
+        }
+      }
+    }
+  };
+  std::vector<std::size_t> lineStart;  // normal orientation: the body's lines
+  if (transposed) {
+    for (std::size_t c = 1; c < fields; ++c) readers.push_back(reader(headerFields[c]));
+  } else {
+    TLines all(text, body, size);
+    std::string_view line;
+    std::string buf;
+    for (std::size_t at = all.Pos(); all.Next(line); at = all.Pos()) {
+      lineStart.push_back(at);
+      std::string_view name;
+      if (Csv) {
+        buf.assign(line);
+        buf.resize(TZolmOptData::CsvLineToTabLineInPlace(buf.data(), buf.size()));
+        line = buf;
+      }
+      std::string_view rest = line;
+      if (!rest.empty()) name = NextPiece(rest, '\t');
+      readers.push_back(reader(name));
+    }
+    lineStart.push_back(size);
+  }
+  // Rows that name no attribute are reported by the caller from the general
+  // table, which keeps their names; such a file is a user's mistake, not
+  // the bulk case.
+  if (unknownRows) return nullptr;
+  lastOnly();
+
+  // Reads one line of the body (number Line); the first event stops it.
+  auto readLine = [&](std::string_view Line, std::size_t LineNo, std::string& Buf,
+                      TNamePack* Names, TPartEvent& Event) {
+    if (Csv) {
+      Buf.assign(Line);
+      Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(Buf.data(), Buf.size()));
+      Line = Buf;
+    }
+    std::string_view rest = Line;
+    std::size_t col = 0;
+    for (; !rest.empty(); ++col) {
+      const std::string_view f = NextPiece(rest, '\t');
+      if (col >= fields) {
+        // More fields than the header: the general table grows a column.
+        Event.Kind = TCellResult::Unfit;
+        return false;
+      }
+      if (col == 0) {
+        if (Names != nullptr) {
+          Names->Text += f;
+          Names->Ends.push_back(static_cast<std::uint32_t>(Names->Text.size()));
+        }
+        continue;
+      }
+      const TCellReader& r = transposed ? readers[col - 1] : readers[LineNo];
+      const std::size_t opt = transposed ? LineNo : col - 1;
+      std::uint8_t v;
+      const TCellResult res = ReadCell(r, f, v);
+      if (res == TCellResult::Error) {
+        const std::size_t att = transposed ? col - 1 : LineNo;
+        Event.Kind = res;
+        Event.Message = Format(msg::kDataReadError, static_cast<int>(att), static_cast<int>(opt), f);
+        return false;
+      }
+      if (res == TCellResult::Unfit) {
+        Event.Kind = res;
+        return false;
+      }
+      if (r.Store >= 0) table->SetCell(opt, r.Store, v);
+    }
+    if (col == 0 && Names != nullptr) Names->Ends.push_back(static_cast<std::uint32_t>(Names->Text.size()));
+    // Missing cells at the end of a line are undefined, as empty ones; only
+    // where two rows name one attribute does the general transfer tell them
+    // apart.
+    if (col < fields && sharedRows) {
+      Event.Kind = TCellResult::Unfit;
+      return false;
+    }
+    return true;
+  };
+
+  std::vector<TPartEvent> events;
+  std::vector<TNamePack> names;
+  if (transposed) {
+    events.resize(parts);
+    names.resize(parts);
+    ParallelFor(parts, Threads, [&](std::size_t k) {
+      TLines lines(text, cuts[k], cuts[k + 1]);
+      std::string_view line;
+      std::string buf;
+      names[k].Ends.reserve(lineCount[k]);
+      std::size_t released = cuts[k];
+      for (std::size_t n = firstLine[k]; lines.Next(line); ++n) {
+        if (!readLine(line, n, buf, &names[k], events[k])) return;
+        if (lines.Pos() - released >= (std::size_t{4} << 20)) {
+          file.Release(released, lines.Pos());
+          released = lines.Pos();
+        }
+      }
+    });
+  } else {
+    events.resize(lineStart.size() - 1);
+    ParallelFor(events.size(), Threads, [&](std::size_t k) {
+      TLines one(text, lineStart[k], lineStart[k + 1]);
+      std::string_view line;
+      std::string buf;
+      one.Next(line);
+      readLine(line, k, buf, nullptr, events[k]);
+      file.Release(lineStart[k], lineStart[k + 1]);
+    });
+  }
+  for (const TPartEvent& e : events) {
+    if (e.Kind == TCellResult::Unfit) return nullptr;
+    if (e.Kind == TCellResult::Error) throw EZolmError(e.Message);
+  }
+
+  // The options join the model in file order; two columns naming one option
+  // (letter case ignored) update it twice, which the general path does.
+  TOptionNames& modelNames = AModel.Options();
+  if (options <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    modelNames.SetCapacity(static_cast<int>(options));
+  }
+  TOptionNameIndex byName(modelNames, options);
+  bool unique = true;
+  auto add = [&](std::string_view Name) {
+    if (!unique) return;
+    const int next = AModel.OptionCount();
+    if (byName.FindOrAdd(Name, next) != next) {
+      unique = false;
+      return;
+    }
+    AModel.AddOption(std::string(Name));
+  };
+  if (transposed) {
+    for (const TNamePack& pack : names) {
+      std::uint32_t from = 0;
+      for (const std::uint32_t end : pack.Ends) {
+        add(std::string_view(pack.Text).substr(from, end - from));
+        from = end;
+      }
+    }
+  } else {
+    for (std::size_t c = 1; c < fields; ++c) add(headerFields[c]);
+  }
+  if (!unique) {
+    for (int i = AModel.OptionCount() - 1; i >= 0; --i) AModel.DeleteOption(i);
+    return nullptr;
+  }
+  return table;
+}
+
+// ---- Evaluation ----
+
+struct TCompactOptions::BlockResult {
+  bool Fits = true;
+  std::size_t FailedAt = std::numeric_limits<std::size_t>::max();  // aggregate position
+  std::exception_ptr Error;
+};
+
+void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R) {
+  std::uint8_t* cells = FCells.get();
+  std::vector<std::int16_t> memo;
+  for (std::size_t g = 0; g < FAggregates.size(); ++g) {
+    const Aggregate& a = FAggregates[g];
+    TFunctionEvaluator eval(*a.Funct);
+    // Results depend only on the inputs' value sets: each combination is
+    // evaluated once per block.
+    memo.assign(a.MemoSize, -1);
+    const std::size_t args = a.Inputs.size();
+    const auto out = static_cast<std::size_t>(a.Column);
+    try {
+      for (std::size_t opt = AFrom; opt < ATo; ++opt) {
+        const std::uint8_t* row = cells + opt * FCols;
+        std::size_t key = 0;
+        for (std::size_t b = 0; b < args; ++b) {
+          key += row[static_cast<std::size_t>(a.Inputs[b])] * a.Stride[b];
+        }
+        if (a.MemoSize > 0 && memo[key] >= 0) {
+          cells[opt * FCols + out] = static_cast<std::uint8_t>(memo[key]);
+          continue;
+        }
+        for (std::size_t b = 0; b < args; ++b) {
+          char32_t cps[8];
+          std::size_t n = 0;
+          for (unsigned bits = row[static_cast<std::size_t>(a.Inputs[b])], v = 0; bits != 0;
+               bits >>= 1, ++v) {
+            if (bits & 1u) cps[n++] = U'0' + v;
+          }
+          eval.SetArgCodePoints(static_cast<int>(b), std::span<const char32_t>(cps, n));
+        }
+        const std::string_view res = eval.Evaluate();
+        unsigned mask = 0;
+        int last = -1;
+        for (char ch : res) {
+          const int v = static_cast<unsigned char>(ch) - '0';
+          if (v <= last || v >= a.OwnCount) {
+            R.Fits = false;
+            return;
+          }
+          last = v;
+          mask |= 1u << v;
+        }
+        cells[opt * FCols + out] = static_cast<std::uint8_t>(mask);
+        if (a.MemoSize > 0) memo[key] = static_cast<std::int16_t>(mask);
+      }
+    } catch (...) {
+      R.FailedAt = g;
+      R.Error = std::current_exception();
+      return;
+    }
+  }
+}
+
+bool TCompactOptions::EvaluateBlock(std::size_t AFrom, std::size_t ATo) {
+  BlockResult r;
+  EvaluateRange(AFrom, std::min(ATo, FOptions), r);
+  if (r.Error) std::rethrow_exception(r.Error);
+  return r.Fits;
+}
+
+bool TCompactOptions::Evaluate(int Threads) {
+  const std::size_t blocks = (FOptions + kEvalBlock - 1) / kEvalBlock;
+  std::vector<BlockResult> results(blocks);
+  ParallelFor(blocks, Threads, [&](std::size_t k) {
+    const std::size_t from = k * kEvalBlock;
+    EvaluateRange(from, std::min(FOptions, from + kEvalBlock), results[k]);
+  });
+  for (const BlockResult& r : results) {
+    if (!r.Fits) return false;
+  }
+  // A block stops at its first failing attribute and, within it, option;
+  // the general evaluation, attribute by attribute over all options, fails
+  // at the earliest attribute and then the earliest block.
+  const BlockResult* first = nullptr;
+  for (const BlockResult& r : results) {
+    if (r.Error && (first == nullptr || r.FailedAt < first->FailedAt)) first = &r;
+  }
+  if (first != nullptr) std::rethrow_exception(first->Error);
+  return true;
+}
+
+// ---- Writing ----
+
+void TCompactOptions::WriteTable(bool Csv, int Threads,
+                                 const std::function<void(std::string_view)>& Out) const {
+  const TZolmSettings& settings = FModel.Settings();
+  const TOptDataType type = settings.OptDataType();
+  const bool transposed = settings.OptTranspose();
+  const bool levels = settings.OptLevels();
+  const char sep = Csv ? ',' : '\t';
+  const std::string_view quote = Csv ? "\"" : "";
+
+  TZolmAttributeList atts(false);
+  if (settings.OptDataAll()) {
+    FModel.Root()->CollectInputs(atts, nullptr);
+  } else {
+    FModel.Root()->CollectNonLinkedBasic(atts);
+  }
+  // Per written attribute: its column and the field text of every cell
+  // value, made once.
+  struct TOutCol {
+    std::size_t Column;
+    TZolmAttribute* Att;
+    std::vector<std::string> Text;  // by cell value, quoted for CSV
+  };
+  std::vector<TOutCol> cols;
+  for (int i = 0; i < atts.Count(); ++i) {
+    TZolmAttribute* att = atts.GetObjects(i);
+    TOutCol c{static_cast<std::size_t>(Column(att)), att, {}};
+    const int count = att->Scale()->Count();
+    std::vector<std::string> names;
+    if (type == odtText) {
+      for (int k = 0; k < count; ++k) {
+        std::string name;
+        AppendFieldText(name, att->DiscreteScale()->GetNames(k), Csv);
+        names.push_back(std::move(name));
+      }
+    }
+    c.Text.resize(std::size_t{1} << count);
+    for (unsigned mask = 0; mask < c.Text.size(); ++mask) {
+      std::string& t = c.Text[mask];
+      t = quote;
+      if (mask == 0) t += '*';
+      bool firstValue = true;
+      for (int k = 0; k < count; ++k) {
+        if (!(mask & (1u << k))) continue;
+        if (!firstValue) t += ';';
+        firstValue = false;
+        if (type == odtText) {
+          t += names[static_cast<std::size_t>(k)];
+        } else {
+          t += std::to_string(k + (type == odtOne ? 1 : 0));
+        }
+      }
+      t += quote;
+    }
+    cols.push_back(std::move(c));
+  }
+  // A header name is made when its field is written: with indentation a
+  // deep model's names would take far more room than the table.
+  auto appendHeader = [&](std::string& S, const TOutCol& C) {
+    S += quote;
+    std::string name = C.Att->Name();
+    if (levels) name = RepeatText(C.Att->Level() - 1, kIndent) + name;
+    AppendFieldText(S, name, Csv);
+    S += quote;
+  };
+  auto appendOption = [&](std::string& S, std::size_t Opt) {
+    S += quote;
+    AppendFieldText(S, FModel.Options().Strings(static_cast<int>(Opt)), Csv);
+    S += quote;
+  };
+  std::vector<std::size_t> selected;
+  for (int m = 0; m < FModel.OptionCount(); ++m) {
+    if (FModel.GetSelected(m)) selected.push_back(static_cast<std::size_t>(m));
+  }
+
+  // The header line, field by field.
+  std::string piece;
+  piece += quote;
+  piece += quote;
+  const std::size_t headerFields = transposed ? cols.size() : selected.size();
+  for (std::size_t i = 0; i < headerFields; ++i) {
+    piece += sep;
+    if (transposed) {
+      appendHeader(piece, cols[i]);
+    } else {
+      appendOption(piece, selected[i]);
+    }
+    if (piece.size() >= (std::size_t{1} << 16)) {
+      Out(piece);
+      piece.clear();
+    }
+  }
+  piece += "\r\n";
+  Out(piece);
+
+  // The lines, formatted by blocks on the worker threads into buffers that
+  // are written in order while the next blocks are formatted.
+  const std::size_t units = transposed ? selected.size() : cols.size();
+  // About kWriteBlock lines of a usual width per block: many short lines of
+  // a normal table (a deep model, few options) share one.
+  const std::size_t perBlock =
+      transposed ? kWriteBlock
+                 : std::max<std::size_t>(1, kWriteBlock * 64 / std::max<std::size_t>(1, selected.size()));
+  const std::size_t blocks = (units + perBlock - 1) / perBlock;
+  const auto workers = static_cast<std::size_t>(std::max(Threads, 1));
+  auto format = [&](std::size_t Block, std::string& S) {
+    S.clear();
+    const std::size_t from = Block * perBlock;
+    const std::size_t to = std::min(units, from + perBlock);
+    const std::uint8_t* cells = FCells.get();
+    for (std::size_t u = from; u < to; ++u) {
+      if (transposed) {
+        const std::size_t opt = selected[u];
+        appendOption(S, opt);
+        const std::uint8_t* row = cells + opt * FCols;
+        for (const TOutCol& c : cols) {
+          S += sep;
+          S += c.Text[row[c.Column]];
+        }
+      } else {
+        const TOutCol& c = cols[u];
+        appendHeader(S, c);
+        for (const std::size_t opt : selected) {
+          S += sep;
+          S += c.Text[cells[opt * FCols + c.Column]];
+        }
+      }
+      S += "\r\n";
+    }
+  };
+  std::vector<std::string> ready(workers), next(workers);
+  auto formatRound = [&](std::size_t Round, std::vector<std::string>& Bufs) {
+    ParallelFor(workers, Threads, [&](std::size_t i) {
+      const std::size_t block = Round * workers + i;
+      if (block < blocks) {
+        format(block, Bufs[i]);
+      } else {
+        Bufs[i].clear();
+      }
+    });
+  };
+  const std::size_t rounds = (blocks + workers - 1) / workers;
+  if (rounds == 0) return;
+  formatRound(0, ready);
+  for (std::size_t r = 0; r < rounds; ++r) {
+    std::future<void> ahead;
+    if (r + 1 < rounds && workers > 1) {
+      ahead = std::async(std::launch::async, [&, r] { formatRound(r + 1, next); });
+    }
+    try {
+      for (const std::string& b : ready) {
+        if (!b.empty()) Out(b);
+      }
+    } catch (...) {
+      if (ahead.valid()) ahead.wait();
+      throw;
+    }
+    if (ahead.valid()) {
+      ahead.get();
+    } else if (r + 1 < rounds) {
+      formatRound(r + 1, next);
+    }
+    std::swap(ready, next);
+  }
+}
+
+}  // namespace zolm

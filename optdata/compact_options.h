@@ -1,0 +1,109 @@
+// The bulk path of an evaluation run: read, evaluate and write a large
+// option file with a cell of one byte and both cores.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zolm {
+
+class TZolmAttribute;
+class TZolmModel;
+
+// TCompactOptions holds the values of every attribute of a model for a
+// block of options, one byte per cell: bit k stands for value k of the
+// attribute's scale, and 0 for an undefined value ("" or "*", which read,
+// evaluate and write alike). That fits every value set of a scale of up to
+// eight values, so it serves the models whose scales all have at most eight
+// values and whose attributes are not linked (`Supports`).
+//
+// A table is filled either from an option data file (`TryLoadFile`, which
+// also adds the file's options to the model) or, for a caller of its own,
+// by `SetCell`. `Evaluate` computes the aggregate attributes bottom-up, by
+// blocks of options on several threads; `WriteTable` writes the table in
+// the model's current option-data settings, exactly as the general option
+// table would, producing and handing out the text piece by piece.
+//
+// Anything the compact form cannot hold exactly (a value set written out of
+// order or with a value twice, a rule value beyond its scale, duplicate
+// option names, a ragged grid, an encoding other than plain UTF-8) makes
+// `TryLoadFile` or `Evaluate` give up with false, leaving the model's option
+// list as it found it, so that the caller can take the general path, which
+// gives the same result for every input.
+//
+// The table refers to the model without owning it; the model's attributes,
+// scales and functions must not change while the table is used.
+class TCompactOptions {
+ public:
+  // Whether the model's attributes fit the compact form: every attribute
+  // has a discrete scale of 1..8 values and a name of its own (so nothing
+  // is linked), no attribute holds a link, every aggregate attribute has a
+  // function that can be evaluated with its inputs. The model is not
+  // changed.
+  static bool Supports(const TZolmModel& AModel);
+
+  // A table of AOptions options, every cell undefined. Supports(AModel)
+  // must hold.
+  TCompactOptions(TZolmModel& AModel, std::size_t AOptions);
+  ~TCompactOptions();
+  TCompactOptions(const TCompactOptions&) = delete;
+  TCompactOptions& operator=(const TCompactOptions&) = delete;
+
+  // Reads the option data file FN (tab-delimited, or CSV) with the model's
+  // settings into a new table and appends its options to the model (which
+  // must have none). Null when the file or model does not fit, or a row
+  // (transposed: a column) names no attribute of the model (the model
+  // then is unchanged). A value that does not fit its scale raises the
+  // general reader's "Data read error", for the first such cell of the file.
+  static std::unique_ptr<TCompactOptions> TryLoadFile(const std::string& FN, TZolmModel& AModel,
+                                                      bool Csv, int Threads);
+
+  std::size_t OptionCount() const { return FOptions; }
+  // Column of an attribute in the table; -1 for an attribute of another
+  // model.
+  int Column(const TZolmAttribute* AAtt) const;
+  // A cell as value set bits (0: undefined).
+  std::uint8_t Cell(std::size_t AOpt, int ACol) const {
+    return FCells.get()[AOpt * FCols + static_cast<std::size_t>(ACol)];
+  }
+  void SetCell(std::size_t AOpt, int ACol, std::uint8_t AValue) {
+    FCells.get()[AOpt * FCols + static_cast<std::size_t>(ACol)] = AValue;
+  }
+
+  // Evaluates every aggregate attribute for options [AFrom, ATo) from the
+  // basic attributes' cells. False when a result does not fit a cell. An
+  // evaluation error is raised for the first attribute (in evaluation
+  // order) and, within it, the first option that fails.
+  bool EvaluateBlock(std::size_t AFrom, std::size_t ATo);
+  // The same for every option, in blocks on Threads threads.
+  bool Evaluate(int Threads);
+
+  // Writes the table in the model's current option-data settings (value
+  // form, orientation, indentation, all or basic attributes, the selected
+  // options), tab-delimited or CSV, every line ended by CR LF, handing the
+  // text to Out in pieces in order.
+  void WriteTable(bool Csv, int Threads, const std::function<void(std::string_view)>& Out) const;
+
+ private:
+  struct Aggregate;
+  struct BlockResult;
+  struct FreeCells {
+    void operator()(std::uint8_t* P) const;
+  };
+
+  void EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R);
+
+  TZolmModel& FModel;
+  std::vector<TZolmAttribute*> FAtts;  // column -> attribute
+  std::vector<Aggregate> FAggregates;  // in evaluation order
+  std::size_t FOptions = 0;
+  std::size_t FCols = 0;
+  std::unique_ptr<std::uint8_t, FreeCells> FCells;
+};
+
+}  // namespace zolm

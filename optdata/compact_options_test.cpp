@@ -1,0 +1,285 @@
+#include "optdata/compact_options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "model/attribute.h"
+#include "model/function.h"
+#include "model/model.h"
+#include "model/scale.h"
+#include "optdata/opt_data.h"
+#include "tests/temp_dir.h"
+
+namespace zolm {
+namespace {
+
+// A random model whose scales have 1..8 values, and an option file for it
+// in a random form. Everything follows from the seed.
+struct TCase {
+  unsigned Seed;
+  std::mt19937 Rnd;
+  bool Transposed, Levels, Csv;
+  TOptDataType Type;
+  std::vector<TZolmAttribute*> Atts;  // pre-order
+  std::string Text;                   // the option file
+
+  explicit TCase(unsigned ASeed) : Seed(ASeed), Rnd(ASeed) {
+    Transposed = Pick(2) == 0;
+    Levels = Pick(3) == 0;
+    Csv = Pick(3) == 0;
+    Type = static_cast<TOptDataType>(Pick(3));
+  }
+  int Pick(int N) { return static_cast<int>(Rnd() % static_cast<unsigned>(N)); }
+
+  static TZolmDiscreteScale* Scale(int Count, const std::string& Name) {
+    auto* s = new TZolmDiscreteScale();
+    for (int k = 0; k < Count; ++k) s->AddValue(Name + "v" + std::to_string(k));
+    return s;
+  }
+
+  // Builds the tree under the model's root: aggregates of 1..3 inputs.
+  void BuildModel(TZolmModel& M) {
+    auto* top = new TZolmAttribute("Top");
+    top->SetScale(Scale(2 + Pick(7), "Top"));
+    M.Root()->AddAttribute(top);
+    std::vector<TZolmAttribute*> open{top};
+    const int total = 4 + Pick(12);
+    int made = 1;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      const int kids = made < total ? 1 + Pick(3) : 0;
+      for (int k = 0; k < kids; ++k) {
+        auto* a = new TZolmAttribute("A" + std::to_string(made++));
+        a->SetScale(Scale(2 + Pick(7), a->Name()));
+        open[i]->AddAttribute(a);
+        open.push_back(a);
+      }
+    }
+    M.ForEachAttribute([&](TZolmAttribute* a, int) {
+      Atts.push_back(a);
+      if (a->IsBasic()) return;
+      auto* f = new TZolmFunction();
+      a->SetFunct(f);
+      f->SetAttribute(a);
+      const int own = a->Scale()->Count();
+      for (int r = 0; r < f->Count(); ++r) {
+        const int lo = Pick(own);
+        const int hi = Pick(4) == 0 ? lo + Pick(own - lo) : lo;
+        f->SetRuleValLow(r, lo);
+        f->SetRuleValHigh(r, hi);
+      }
+    });
+    M.Settings().SetOptDataType(Type);
+    M.Settings().SetOptTranspose(Transposed);
+    M.Settings().SetOptLevels(Levels);
+  }
+
+  std::string ValueText(const TZolmAttribute* A, int V) {
+    if (Type == odtText) return A->DiscreteScale()->GetNames(V);
+    return std::to_string(V + (Type == odtOne ? 1 : 0));
+  }
+
+  // A cell: mostly single values, some ordered sets, "*" and empty; with
+  // Odd, now and then a set out of order or a value beyond the scale.
+  std::string Cell(const TZolmAttribute* A, bool Odd) {
+    const int n = A->Scale()->Count();
+    const int kind = Pick(20);
+    if (kind == 0) return "*";
+    if (kind == 1) return "";
+    if (Odd && kind == 2) return ValueText(A, n - 1) + ";" + ValueText(A, 0);
+    if (Odd && kind == 3) return Type == odtText ? "nope" : std::to_string(n + 1);
+    if (kind < 7 && n > 1) {
+      std::string s;
+      for (int v = 0; v < n; ++v) {
+        if (Pick(2) == 0) continue;
+        if (!s.empty()) s += ';';
+        s += ValueText(A, v);
+      }
+      return s;
+    }
+    return ValueText(A, Pick(n));
+  }
+
+  std::string Field(const std::string& F) {
+    if (!Csv) return F;
+    std::string q = "\"";
+    for (char c : F) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  }
+
+  // The file: rows for a random selection of attributes (sometimes one
+  // twice, sometimes an unknown name), options named O<k> (sometimes one
+  // twice in another letter case), sometimes a short line.
+  void BuildFile(std::size_t Options, bool Odd) {
+    std::vector<const TZolmAttribute*> rows;
+    std::vector<std::string> names;
+    for (const TZolmAttribute* a : Atts) {
+      if (Pick(6) == 0) continue;
+      rows.push_back(a);
+      std::string pad;
+      for (int l = 1; Levels && l < a->Level(); ++l) pad += ". ";
+      names.push_back(pad + a->Name());
+    }
+    if (Odd && Pick(3) == 0 && !rows.empty()) {
+      rows.push_back(rows.front());
+      names.push_back(rows.front()->Name());
+    }
+    if (Pick(4) == 0) {
+      rows.push_back(nullptr);
+      names.push_back("Unknown");
+    }
+    std::vector<std::string> opts;
+    for (std::size_t o = 0; o < Options; ++o) opts.push_back("O" + std::to_string(o));
+    if (Odd && Pick(3) == 0 && Options > 2) opts[Options - 1] = "o1";
+    const std::size_t shortLine = Pick(3) == 0 ? static_cast<std::size_t>(Pick(1 + static_cast<int>(Options))) : Options + 1;
+    const char sep = Csv ? ',' : '\t';
+    auto cell = [&](std::size_t r) {
+      return rows[r] == nullptr ? std::string("x") : Cell(rows[r], Odd && Pick(2000) == 0);
+    };
+    Text.clear();
+    if (Transposed) {
+      Text += Field("");
+      for (const std::string& n : names) (Text += sep) += Field(n);
+      Text += "\r\n";
+      for (std::size_t o = 0; o < Options; ++o) {
+        Text += Field(opts[o]);
+        const std::size_t cells = o == shortLine ? rows.size() / 2 : rows.size();
+        for (std::size_t r = 0; r < cells; ++r) (Text += sep) += Field(cell(r));
+        Text += o % 7 == 3 ? "\n" : "\r\n";
+      }
+    } else {
+      Text += Field("");
+      for (const std::string& n : opts) (Text += sep) += Field(n);
+      Text += "\r\n";
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        Text += Field(names[r]);
+        const std::size_t cells = r == shortLine ? Options / 2 : Options;
+        for (std::size_t o = 0; o < cells; ++o) (Text += sep) += Field(cell(r));
+        Text += "\r\n";
+      }
+    }
+  }
+};
+
+// Output settings to write with after the load.
+struct TOut {
+  TOptDataType Type;
+  bool Transposed, Levels, All, Csv;
+};
+
+void UseOut(TZolmModel& M, const TOut& O) {
+  M.Settings().SetOptDataType(O.Type);
+  M.Settings().SetOptTranspose(O.Transposed);
+  M.Settings().SetOptLevels(O.Levels);
+  M.Settings().SetOptDataAll(O.All);
+}
+
+// The general path: table, transfer, evaluation, table from the model.
+std::string GeneralRun(TCase& C, const std::string& File, const std::vector<TOut>& Outs) {
+  TZolmModel m;
+  TCase again(C.Seed);
+  again.BuildModel(m);
+  try {
+    TZolmOptData in;
+    if (C.Csv) {
+      in.LoadFromCSVFile(File, &m);
+    } else {
+      in.LoadFromTabFile(File, &m);
+    }
+    in.SaveToModel(false);
+    m.Evaluation();
+  } catch (const Exception& e) {
+    return std::string("error: ") + e.what();
+  }
+  std::string all;
+  for (const TOut& o : Outs) {
+    UseOut(m, o);
+    TZolmOptData out;
+    out.LoadFromModel(&m);
+    out.ForEachLine(o.Csv, [&](const std::string& L) { (all += L) += "\r\n"; });
+  }
+  return all;
+}
+
+// The bulk path; "" when it declines the input.
+std::string CompactRun(TCase& C, const std::string& File, const std::vector<TOut>& Outs,
+                       int Threads, bool& Taken) {
+  TZolmModel m;
+  TCase again(C.Seed);
+  again.BuildModel(m);
+  Taken = false;
+  std::unique_ptr<TCompactOptions> t;
+  try {
+    t = TCompactOptions::TryLoadFile(File, m, C.Csv, Threads);
+    if (!t) {
+      EXPECT_EQ(m.OptionCount(), 0) << "a declined load leaves the model as it was";
+      return {};
+    }
+    if (!t->Evaluate(Threads)) return {};
+  } catch (const Exception& e) {
+    Taken = true;
+    return std::string("error: ") + e.what();
+  }
+  Taken = true;
+  std::string all;
+  for (const TOut& o : Outs) {
+    UseOut(m, o);
+    t->WriteTable(o.Csv, Threads, [&](std::string_view S) { all += S; });
+  }
+  return all;
+}
+
+// Random models, files and output forms: wherever the bulk path takes an
+// input, its tables (or its error) are byte for byte the general path's,
+// on one thread and on several.
+TEST(CompactOptions, MatchesTheGeneralPathOnRandomInputs) {
+  test::TTempDir dir;
+  int taken = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    TCase c(seed);
+    TZolmModel model;  // the attributes the file is made for
+    c.BuildModel(model);
+    const std::size_t options = seed % 10 == 0 ? 20000 : 1 + static_cast<std::size_t>(c.Pick(300));
+    c.BuildFile(options, seed % 3 == 0);
+    const std::string file = dir.File("in" + std::to_string(seed) + (c.Csv ? ".csv" : ".tab"));
+    std::ofstream(file, std::ios::binary) << c.Text;
+    std::vector<TOut> outs;
+    for (int k = 0; k < 3; ++k) {
+      outs.push_back({static_cast<TOptDataType>(c.Pick(3)), c.Pick(2) == 0, c.Pick(2) == 0,
+                      c.Pick(3) != 0, c.Pick(2) == 0});
+    }
+    const std::string expected = GeneralRun(c, file, outs);
+    for (int threads : {1, 2, 3}) {
+      bool isTaken = false;
+      const std::string got = CompactRun(c, file, outs, threads, isTaken);
+      if (!isTaken) continue;
+      if (threads == 1) ++taken;
+      ASSERT_EQ(got, expected) << "seed " << seed << ", threads " << threads;
+    }
+  }
+  // Most random inputs fit the compact table; the rest test the decline.
+  EXPECT_GT(taken, 30);
+}
+
+// A model the compact table cannot hold is declined before the file is read.
+TEST(CompactOptions, DeclinesScalesOfMoreThanEightValues) {
+  TZolmModel m;
+  auto* a = new TZolmAttribute("Wide");
+  a->SetScale(TCase::Scale(9, "w"));
+  m.Root()->AddAttribute(a);
+  EXPECT_FALSE(TCompactOptions::Supports(m));
+  auto* b = new TZolmAttribute("Narrow");
+  b->SetScale(TCase::Scale(8, "n"));
+  TZolmModel m2;
+  m2.Root()->AddAttribute(b);
+  EXPECT_TRUE(TCompactOptions::Supports(m2));
+}
+
+}  // namespace
+}  // namespace zolm
