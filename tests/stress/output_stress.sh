@@ -39,10 +39,13 @@ options=${STRESS_OPTIONS:-400000}
 input "$options" 0 > a.tab
 input "$options" 1 > b.tab
 "$exe" car.zlm a.tab new_a.tab || exit 2
-"$exe" car.zlm b.tab new_b.tab || exit 2
+t0=$(date +%s%N)
+"$exe" car.zlm b.tab new_b.tab new_b.tab || exit 2
+# Signals come at random moments over the whole of such a run (in ms).
+span=$(( ($(date +%s%N) - t0) / 1000000 ))
 sum_a=$(cksum < new_a.tab)
 sum_b=$(cksum < new_b.tab)
-echo "table size: $(wc -c < new_a.tab) bytes ($options options)"
+echo "table size: $(wc -c < new_a.tab) bytes ($options options); a run writing it twice takes $span ms"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -66,8 +69,7 @@ for sig in KILL TERM INT HUP; do
     # the default action back, as from a terminal.
     env --default-signal=INT "$exe" car.zlm b.tab out.tab out.tab 2>/dev/null &
     pid=$!
-    # 0 to 0.2 s
-    sleep "0.$(awk -v r=$i 'BEGIN { srand(r * 7919); printf "%03d", int(rand() * 200) }')"
+    sleep "$(awk -v r=$i -v m="$span" 'BEGIN { srand(r * 7919); printf "%.3f", rand() * m / 1000 }')"
     kill -s "$sig" $pid 2>/dev/null
     wait $pid 2>/dev/null
     rc=$?
