@@ -353,7 +353,7 @@ void TextFileWriter::Impl::Open() {
   }
 
   // A short name of its own, so every legal target name leaves room for it.
-  Temp = FolderOf(Final) + ".zt" + "XXXXXX";
+  Temp = FolderOf(Final) + ".ztXXXXXX";
   ClaimSlot();
   Fd = ::mkstemp(Temp.data());
   if (Fd < 0) {
