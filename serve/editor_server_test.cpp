@@ -501,7 +501,7 @@ TEST_F(EditorServerTest, WhatIfMovesEachBasicValueOneStep) {
 }
 
 TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {
-  for (const std::string F : {"zlm", "kel", "murn", "gml", "js", "tree"}) {
+  for (const std::string F : {"zlm", "kel", "murn", "json", "gml", "js", "tree"}) {
     httplib::Result R = Client->Get(("/api/export?format=" + F).c_str(), Token());
     ASSERT_TRUE(R);
     EXPECT_EQ(R->status, 200) << F;
@@ -518,6 +518,11 @@ TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
   json State = Get("state").Body;
   for (const json& A : State["tree"]) EXPECT_NE(A["name"], "Quality");
+  // The JSON form carries everything: an import of it gives the same model-file text.
+  const std::string Zlm = ModelText();
+  const std::string Json = Client->Get("/api/export?format=json", Token())->body;
+  ASSERT_EQ(Post("import", {{"format", "json"}, {"text", Json}}).Status, 200);
+  EXPECT_EQ(ModelText(), Zlm);
 }
 
 TEST_F(EditorServerTest, SaveWritesBothFilesAtomicallyAndTheyReadBack) {

@@ -87,6 +87,9 @@ function drawHeader() {
   document.getElementById("dirty").hidden = !state.dirty;
   document.getElementById("files").textContent =
     [state.modelFile, state.dataFile].filter(Boolean).join(" · ");
+  const warn = document.getElementById("warnings");
+  warn.textContent = state.warnings.length ? "Note: " + state.warnings.join(" · ") : "";
+  warn.hidden = !state.warnings.length;
   document.getElementById("undo").disabled = !state.canUndo;
   document.getElementById("redo").disabled = !state.canRedo;
 }
