@@ -19,7 +19,7 @@ void RegisterServe(CLI::App& App, TCommandContext& Ctx) {
       "Starts a local web server and prints the address to open; the address carries a key "
       "that only this run knows. Changes stay in memory until Save in the editor writes the "
       "model file (and DATA). Stop the server with Ctrl+C.");
-  Cmd->add_option("MODEL", Args->Model, "Model file (.zlm, .kel, .murn)")->required();
+  Cmd->add_option("MODEL", Args->Model, "Model file (.zlm, .kel, .murn, .json)")->required();
   Cmd->add_option("DATA", Args->Data, "Option data file (.tab or .csv) in place of the model's options");
   Cmd->add_option("--port", Args->Options.Port, "Port to listen on; 0 picks a free one")
       ->capture_default_str()

@@ -210,7 +210,9 @@ def main():
         driver.quit()
         driver = None
         server.send_signal(signal.SIGINT)
-        server.wait(timeout=10)
+        server.wait(timeout=30)
+        err = server.stderr.read()
+        check(server.returncode == 0 and err == "", f"zolm serve ended with {server.returncode}: {err}")
         server = None
 
         # The saved files, evaluated by the command-line program.

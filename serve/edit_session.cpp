@@ -111,8 +111,9 @@ bool TEditSession::Redo() {
 }
 
 void TEditSession::Save() {
+  std::vector<std::string> Warnings;
   if (FDataFile.empty()) {
-    WriteModelFile(*FModel, FModelFile);
+    WriteModelFile(*FModel, FModelFile, &Warnings);
   } else {
     TZolmOptData Data;
     Data.LoadFromModel(FModel.get());
@@ -124,8 +125,9 @@ void TEditSession::Save() {
     // The model file without the options, which live in the data file.
     auto Bare = Restore(Snapshot());
     for (int i = Bare->OptionCount() - 1; i >= 0; --i) Bare->DeleteOption(i);
-    WriteModelFile(*Bare, FModelFile);
+    WriteModelFile(*Bare, FModelFile, &Warnings);
   }
+  FWarnings = std::move(Warnings);
   FDirty = false;
 }
 

@@ -33,7 +33,8 @@ class TEditSession {
   TZolmModel& Model() { return *FModel; }
   const std::string& ModelFile() const { return FModelFile; }
   const std::string& DataFile() const { return FDataFile; }
-  // Warnings of the readers at the last load or import.
+  // Warnings of the readers at the last load or import, or of the writer at the last save
+  // (what the file's format cannot carry).
   const std::vector<std::string>& Warnings() const { return FWarnings; }
 
   // Applies Change to the model and evaluates it. When Change (or the evaluation) raises, the

@@ -81,8 +81,14 @@ class EditorServerTest : public ::testing::Test {
   TReply PostRaw(const std::string& Path, const std::string& Body) {
     return Parse(Client->Post(("/api/" + Path).c_str(), Token(), Body, "application/json"));
   }
-  // The whole model as model-file text: what "unchanged" is measured by.
-  std::string ModelText() { return Get("export?format=zlm").Raw; }
+  // The whole model as model-file text: what "unchanged" is measured by (without the time
+  // of writing, which the file carries).
+  std::string ModelText() {
+    std::string T = Get("export?format=zlm").Raw;
+    const std::size_t From = T.find("<CREATED>"), To = T.find("</CREATED>");
+    if (From != std::string::npos && To != std::string::npos) T.erase(From, To - From);
+    return T;
+  }
   json Options() { return Get("options").Body; }
   // Attribute number by name (first in pre-order).
   int Att(const std::string& Name) {
@@ -202,6 +208,7 @@ TEST_F(EditorServerTest, MalformedOrOversizedRequestsLeaveTheModelUnchanged) {
       {"option/value", "{\"option\":0,\"att\":2,\"values\":\"low\"}", 400},
       {"function", "{\"att\":" + std::to_string(Cost) + ",\"useWeights\":\"yes\"}", 400},
       {"import", "{\"format\":\"zlm\"}", 400},
+      {"settings", "{\"linking\":\"yes\"}", 400},
       {"option/add", "{\"name\":\"" + std::string(300 * 1024, 'x') + "\"}", 413},
   };
   for (const Case& C : Cases) {
@@ -486,6 +493,15 @@ TEST_F(EditorServerTest, OptionsAreAddedEditedAndEvaluated) {
   EXPECT_EQ(Get("state").Body["options"][0], "Birch Precision");
 }
 
+TEST_F(EditorServerTest, LinkingIsASettingOfTheModel) {
+  EXPECT_FALSE(Get("state").Body["linking"]);
+  ASSERT_EQ(Post("settings", {{"linking", true}}).Status, 200);
+  EXPECT_TRUE(Get("state").Body["linking"]);
+  EXPECT_NE(ModelText().find("<LINKING>"), std::string::npos);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_FALSE(Get("state").Body["linking"]);
+}
+
 TEST_F(EditorServerTest, WhatIfMovesEachBasicValueOneStep) {
   json W = Get("whatif?option=0").Body;
   ASSERT_TRUE(W.contains("rows")) << W.dump();
@@ -501,7 +517,7 @@ TEST_F(EditorServerTest, WhatIfMovesEachBasicValueOneStep) {
 }
 
 TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {
-  for (const std::string F : {"zlm", "kel", "murn", "gml", "js", "tree"}) {
+  for (const std::string F : {"zlm", "kel", "murn", "json", "gml", "js", "tree"}) {
     httplib::Result R = Client->Get(("/api/export?format=" + F).c_str(), Token());
     ASSERT_TRUE(R);
     EXPECT_EQ(R->status, 200) << F;
@@ -518,6 +534,11 @@ TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
   json State = Get("state").Body;
   for (const json& A : State["tree"]) EXPECT_NE(A["name"], "Quality");
+  // The JSON form carries everything: an import of it gives the same model-file text.
+  const std::string Zlm = ModelText();
+  const std::string Json = Client->Get("/api/export?format=json", Token())->body;
+  ASSERT_EQ(Post("import", {{"format", "json"}, {"text", Json}}).Status, 200);
+  EXPECT_EQ(ModelText(), Zlm);
 }
 
 TEST_F(EditorServerTest, SaveWritesBothFilesAtomicallyAndTheyReadBack) {

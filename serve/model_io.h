@@ -13,19 +13,23 @@ class TZolmModel;
 // only writes ("gml", "js", "tree").
 bool IsModelFormat(std::string_view Format);
 bool IsExportFormat(std::string_view Format);
-// The format of a file by its extension (letter case ignored); "zlm" for anything unknown.
+// The format of a file by its extension (letter case ignored); "zlm" for anything unknown, as
+// the evaluator takes any model file name.
 std::string ModelFormatOfFile(const std::string& FileName);
 
 // Reads Bytes of a model file of Format into the fresh model AModel; links it. Reader warnings
 // are appended to Warnings. Errors are the readers' exceptions.
 void ReadModelText(TZolmModel& AModel, std::string_view Bytes, const std::string& Format,
                    std::vector<std::string>& Warnings);
-// The whole model as the bytes of a file of Format (a model format or an export).
-std::string WriteModelText(TZolmModel& AModel, const std::string& Format);
+// The whole model as the bytes of a file of Format (a model format or an export); what the
+// format cannot carry is appended to Warnings (when given).
+std::string WriteModelText(TZolmModel& AModel, const std::string& Format,
+                           std::vector<std::string>* Warnings = nullptr);
 
 // The same with files; writing replaces the file atomically.
 void ReadModelFile(TZolmModel& AModel, const std::string& FileName,
                    std::vector<std::string>& Warnings);
-void WriteModelFile(TZolmModel& AModel, const std::string& FileName);
+void WriteModelFile(TZolmModel& AModel, const std::string& FileName,
+                    std::vector<std::string>* Warnings = nullptr);
 
 }  // namespace zolm

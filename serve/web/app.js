@@ -87,6 +87,10 @@ function drawHeader() {
   document.getElementById("dirty").hidden = !state.dirty;
   document.getElementById("files").textContent =
     [state.modelFile, state.dataFile].filter(Boolean).join(" · ");
+  const warn = document.getElementById("warnings");
+  warn.textContent = state.warnings.length ? "Note: " + state.warnings.join(" · ") : "";
+  warn.hidden = !state.warnings.length;
+  document.getElementById("linking").checked = state.linking;
   document.getElementById("undo").disabled = !state.canUndo;
   document.getElementById("redo").disabled = !state.canRedo;
 }
@@ -465,6 +469,7 @@ function wire() {
     const a = att(ui.att);
     if (a && confirm(`Delete "${a.name}" and everything below it?`)) change("attribute/delete", { att: ui.att });
   });
+  document.getElementById("linking").addEventListener("change", (e) => change("settings", { linking: e.target.checked }));
   document.addEventListener("keydown", (e) => {
     if (!(e.ctrlKey || e.metaKey) || e.target.tagName === "INPUT") return;
     if (e.key === "z") { e.preventDefault(); change("undo"); }
