@@ -78,7 +78,10 @@ case "${1:-}" in
     need_packages cmake ninja-build clang libclang-rt-14-dev "${toolkit_packages[@]}"
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZOLM_TESTS=OFF -DZOLM_FUZZERS=ON
-    cmake --build build/fuzz -j "$jobs"
+    # Only the fuzz targets (one per *_fuzz.cpp) and the libraries they link.
+    fuzz_targets=$(ls -- */*_fuzz.cpp | xargs -n1 basename | sed 's/\.cpp$//')
+    # shellcheck disable=SC2086
+    cmake --build build/fuzz -j "$jobs" --target $fuzz_targets
     for bin in build/fuzz/*/*_fuzz; do
       [ -x "$bin" ] || continue
       name=$(basename "$bin")
