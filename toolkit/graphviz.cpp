@@ -3,6 +3,7 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -29,8 +30,10 @@ TGraphPtr ReadGraph(const std::string& ADot, std::string& AError) {
   agseterr(AGMAX);
   TGraphPtr G(agmemread(ADot.c_str()));
   if (!G) {
-    const char* Last = aglasterr();
+    // The last error comes as a copy the caller releases.
+    char* Last = aglasterr();
     AError = Last != nullptr ? Last : "";
+    std::free(Last);
     while (!AError.empty() && (AError.back() == '\n' || AError.back() == ' ')) AError.pop_back();
     if (AError.empty()) AError = std::string(msg::kToolDotUnreadable);
   }
