@@ -446,6 +446,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       std::string_view rest = line;
       if (!rest.empty()) name = NextPiece(rest, '\t');
       readers.push_back(reader(name));
+      file.Release(at, all.Pos());
     }
     lineStart.push_back(size);
   }
