@@ -148,6 +148,7 @@ class TMappedFile {
   // again, and a large file would otherwise stay resident as a whole.
   void Release(std::size_t From, std::size_t To) const {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    To = std::min(To, FSize);
     From = (From + page - 1) / page * page;
     To = To / page * page;
     if (To > From) ::madvise(const_cast<char*>(FData) + From, To - From, MADV_DONTNEED);
@@ -358,7 +359,8 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
   TLines first(text, 0, size);
   std::string_view headerView;
   first.Next(headerView);
-  const std::size_t body = first.Pos();
+  // A header without line end ends the file.
+  const std::size_t body = std::min(first.Pos(), size);
   std::string header(headerView);
   if (Csv) header.resize(TZolmOptData::CsvLineToTabLineInPlace(header.data(), header.size()));
   std::vector<std::string_view> headerFields;
@@ -448,6 +450,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       std::string_view rest = line;
       if (!rest.empty()) name = NextPiece(rest, '\t');
       readers.push_back(reader(name));
+      file.Release(at, all.Pos());
     }
     lineStart.push_back(size);
   }
