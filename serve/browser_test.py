@@ -227,6 +227,10 @@ def main():
         for name in ["Dunmore Castings", "Juniper Fabrication", "Larch & Sons"]:
             check(table["Cost"][name] == "medium", f"saved model gives {name} cost {table['Cost'][name]}")
         check(table["Cost"]["Alder Metalworks"] == "medium", "an unchanged option changed")
+        # The toolkit's check accepts the saved model: every function
+        # consistent and fully determined after the edits.
+        run = subprocess.run([zolm, "check", model], capture_output=True, text=True)
+        check(run.returncode == 0, "zolm check refused the saved model: " + run.stdout + run.stderr)
         print("browser test passed; screenshots in " + artifacts)
         return 0
     finally:
