@@ -27,6 +27,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "optdata/field_text.h"
 #include "optdata/opt_data.h"
 #include "optdata/option_name_index.h"
 
@@ -52,37 +53,6 @@ std::string_view NextPiece(std::string_view& Rest, char Sep) {
   const std::string_view f = Rest.substr(0, p);
   Rest.remove_prefix(p == std::string_view::npos ? Rest.size() : p + 1);
   return f;
-}
-
-bool ParseDigits(std::string_view F, long long& N) {
-  if (F.empty()) return false;
-  N = 0;
-  for (char ch : F) {
-    if (ch < '0' || ch > '9') return false;
-    N = N * 10 + (ch - '0');
-    if (N > (1LL << 40)) return false;
-  }
-  return true;
-}
-
-// A field as the general writer makes it safe (see TZolmOptData).
-void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
-  for (char ch : F) {
-    switch (ch) {
-      case '\t':
-      case '\r':
-      case '\n':
-      case '\0':
-        Out.push_back(' ');
-        break;
-      case '"':
-        if (Csv) Out.push_back('"');
-        Out.push_back('"');
-        break;
-      default:
-        Out.push_back(ch);
-    }
-  }
 }
 
 std::string StripLevels(std::string_view Name, bool Levels) {

@@ -16,6 +16,7 @@
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "optdata/field_text.h"
 #include "optdata/option_name_index.h"
 
 namespace zolm {
@@ -50,19 +51,6 @@ void AppendNumber(std::string& Out, long long N) {
   Out.append(buf, static_cast<std::size_t>(end - buf));
 }
 
-// A field of ASCII digits read as a number; false for anything else (an
-// empty field, signs, blanks, or a number beyond any scale).
-bool ParseDigits(std::string_view F, long long& N) {
-  if (F.empty()) return false;
-  N = 0;
-  for (char ch : F) {
-    if (ch < '0' || ch > '9') return false;
-    N = N * 10 + (ch - '0');
-    if (N > (1LL << 40)) return false;
-  }
-  return true;
-}
-
 // Copies cell I of Src into cell K of Dst with the store semantics of
 // SetOptVal: an empty value beyond the end of Dst changes nothing.
 void CopyCell(const TOptionValues& Src, std::size_t I, TOptionValues& Dst, std::size_t K) {
@@ -74,33 +62,6 @@ void CopyCell(const TOptionValues& Src, std::size_t I, TOptionValues& Dst, std::
     Dst.Set(K, Src.Pooled(I));
   } else if (K < Dst.size()) {
     Dst.Set(K, std::string_view());
-  }
-}
-
-// A field written to a file must not break the grid: a tab, a line end or a
-// character 0 inside a name would split the field or the line on reading, so
-// each becomes a space; in CSV a double quote is doubled.
-void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
-  static constexpr std::string_view kSpecial("\t\r\n\0\"", 5);
-  if (F.find_first_of(kSpecial) == std::string_view::npos) {
-    Out += F;
-    return;
-  }
-  for (char ch : F) {
-    switch (ch) {
-      case '\t':
-      case '\r':
-      case '\n':
-      case '\0':
-        Out.push_back(' ');
-        break;
-      case '"':
-        if (Csv) Out.push_back('"');
-        Out.push_back('"');
-        break;
-      default:
-        Out.push_back(ch);
-    }
   }
 }
 

@@ -8,25 +8,13 @@
 #include "model/attribute.h"
 #include "model/object.h"
 #include "model/scale.h"
+#include "optdata/field_text.h"
 
 namespace zolm::python {
 
 namespace {
 
 constexpr char32_t kZero = U'0';
-
-// A field of ASCII digits read as a number; false for anything else (an
-// empty field, signs, blanks, or a number beyond any scale).
-bool ParseDigits(std::string_view F, long long& N) {
-  if (F.empty()) return false;
-  N = 0;
-  for (char ch : F) {
-    if (ch < '0' || ch > '9') return false;
-    N = N * 10 + (ch - '0');
-    if (N > (1LL << 40)) return false;
-  }
-  return true;
-}
 
 // The next field up to ";"; Rest moves past it.
 std::string_view NextPiece(std::string_view& Rest) {
