@@ -42,19 +42,6 @@ constexpr std::size_t kWriteBlock = 8192;
 // Largest memo of one function's results per input combination.
 constexpr std::size_t kMaxMemo = std::size_t{1} << 16;
 
-// The next field of Rest up to Sep, as the general reader cuts fields: a
-// loop while Rest is not empty yields no field for an empty text and no
-// empty last field after a trailing separator.
-std::string_view NextPiece(std::string_view& Rest, char Sep) {
-  const std::size_t head = std::min<std::size_t>(Rest.size(), 8);
-  std::size_t p = 0;
-  while (p < head && Rest[p] != Sep) ++p;
-  if (p == head) p = Rest.find(Sep, head);
-  const std::string_view f = Rest.substr(0, p);
-  Rest.remove_prefix(p == std::string_view::npos ? Rest.size() : p + 1);
-  return f;
-}
-
 std::string StripLevels(std::string_view Name, bool Levels) {
   if (Levels) {
     while (Name.starts_with(kIndent)) Name.remove_prefix(kIndent.size());

@@ -16,14 +16,6 @@ namespace {
 
 constexpr char32_t kZero = U'0';
 
-// The next field up to ";"; Rest moves past it.
-std::string_view NextPiece(std::string_view& Rest) {
-  const std::size_t p = Rest.find(';');
-  const std::string_view f = Rest.substr(0, p);
-  Rest.remove_prefix(p == std::string_view::npos ? Rest.size() : p + 1);
-  return f;
-}
-
 }  // namespace
 
 TValueTexts::TValueTexts(const TZolmAttribute* AAtt, TOptDataType AForm) : FForm(AForm) {
@@ -61,13 +53,13 @@ bool TValueTexts::Read(std::string_view ATxt, std::u32string& AOut) const {
   if (!FHasScale) {
     // No scale to read with: the fields are kept, concatenated.
     while (!rest.empty()) {
-      const std::string_view f = NextPiece(rest);
+      const std::string_view f = NextPiece(rest, ';');
       for (std::size_t p = 0; p < f.size();) AOut.push_back(NextCodePoint(f, p));
     }
     return true;
   }
   while (!rest.empty()) {
-    const std::string_view f = NextPiece(rest);
+    const std::string_view f = NextPiece(rest, ';');
     long long idx = -1;
     if (FForm == odtText) {
       idx = Find(f);
