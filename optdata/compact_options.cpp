@@ -200,8 +200,6 @@ struct TCompactOptions::Aggregate {
   std::size_t MemoSize = 0;      // 0: no memo
 };
 
-void TCompactOptions::FreeCells::operator()(std::uint8_t* P) const { std::free(P); }
-
 bool TCompactOptions::Supports(const TZolmModel& AModel) {
   if (AModel.Root() == nullptr) return false;
   // Links join same-named attributes: with every name unique the model
@@ -237,8 +235,7 @@ TCompactOptions::TCompactOptions(TZolmModel& AModel, std::size_t AOptions)
   FCols = FAtts.size();
   // Fresh zero pages from the system: no pass of our own fills the table.
   const std::size_t bytes = std::max<std::size_t>(FOptions * FCols, 1);
-  FCells.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
-  if (!FCells) throw std::bad_alloc();
+  FCells = TBulkBuffer(bytes);
 
   // Evaluation order: every attribute after its inputs, inputs in order
   // (without links that is the order of the general evaluation). Supports
@@ -547,7 +544,7 @@ struct TCompactOptions::BlockResult {
 };
 
 void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R) {
-  std::uint8_t* cells = FCells.get();
+  std::uint8_t* cells = FCells.Data();
   std::vector<std::int16_t> memo;
   for (std::size_t g = 0; g < FAggregates.size(); ++g) {
     const Aggregate& a = FAggregates[g];
@@ -738,7 +735,7 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
     S.clear();
     const std::size_t from = Block * perBlock;
     const std::size_t to = std::min(units, from + perBlock);
-    const std::uint8_t* cells = FCells.get();
+    const std::uint8_t* cells = FCells.Data();
     for (std::size_t u = from; u < to; ++u) {
       if (transposed) {
         const std::size_t opt = selected[u];

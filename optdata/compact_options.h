@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/bulk_memory.h"
+
 namespace zolm {
 
 class TZolmAttribute;
@@ -69,10 +71,10 @@ class TCompactOptions {
   int Column(const TZolmAttribute* AAtt) const;
   // A cell as value set bits (0: undefined).
   std::uint8_t Cell(std::size_t AOpt, int ACol) const {
-    return FCells.get()[AOpt * FCols + static_cast<std::size_t>(ACol)];
+    return FCells.Data()[AOpt * FCols + static_cast<std::size_t>(ACol)];
   }
   void SetCell(std::size_t AOpt, int ACol, std::uint8_t AValue) {
-    FCells.get()[AOpt * FCols + static_cast<std::size_t>(ACol)] = AValue;
+    FCells.Data()[AOpt * FCols + static_cast<std::size_t>(ACol)] = AValue;
   }
 
   // Evaluates every aggregate attribute for options [AFrom, ATo) from the
@@ -92,9 +94,6 @@ class TCompactOptions {
  private:
   struct Aggregate;
   struct BlockResult;
-  struct FreeCells {
-    void operator()(std::uint8_t* P) const;
-  };
 
   void EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R);
 
@@ -103,7 +102,7 @@ class TCompactOptions {
   std::vector<Aggregate> FAggregates;  // in evaluation order
   std::size_t FOptions = 0;
   std::size_t FCols = 0;
-  std::unique_ptr<std::uint8_t, FreeCells> FCells;
+  TBulkBuffer FCells;
 };
 
 }  // namespace zolm

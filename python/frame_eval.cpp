@@ -1,6 +1,8 @@
 #include "python/frame_eval.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -12,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "foundation/bulk_memory.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/utils.h"
@@ -20,6 +23,9 @@
 #include "model/object.h"
 #include "model/optvalues.h"
 #include "optdata/opt_data.h"
+#include "foundation/parallel.h"
+#include "python/column_reader.h"
+#include "optdata/compact_options.h"
 #include "python/value_text.h"
 
 namespace zolm::python {
@@ -64,277 +70,6 @@ class TOptionsAside {
   std::string FSelected;
 };
 
-// Object identity to the index of its converted cell: an open-addressing
-// table, since a column of a million cells usually holds a few distinct
-// objects (pandas shares equal strings it reads) and a lookup must cost
-// next to nothing.
-class TObjectIds {
- public:
-  TObjectIds() : FSlots(64) {}
-  int Find(const void* P) const {
-    for (std::size_t i = Hash(P);; i = (i + 1) & (FSlots.size() - 1)) {
-      if (FSlots[i].first == P) return FSlots[i].second;
-      if (FSlots[i].first == nullptr) return -1;
-    }
-  }
-  void Insert(const void* P, int Id) {
-    if (2 * (FUsed + 1) > FSlots.size()) Grow();
-    Put(P, Id);
-    ++FUsed;
-  }
-
- private:
-  std::size_t Hash(const void* P) const {
-    const auto k = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(P) >> 4);
-    return static_cast<std::size_t>(k * 0x9E3779B97F4A7C15ull >> 20) & (FSlots.size() - 1);
-  }
-  void Put(const void* P, int Id) {
-    std::size_t i = Hash(P);
-    while (FSlots[i].first != nullptr) i = (i + 1) & (FSlots.size() - 1);
-    FSlots[i] = {P, Id};
-  }
-  void Grow() {
-    std::vector<std::pair<const void*, int>> old(FSlots.size() * 2);
-    old.swap(FSlots);
-    for (const auto& s : old) {
-      if (s.first != nullptr) Put(s.first, s.second);
-    }
-  }
-  std::vector<std::pair<const void*, int>> FSlots;
-  std::size_t FUsed = 0;
-};
-
-std::string FormName(TOptDataType AForm) {
-  return AForm == odtText ? "text" : AForm == odtZero ? "base0" : "base1";
-}
-
-std::string TypeName(PyObject* O) { return Py_TYPE(O)->tp_name; }
-
-// Converts the cells of one column into option value strings of one
-// attribute. Every distinct cell is converted once; cell 0 is undefined.
-class TColumnReader {
- public:
-  TColumnReader(const TFrameInput& In, const TZolmAttribute* AAtt, const std::string& AColumn)
-      : FIn(In), FTexts(AAtt, In.Form), FColumn(AColumn) {
-    FCells.push_back(U"*");
-  }
-
-  // Stores the column's cells as entries 0..Rows-1 of Out.
-  void Read(const TInputColumn& C, TOptionValues& Out) {
-    const py::array& a = C.Values;
-    if (a.ndim() != 1 || static_cast<std::size_t>(a.shape(0)) != FIn.Rows) {
-      throw EZolmError(Format(msg::kPyColumnShape, FColumn));
-    }
-    Out.Resize(0);
-    Out.Reserve(FIn.Rows);
-    const char* base = static_cast<const char*>(a.data());
-    const py::ssize_t stride = a.strides(0);
-    const char kind = a.dtype().kind();
-    if (!C.Categories.is_none()) {
-      if (kind != 'i' || a.itemsize() != 8) throw EZolmError(Format(msg::kPyColumnShape, FColumn));
-      const py::list cats(C.Categories);
-      std::vector<int> ids(cats.size(), -1);
-      for (std::size_t i = 0; i < FIn.Rows; ++i) {
-        const auto code = *reinterpret_cast<const std::int64_t*>(base + i * stride);
-        int id = 0;
-        if (code >= 0 && static_cast<std::size_t>(code) < ids.size()) {
-          int& known = ids[static_cast<std::size_t>(code)];
-          if (known < 0) known = FromObject(cats[static_cast<std::size_t>(code)].ptr(), i);
-          id = known;
-        }
-        Store(Out, i, id);
-      }
-    } else if (kind == 'O') {
-      TObjectIds known;
-      const void* last = nullptr;
-      int lastId = 0;
-      for (std::size_t i = 0; i < FIn.Rows; ++i) {
-        PyObject* o = *reinterpret_cast<PyObject* const*>(base + i * stride);
-        if (o != last) {
-          lastId = known.Find(o);
-          if (lastId < 0) {
-            lastId = FromObject(o, i);
-            known.Insert(o, lastId);
-          }
-          last = o;
-        }
-        Store(Out, i, lastId);
-      }
-    } else if (kind == 'i' && a.itemsize() == 8) {
-      for (std::size_t i = 0; i < FIn.Rows; ++i) {
-        Store(Out, i, FromInteger(*reinterpret_cast<const std::int64_t*>(base + i * stride), i));
-      }
-    } else if (kind == 'f' && a.itemsize() == 8) {
-      for (std::size_t i = 0; i < FIn.Rows; ++i) {
-        Store(Out, i, FromFloat(*reinterpret_cast<const double*>(base + i * stride), i));
-      }
-    } else {
-      throw EZolmError(Format(msg::kPyColumnType, FColumn, std::string(1, kind)));
-    }
-  }
-
- private:
-  void Store(TOptionValues& Out, std::size_t I, int Id) const {
-    const std::u32string& v = FCells[static_cast<std::size_t>(Id)];
-    Out.SetCodePoints(I, v.data(), static_cast<int>(v.size()));
-  }
-
-  int Add(std::u32string&& V) {
-    FCells.push_back(std::move(V));
-    return static_cast<int>(FCells.size() - 1);
-  }
-
-  std::string Label(std::size_t Row) const {
-    try {
-      return py::str(FIn.Labels[py::int_(Row)]).cast<std::string>();
-    } catch (const py::error_already_set&) {
-      return std::to_string(Row);
-    }
-  }
-
-  // Reads the fields of a value text; a text that does not fit the scale
-  // is a read error naming the attribute and the option.
-  void ReadText(std::string_view Txt, std::size_t Row, std::u32string& Out) const {
-    if (!FTexts.Read(Txt, Out)) {
-      throw EZolmError(
-          Format(msg::kPyValueNotOnScale, FColumn, Label(Row), Txt, FormName(FTexts.Form())));
-    }
-  }
-
-  int FromText(std::string_view Txt, std::size_t Row) {
-    std::u32string v;
-    ReadText(Txt, Row, v);
-    return Add(std::move(v));
-  }
-
-  int FromInteger(std::int64_t V, std::size_t Row) {
-    if (V >= 0 && V < static_cast<std::int64_t>(kDirectCodes)) {
-      if (FSmall.empty()) FSmall.assign(kDirectCodes, -1);
-      int& id = FSmall[static_cast<std::size_t>(V)];
-      if (id < 0) id = FromText(std::to_string(V), Row);
-      return id;
-    }
-    auto [it, added] = FLarge.try_emplace(V, 0);
-    if (added) it->second = FromText(std::to_string(V), Row);
-    return it->second;
-  }
-
-  int FromFloat(double V, std::size_t Row) {
-    if (std::isnan(V)) return 0;
-    if (V != std::floor(V) || std::fabs(V) > 9.0e15) {
-      throw EZolmError(
-          Format(msg::kPyValueNotOnScale, FColumn, Label(Row), py::str(py::float_(V)).cast<std::string>(),
-                 FormName(FTexts.Form())));
-    }
-    return FromInteger(static_cast<std::int64_t>(V), Row);
-  }
-
-  bool IsMissing(PyObject* O) const {
-    if (O == Py_None) return true;
-    if (PyFloat_Check(O) && std::isnan(PyFloat_AS_DOUBLE(O))) return true;
-    for (const py::handle m : FIn.Missing) {
-      if (m.ptr() == O) return true;
-    }
-    return false;
-  }
-
-  // The text of a scalar cell: a string as it is, an integral number in
-  // decimal. False for anything else.
-  bool ScalarText(PyObject* O, std::string& Out) const {
-    if (PyUnicode_Check(O)) {
-      Py_ssize_t n = 0;
-      const char* s = PyUnicode_AsUTF8AndSize(O, &n);
-      if (s == nullptr) throw py::error_already_set();
-      Out.assign(s, static_cast<std::size_t>(n));
-      return true;
-    }
-    if (PyBool_Check(O)) return false;
-    if (PyIndex_Check(O)) {
-      Out = py::str(py::reinterpret_steal<py::object>(PyNumber_Index(O))).cast<std::string>();
-      return true;
-    }
-    if (PyFloat_Check(O) || (PyNumber_Check(O) && !PyComplex_Check(O))) {
-      py::object f = py::reinterpret_steal<py::object>(PyNumber_Float(O));
-      if (!f) {
-        PyErr_Clear();
-        return false;
-      }
-      const double v = PyFloat_AS_DOUBLE(f.ptr());
-      if (v == std::floor(v) && std::fabs(v) < 9.0e15) {
-        Out = std::to_string(static_cast<std::int64_t>(v));
-      } else {
-        Out = py::str(f).cast<std::string>();
-      }
-      return true;
-    }
-    return false;
-  }
-
-  int FromObject(PyObject* O, std::size_t Row) {
-    if (IsMissing(O)) return 0;
-    std::string txt;
-    if (ScalarText(O, txt)) return FromText(txt, Row);
-    const bool isSet = PyAnySet_Check(O);
-    if (!isSet && !PyList_Check(O) && !PyTuple_Check(O)) {
-      throw EZolmError(Format(msg::kPyCellType, FColumn, Label(Row), TypeName(O)));
-    }
-    // A collection of values: each member one value text.
-    std::u32string v, part;
-    std::string joined;
-    for (const py::handle m : py::reinterpret_borrow<py::iterable>(O)) {
-      if (IsMissing(m.ptr()) || !ScalarText(m.ptr(), txt)) {
-        throw EZolmError(Format(msg::kPyCellType, FColumn, Label(Row), TypeName(m.ptr())));
-      }
-      ReadText(txt, Row, part);
-      if (part != U"*") v += part;
-    }
-    if (v.empty()) return 0;
-    if (isSet) {
-      // A set has no order of its own: its values are stored ascending.
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-    }
-    return Add(std::move(v));
-  }
-
-  const TFrameInput& FIn;
-  TValueTexts FTexts;
-  const std::string& FColumn;
-  std::vector<std::u32string> FCells;  // distinct converted cells
-  std::vector<int> FSmall;             // small integers to cells
-  std::unordered_map<std::int64_t, int> FLarge;
-};
-
-// Runs Fn(k) for k = 0..N-1 on the machine's cores. Fn must not touch
-// Python objects' reference counts or call into Python.
-template <class F>
-void ParallelFor(std::size_t N, F&& Fn) {
-  const std::size_t threads =
-      std::min<std::size_t>(N, std::max(1u, std::thread::hardware_concurrency()));
-  if (threads <= 1) {
-    for (std::size_t k = 0; k < N; ++k) Fn(k);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr error;
-  std::mutex errorLock;
-  auto work = [&] {
-    for (std::size_t k = next++; k < N; k = next++) {
-      try {
-        Fn(k);
-      } catch (...) {
-        const std::lock_guard<std::mutex> g(errorLock);
-        if (!error) error = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  if (error) std::rethrow_exception(error);
-}
-
 // The distinct option value strings of one column and, per option, the
 // index of its own.
 struct TColumnKeys {
@@ -372,6 +107,8 @@ struct TColumnKeys {
     }
   }
 };
+
+int ThreadsOf(const TFrameInput& In) { return In.Threads > 0 ? In.Threads : WorkerCount(); }
 
 // Turns the option value strings of one attribute into result cells: one
 // Python object per distinct cell.
@@ -428,8 +165,9 @@ class TCellMaker {
 // Python objects with it, and the cells filled on all cores again.
 class TResultBuilder {
  public:
-  TResultBuilder(std::size_t ARows, std::size_t ACols, TResultForm AForm, bool ACategorical)
-      : FRows(ARows), FForm(AForm), FCategorical(ACategorical) {
+  TResultBuilder(std::size_t ARows, std::size_t ACols, TResultForm AForm, bool ACategorical,
+                 int AThreads)
+      : FRows(ARows), FForm(AForm), FCategorical(ACategorical), FThreads(AThreads) {
     if (!FCategorical) {
       // Zero-filled (null) cells: each is set exactly once below.
       FCells = py::array(py::dtype("O"), {static_cast<py::ssize_t>(ACols), static_cast<py::ssize_t>(ARows)});
@@ -469,7 +207,7 @@ class TResultBuilder {
     std::vector<TColumnKeys> keys(n);
     {
       py::gil_scoped_release nogil;
-      ParallelFor(n, [&](std::size_t k) { keys[k].Collect(*FPending[k].Values, FRows); });
+      ParallelFor(n, FThreads, [&](std::size_t k) { keys[k].Collect(*FPending[k].Values, FRows); });
     }
     // Distinct cells to Python objects, per column.
     std::vector<std::vector<std::int32_t>> toCat(n);
@@ -495,7 +233,7 @@ class TResultBuilder {
       std::vector<std::vector<Py_ssize_t>> counts(n);
       {
         py::gil_scoped_release nogil;
-        ParallelFor(n, [&](std::size_t k) {
+        ParallelFor(n, FThreads, [&](std::size_t k) {
           PyObject** row = cells + (FColumn + k) * FRows;
           std::vector<PyObject*> byKey(keys[k].Keys.size());
           std::vector<Py_ssize_t> perKey(byKey.size(), 0);
@@ -522,11 +260,396 @@ class TResultBuilder {
   std::size_t FRows;
   TResultForm FForm;
   bool FCategorical;
+  int FThreads;
   py::array FCells;
   std::size_t FColumn = 0;
   std::vector<Pending> FPending;
   TFrameResult FResult;
 };
+
+// ---- The one-byte path ----
+//
+// For models that fit TCompactOptions (scales of up to eight values, no
+// links) the frame goes straight into the table of one-byte value sets:
+// each distinct cell of a column is converted once, the cells are filled,
+// evaluated and turned into result cells on all cores. The calling thread
+// keeps the GIL throughout except for the evaluation, so the frame's
+// arrays cannot change under the worker threads, which only read addresses
+// and fill memory of our own.
+//
+// Whatever this path cannot take exactly as the general one (a cell that
+// does not convert, a set written out of order, a column naming no
+// attribute, a result beyond a byte) makes it give up before anything is
+// returned: the general path then gives the same result, or the error
+// with its message.
+
+// Options handled by one part of a parallel pass.
+constexpr std::size_t kCompactBlock = 2048;
+
+// The bits of an option value string; false for a string one byte cannot
+// give back as the general path would (values out of order or twice).
+bool MaskOf(std::u32string_view V, int Count, std::uint8_t& Out) {
+  Out = 0;
+  if (V.empty() || V == U"*") return true;
+  long last = -1;
+  for (const char32_t c : V) {
+    const long v = static_cast<long>(c) - static_cast<long>(U'0');
+    if (v <= last || v >= Count) return false;
+    last = v;
+    Out = static_cast<std::uint8_t>(Out | (1u << v));
+  }
+  return true;
+}
+
+// Gives up the one-byte path.
+struct TUnfit {};
+
+// One input column on its way into the table: per row a code, and per code
+// the cell's bits.
+struct TCompactColumn {
+  const TInputColumn* Input = nullptr;
+  const TZolmAttribute* Att = nullptr;
+  int Table = 0;
+  enum { kCategories, kIntegers, kFloats, kObjects } Kind = kObjects;
+  std::vector<std::uint8_t> Masks;  // by code
+  TBulkBuffer Codes;                // by row, for objects
+  std::vector<const void*> Distinct;  // objects by code, in order of first row
+  std::vector<std::size_t> FirstRow;  // of each distinct object
+  bool Wide = false;                  // too many distinct objects for a byte code
+};
+
+// Integers read directly: the value numbers of a scale of eight values in
+// either base, and a margin.
+constexpr std::int64_t kSmallInts = 64;
+
+std::uint8_t MaskOfCell(TColumnReader& R, int Id, int Count) {
+  std::uint8_t m = 0;
+  if (!MaskOf(R.Cell(Id), Count, m)) throw TUnfit{};
+  return m;
+}
+
+// Finds the distinct objects of an object column and codes its rows by
+// them; no Python call, no reference taken.
+void CodeObjects(TCompactColumn& C, std::size_t Rows) {
+  const py::array& a = C.Input->Values;
+  const char* base = static_cast<const char*>(a.data());
+  const py::ssize_t stride = a.strides(0);
+  C.Codes = TBulkBuffer(Rows);
+  std::uint8_t* codes = C.Codes.Data();
+  TObjectIds ids;
+  const void* last = nullptr;
+  int lastId = 0;
+  for (std::size_t i = 0; i < Rows; ++i) {
+    const void* o = *reinterpret_cast<const void* const*>(base + static_cast<py::ssize_t>(i) * stride);
+    if (o != last) {
+      lastId = ids.Find(o);
+      if (lastId < 0) {
+        if (C.Distinct.size() == 256) {
+          C.Wide = true;
+          C.Codes = TBulkBuffer();
+          C.Distinct.clear();
+          C.FirstRow.clear();
+          return;
+        }
+        lastId = static_cast<int>(C.Distinct.size());
+        ids.Insert(o, lastId);
+        C.Distinct.push_back(o);
+        C.FirstRow.push_back(i);
+      }
+      last = o;
+    }
+    codes[i] = static_cast<std::uint8_t>(lastId);
+  }
+}
+
+// A column of many distinct objects: converted on the calling thread, its
+// codes being the bits themselves.
+void CodeWideObjects(TCompactColumn& C, TColumnReader& R, std::size_t Rows, int Count) {
+  const py::array& a = C.Input->Values;
+  const char* base = static_cast<const char*>(a.data());
+  const py::ssize_t stride = a.strides(0);
+  C.Codes = TBulkBuffer(Rows);
+  std::uint8_t* codes = C.Codes.Data();
+  C.Masks.resize(256);
+  for (std::size_t m = 0; m < 256; ++m) C.Masks[m] = static_cast<std::uint8_t>(m);
+  TObjectIds ids;
+  std::vector<std::uint8_t> byId;
+  for (std::size_t i = 0; i < Rows; ++i) {
+    PyObject* o = *reinterpret_cast<PyObject* const*>(base + static_cast<py::ssize_t>(i) * stride);
+    int id = ids.Find(o);
+    if (id < 0) {
+      id = static_cast<int>(byId.size());
+      byId.push_back(MaskOfCell(R, R.FromObject(o, i), Count));
+      ids.Insert(o, id);
+    }
+    codes[i] = byId[static_cast<std::size_t>(id)];
+  }
+}
+
+// The bits of every code of a column (objects: after CodeObjects).
+void ConvertCodes(TCompactColumn& C, TColumnReader& R, int Count) {
+  switch (C.Kind) {
+    case TCompactColumn::kCategories: {
+      const py::list cats(C.Input->Categories);
+      for (std::size_t k = 0; k < cats.size(); ++k) {
+        C.Masks.push_back(MaskOfCell(R, R.FromObject(cats[k].ptr(), 0), Count));
+      }
+      break;
+    }
+    case TCompactColumn::kIntegers:
+    case TCompactColumn::kFloats:
+      // Numbers that are no value make the cells that hold them unfit.
+      for (std::int64_t v = 0; v < kSmallInts; ++v) {
+        std::uint8_t m = 0;
+        try {
+          m = MaskOfCell(R, R.FromInteger(v, 0), Count);
+        } catch (const EZolmError&) {
+          m = 0;  // undefined never comes from a number: marks "no value"
+        }
+        C.Masks.push_back(m);
+      }
+      break;
+    case TCompactColumn::kObjects:
+      for (std::size_t k = 0; k < C.Distinct.size(); ++k) {
+        PyObject* o = static_cast<PyObject*>(const_cast<void*>(C.Distinct[k]));
+        C.Masks.push_back(MaskOfCell(R, R.FromObject(o, C.FirstRow[k]), Count));
+      }
+      break;
+  }
+}
+
+// Fills the table cells of rows [From, To) of a column; false where a
+// number is no value of the scale.
+bool FillRows(const TCompactColumn& C, TCompactOptions& T, std::size_t From, std::size_t To) {
+  const std::uint8_t* masks = C.Masks.data();
+  if (C.Kind == TCompactColumn::kObjects) {
+    const std::uint8_t* codes = C.Codes.Data();
+    for (std::size_t i = From; i < To; ++i) T.SetCell(i, C.Table, masks[codes[i]]);
+    return true;
+  }
+  const py::array& a = C.Input->Values;
+  const char* base = static_cast<const char*>(a.data());
+  const py::ssize_t stride = a.strides(0);
+  const auto at = [&](std::size_t i) { return base + static_cast<py::ssize_t>(i) * stride; };
+  if (C.Kind == TCompactColumn::kCategories) {
+    const auto n = static_cast<std::int64_t>(C.Masks.size());
+    for (std::size_t i = From; i < To; ++i) {
+      const auto code = *reinterpret_cast<const std::int64_t*>(at(i));
+      T.SetCell(i, C.Table, code >= 0 && code < n ? masks[code] : 0);
+    }
+    return true;
+  }
+  for (std::size_t i = From; i < To; ++i) {
+    std::int64_t v = 0;
+    if (C.Kind == TCompactColumn::kFloats) {
+      const double d = *reinterpret_cast<const double*>(at(i));
+      if (std::isnan(d)) {
+        T.SetCell(i, C.Table, 0);
+        continue;
+      }
+      if (!(d >= 0 && d < static_cast<double>(kSmallInts)) || d != std::floor(d)) return false;
+      v = static_cast<std::int64_t>(d);
+    } else {
+      v = *reinterpret_cast<const std::int64_t*>(at(i));
+      if (v < 0 || v >= kSmallInts) return false;
+    }
+    const std::uint8_t m = masks[v];
+    if (m == 0) return false;
+    T.SetCell(i, C.Table, m);
+  }
+  return true;
+}
+
+// The result columns of an evaluated table: per column, the cells that
+// occur, in order of their first option (as the general path finds them),
+// become one Python object each; the cells of the result refer to them.
+TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZolmAttribute*>& Atts,
+                                std::size_t Rows, TResultForm AForm, bool Categorical,
+                                int Threads) {
+  const std::size_t n = Atts.size();
+  std::vector<int> tableCol(n);
+  for (std::size_t c = 0; c < n; ++c) tableCol[c] = T.Column(Atts[c]);
+  // Per part of the options and column: how often each cell occurs, and
+  // its first option in the part.
+  const std::size_t block = std::max(kCompactBlock, (Rows + 63) / 64);
+  const std::size_t parts = (Rows + block - 1) / block;
+  struct TTally {
+    std::uint32_t Count[256];
+    std::uint32_t First[256];
+  };
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<TTally> tally(parts * n);
+  ParallelFor(parts, Threads, [&](std::size_t p) {
+    const std::size_t from = p * block, to = std::min(Rows, from + block);
+    for (std::size_t c = 0; c < n; ++c) {
+      TTally& t = tally[p * n + c];
+      std::fill(std::begin(t.Count), std::end(t.Count), 0);
+      std::fill(std::begin(t.First), std::end(t.First), kNone);
+    }
+    // A few rows of the table at a time, so that they stay in the cache
+    // while every column is read.
+    for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
+      const std::size_t end = std::min(to, sub + kCompactBlock);
+      for (std::size_t c = 0; c < n; ++c) {
+        TTally& t = tally[p * n + c];
+        for (std::size_t i = sub; i < end; ++i) {
+          const std::uint8_t m = T.Cell(i, tableCol[c]);
+          if (t.Count[m]++ == 0) t.First[m] = static_cast<std::uint32_t>(i - from);
+        }
+      }
+    }
+  });
+  TFrameResult result;
+  std::vector<std::array<PyObject*, 256>> objs(n);
+  std::vector<std::array<std::int32_t, 256>> catOf(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    result.Names.push_back(Atts[c]->GetName());
+    std::array<std::size_t, 256> first{};
+    std::array<std::size_t, 256> count{};
+    first.fill(std::numeric_limits<std::size_t>::max());
+    for (std::size_t p = 0; p < parts; ++p) {
+      const TTally& t = tally[p * n + c];
+      for (std::size_t m = 0; m < 256; ++m) {
+        count[m] += t.Count[m];
+        if (t.First[m] != kNone) first[m] = std::min(first[m], p * block + t.First[m]);
+      }
+    }
+    std::vector<std::size_t> present;
+    for (std::size_t m = 0; m < 256; ++m) {
+      if (count[m] > 0) present.push_back(m);
+    }
+    std::sort(present.begin(), present.end(),
+              [&](std::size_t a, std::size_t b) { return first[a] < first[b]; });
+    TCellMaker maker(Atts[c], AForm);
+    for (const std::size_t m : present) {
+      std::u32string v;
+      for (unsigned k = 0; k < 8; ++k) {
+        if (m & (1u << k)) v.push_back(static_cast<char32_t>(U'0' + k));
+      }
+      catOf[c][m] = maker.Category(v);
+    }
+    const py::list& cats = maker.Categories();
+    if (Categorical) {
+      result.Categorical.emplace_back(py::array_t<std::int32_t>(static_cast<py::ssize_t>(Rows)), cats);
+    } else {
+      // Each cell holds a reference: the counts are added at once.
+      for (const std::size_t m : present) {
+        PyObject* o = cats[static_cast<std::size_t>(catOf[c][m])].ptr();
+        objs[c][m] = o;
+        Py_SET_REFCNT(o, Py_REFCNT(o) + static_cast<Py_ssize_t>(count[m]));
+      }
+    }
+  }
+  if (Categorical) {
+    std::vector<std::int32_t*> codes(n);
+    for (std::size_t c = 0; c < n; ++c) codes[c] = result.Categorical[c].first.mutable_data();
+    ParallelFor(parts, Threads, [&](std::size_t p) {
+      const std::size_t from = p * block, to = std::min(Rows, from + block);
+      for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
+        const std::size_t end = std::min(to, sub + kCompactBlock);
+        for (std::size_t c = 0; c < n; ++c) {
+          for (std::size_t i = sub; i < end; ++i) codes[c][i] = catOf[c][T.Cell(i, tableCol[c])];
+        }
+      }
+    });
+    result.Cells = py::none();
+  } else {
+    py::array cells(py::dtype("O"), {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});
+    auto** out = static_cast<PyObject**>(cells.mutable_data());
+    // Not touched yet (numpy's zeroed allocation of this size is fresh pages).
+    AdviseHugePages(out, n * Rows * sizeof(PyObject*));
+    ParallelFor(parts, Threads, [&](std::size_t p) {
+      const std::size_t from = p * block, to = std::min(Rows, from + block);
+      for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
+        const std::size_t end = std::min(to, sub + kCompactBlock);
+        for (std::size_t c = 0; c < n; ++c) {
+          PyObject** row = out + c * Rows;
+          for (std::size_t i = sub; i < end; ++i) row[i] = objs[c][T.Cell(i, tableCol[c])];
+        }
+      }
+    });
+    result.Cells = cells;
+  }
+  return result;
+}
+
+// The result of the one-byte path; false (and no result) when it gives up.
+bool TryEvaluateCompact(TZolmModel& AModel, const TFrameInput& In, TResultForm AResult,
+                        bool BasicOnly, bool Categorical, TFrameResult& Out) {
+  if (In.Rows == 0 || !TCompactOptions::Supports(AModel)) return false;
+  const int threads = ThreadsOf(In);
+  TCompactOptions table(AModel, In.Rows);
+  std::vector<TCompactColumn> cols;
+  std::vector<const TZolmAttribute*> filled;
+  for (const TInputColumn& c : In.Columns) {
+    const TZolmAttribute* att = c.Name.empty() ? nullptr : AModel.InputAttributeByName(c.Name);
+    if (att == nullptr) {
+      if (!In.IgnoreUnknown) return false;  // the general path names them
+      continue;
+    }
+    if (!att->IsBasic()) continue;
+    // A second column of one attribute would replace the first: rare
+    // enough to leave to the general path.
+    if (std::find(filled.begin(), filled.end(), att) != filled.end()) return false;
+    filled.push_back(att);
+    TCompactColumn col;
+    col.Input = &c;
+    col.Att = att;
+    col.Table = table.Column(att);
+    const char kind = c.Values.dtype().kind();
+    col.Kind = !c.Categories.is_none() ? TCompactColumn::kCategories
+               : kind == 'i'           ? TCompactColumn::kIntegers
+               : kind == 'f'           ? TCompactColumn::kFloats
+                                       : TCompactColumn::kObjects;
+    cols.push_back(std::move(col));
+  }
+  try {
+    std::vector<TColumnReader> readers;
+    readers.reserve(cols.size());
+    for (TCompactColumn& c : cols) {
+      readers.emplace_back(In, c.Att, c.Input->Name);
+      readers.back().CheckShape(*c.Input);
+    }
+    ParallelFor(cols.size(), threads, [&](std::size_t k) {
+      if (cols[k].Kind == TCompactColumn::kObjects) CodeObjects(cols[k], In.Rows);
+    });
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      const int count = cols[k].Att->Scale()->Count();
+      if (cols[k].Wide) {
+        CodeWideObjects(cols[k], readers[k], In.Rows, count);
+      } else {
+        ConvertCodes(cols[k], readers[k], count);
+      }
+    }
+  } catch (const TUnfit&) {
+    return false;
+  } catch (const EZolmError&) {
+    return false;
+  } catch (const py::error_already_set&) {
+    return false;
+  }
+  const std::size_t blocks = (In.Rows + kCompactBlock - 1) / kCompactBlock;
+  std::atomic<bool> fits{true};
+  ParallelFor(blocks, threads, [&](std::size_t b) {
+    const std::size_t from = b * kCompactBlock, to = std::min(In.Rows, from + kCompactBlock);
+    for (const TCompactColumn& c : cols) {
+      if (!FillRows(c, table, from, to)) fits = false;
+    }
+  });
+  if (!fits) return false;
+  try {
+    py::gil_scoped_release nogil;
+    if (!table.Evaluate(threads)) return false;
+  } catch (const std::exception&) {
+    return false;  // the general path raises it, with the options named
+  }
+  std::vector<TZolmAttribute*> atts;
+  AModel.ForEachAttribute([&](TZolmAttribute* att, int) {
+    if (!BasicOnly || (att->IsBasic() && att->Link() == nullptr)) atts.push_back(att);
+  });
+  Out = BuildCompactResult(table, atts, In.Rows, AResult, Categorical, threads);
+  return true;
+}
 
 // Stores the columns of In into the model's basic attributes.
 void StoreColumns(TZolmModel& AModel, const TFrameInput& In) {
@@ -564,6 +687,8 @@ TFrameResult EvaluateFrame(TZolmModel& AModel, const TFrameInput& In, TResultFor
   if (In.Rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     throw EZolmError(Format(msg::kPyTooManyOptions, static_cast<long long>(In.Rows)));
   }
+  TFrameResult compact;
+  if (TryEvaluateCompact(AModel, In, AResult, BasicOnly, Categorical, compact)) return compact;
   TOptionsAside aside(AModel);
   StoreColumns(AModel, In);
   EvaluateRows(AModel, In.Rows);
@@ -571,7 +696,7 @@ TFrameResult EvaluateFrame(TZolmModel& AModel, const TFrameInput& In, TResultFor
   AModel.ForEachAttribute([&](TZolmAttribute* att, int) {
     if (!BasicOnly || (att->IsBasic() && att->Link() == nullptr)) atts.push_back(att);
   });
-  TResultBuilder out(In.Rows, atts.size(), AResult, Categorical);
+  TResultBuilder out(In.Rows, atts.size(), AResult, Categorical, ThreadsOf(In));
   for (TZolmAttribute* att : atts) out.Add(att->GetName(), att, att->OptionValues());
   return out.Finish();
 }
@@ -611,7 +736,7 @@ TFrameResult ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
   OptNames.clear();
   for (int j = 0; j < table.OptCount(); ++j) OptNames.push_back(table.GetOptName(j));
   const auto rows = static_cast<std::size_t>(table.OptCount());
-  TResultBuilder out(rows, static_cast<std::size_t>(table.AttCount()), AResult, Categorical);
+  TResultBuilder out(rows, static_cast<std::size_t>(table.AttCount()), AResult, Categorical, WorkerCount());
   std::deque<TOptionValues> values;  // alive until Finish
   for (int i = 0; i < table.AttCount(); ++i) {
     TOptionValues& row = values.emplace_back();

@@ -36,8 +36,8 @@ enum class TResultForm { rfText, rfBase0, rfBase1, rfSet };
 
 // What goes into a model: the columns, the number of options, the frame's
 // index (its labels name options in messages), the extra objects that read
-// as undefined besides None and NaN (pandas' NA and NaT), and how the cells
-// are read.
+// as undefined besides None and NaN (pandas' NA and NaT), how the cells are
+// read, and the number of threads to work on.
 struct TFrameInput {
   std::vector<TInputColumn> Columns;
   std::size_t Rows = 0;
@@ -45,6 +45,7 @@ struct TFrameInput {
   py::tuple Missing;
   TOptDataType Form = odtText;
   bool IgnoreUnknown = false;
+  int Threads = 0;  // 0: as many as WorkerCount gives
 };
 
 // The result columns of a call: their names, and either one two-dimensional

@@ -364,8 +364,9 @@ PYBIND11_MODULE(_zolm, m) {
       .def("_evaluate",
            [](const TModelPtr& h, const py::list& columns, std::size_t rows, const py::object& labels,
               const py::tuple& missing, const std::string& form, const std::string& result, bool basic,
-              bool ignoreUnknown, bool categorical) {
-             const TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
+              bool ignoreUnknown, bool categorical, int threads) {
+             TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
+             in.Threads = threads;
              const TResultForm rf = ResultFormFromName(result);
              TModelLock lock(*h);
              return ResultTuple(EvaluateFrame(*h->Model, in, rf, basic, categorical));

@@ -9,9 +9,10 @@ import zolm
 from conftest import EXAMPLES, TEST_MODELS, run_zolmeval
 
 
-def random_frame(model, rows, seed, form):
+def random_frame(model, rows, seed, form, ordered=False):
     """Options for the model's basic attributes in every cell form the module
-    reads, and the same options as the texts of a transposed tab file."""
+    reads, and the same options as the texts of a transposed tab file. With
+    ordered, sets given as texts or lists name their values in scale order."""
     rnd = random.Random(seed)
     frame, texts = {}, {}
     base = {"base0": 0, "base1": 1}.get(form)
@@ -26,6 +27,10 @@ def random_frame(model, rows, seed, form):
             kind = rnd.randrange(10)
             k = rnd.randrange(len(names))
             k2 = rnd.randrange(len(names))
+            if ordered and kind in (4, 6):
+                k, k2 = sorted(rnd.sample(range(len(names)), 2))
+                if kind == 6:  # the list is written k2, k
+                    k, k2 = k2, k
             if kind <= 3:  # one value, as text (or as a number in a base form)
                 cell = member(names, k)
                 text = str(cell)
@@ -78,12 +83,15 @@ MODELS = {
 }
 
 
+@pytest.mark.parametrize("ordered", [False, True], ids=["any order", "scale order"])
 @pytest.mark.parametrize("form", ["text", "base0", "base1"])
 @pytest.mark.parametrize("which", list(MODELS))
-def test_results_equal_zolmeval(which, form, generated, tmp_path, zolmeval):
+def test_results_equal_zolmeval(which, form, ordered, generated, tmp_path, zolmeval):
+    """Sets in scale order let small-scale models take the one-byte path;
+    any order, and wide scales or links, take the general one."""
     path = MODELS[which](generated)
     model = zolm.Model.load(path)
-    frame, texts = random_frame(model, 300, seed=len(which), form=form)
+    frame, texts = random_frame(model, 300, seed=len(which), form=form, ordered=ordered)
     write_tab(texts, tmp_path / "in.tab")
     word = {"text": "-vt", "base0": "-v0", "base1": "-v1"}[form]
     for result, out_word in [("text", "-vt"), ("base0", "-v0"), ("base1", "-v1")]:
@@ -170,3 +178,51 @@ def test_write_options_as_zolmeval(example_model_path, tmp_path, zolmeval):
     # What was written reads back as the same options.
     back = model.read_options(tmp_path / "py.tab", transpose=True)
     pd.testing.assert_frame_equal(back[frame.columns], frame)
+
+
+def test_one_byte_and_general_paths_agree(generated):
+    """A frame the one-byte path takes, and the same frame with one more
+    option whose set is written out of order (which only the general path
+    keeps as written): the shared options come out alike in every result
+    form, across the path's blocks and on any number of threads."""
+    model = zolm.Model.load(generated(7))
+    frame, _ = random_frame(model, 5000, seed=7, form="text", ordered=True)
+    att = model.basic_attributes[0]
+    last = pd.DataFrame({a.name: [None] for a in model.basic_attributes}, index=["odd"])
+    last[att.name] = ";".join(reversed(att.scale.values[:2]))
+    longer = pd.concat([frame, last])
+    for result in ("text", "base1", "set"):
+        fast = model.evaluate(frame, result=result)
+        general = model.evaluate(longer, result=result)
+        pd.testing.assert_frame_equal(fast, general.iloc[:-1])
+        for threads in (1, 3):
+            pd.testing.assert_frame_equal(model.evaluate(frame, result=result, threads=threads), fast)
+        if result == "text":
+            assert general.loc["odd", att.name] == last.loc["odd", att.name]
+    # Categories come in order of first appearance on either path.
+    fast = model.evaluate(frame, categorical=True)
+    general = model.evaluate(longer, categorical=True)
+    for name in fast.columns:
+        cats = list(fast[name].cat.categories)
+        assert list(general[name].cat.categories)[:len(cats)] == cats
+        assert cats == list(dict.fromkeys(fast[name].astype(object)))
+    pd.testing.assert_frame_equal(fast.astype(object), model.evaluate(frame))
+
+
+def test_cells_as_distinct_objects():
+    """Equal texts held as separate objects (as a column built cell by cell
+    holds them), more of them than a byte counts, read as shared ones."""
+    model = zolm.Model.load(EXAMPLES / "supplier.zlm")
+    frame = model.read_options(EXAMPLES / "suppliers.tab")
+    basic = [a.name for a in model.basic_attributes]
+    big = pd.concat([frame[basic]] * 200, ignore_index=True)
+    copies = big.apply(lambda col: pd.Series(["".join(list(v)) for v in col], dtype=object))
+    assert copies.iloc[:, 0].map(id).nunique() > 256
+    pd.testing.assert_frame_equal(model.evaluate(copies), model.evaluate(big))
+
+
+@pytest.mark.parametrize("threads", [0, -1, 1.5, True, "2"])
+def test_bad_thread_counts(threads):
+    model = zolm.Model.load(EXAMPLES / "supplier.zlm")
+    with pytest.raises(ValueError, match="threads"):
+        model.evaluate(pd.DataFrame(), threads=threads)

@@ -17,6 +17,7 @@ message.
 """
 from __future__ import annotations
 
+import numbers
 import os
 from collections import namedtuple
 
@@ -266,7 +267,7 @@ class Model:
 
     # ---- Options ----
     def evaluate(self, frame, *, form="text", result="text", attributes="all",
-                 unknown="raise", categorical=False):
+                 unknown="raise", categorical=False, threads=None):
         """Evaluates the options of a data frame.
 
         ``frame`` has one row per option and a column per basic attribute
@@ -284,6 +285,9 @@ class Model:
         "base0", "base1": values joined by ";", "*" for the whole scale) or a
         frozenset of value names ("set"). With ``categorical`` the columns are
         pandas categoricals.
+
+        ``threads`` is the number of threads the evaluation may use (default:
+        every core, or the ZOLM_THREADS environment variable).
         """
         _check(form, _VALUE_FORMS, "form")
         _check(result, _RESULT_FORMS, "result")
@@ -291,7 +295,8 @@ class Model:
         _check(unknown, ("raise", "ignore"), "unknown")
         columns = _columns(frame)
         cols = self._m._evaluate(columns, len(frame), frame.index, _MISSING, form, result,
-                                 attributes == "basic", unknown == "ignore", bool(categorical))
+                                 attributes == "basic", unknown == "ignore", bool(categorical),
+                                 _threads(threads))
         return _frame(cols, frame.index)
 
     def write_options(self, path, frame, *, csv=None, form="text", evaluate=True,
@@ -338,6 +343,15 @@ class Model:
 def _check(value, allowed, what):
     if value not in allowed:
         raise ValueError(f"{what} must be one of {', '.join(map(repr, allowed))}, not {value!r}")
+
+
+def _threads(threads):
+    """The thread count an extension call takes: 0 for the default."""
+    if threads is None:
+        return 0
+    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1:
+        raise ValueError(f"threads must be a positive integer, not {threads!r}")
+    return int(threads)
 
 
 def _columns(frame):

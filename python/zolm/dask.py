@@ -74,11 +74,14 @@ def evaluate(model, ddf, *, client=None, **options):
     """Evaluates the options of the Dask data frame ``ddf`` with ``model``.
 
     ``options`` are those of ``Model.evaluate`` (form, result, attributes,
-    unknown, categorical). ``client`` is the distributed client to ship the
+    unknown, categorical, threads). ``threads`` defaults to 1: Dask runs
+    partitions side by side already, as many as the workers have threads,
+    and more threads per partition would only compete with them. ``client`` is the distributed client to ship the
     model with: by default the current one, if any; with ``client=False``, or
     without a client, the model goes into the task graph once, for any
     scheduler. The result is lazy, like every Dask data frame.
     """
+    options.setdefault("threads", 1)
     data, key = _shipping(model)
     # The result's columns and dtypes, from the empty frame Dask keeps.
     meta = model.evaluate(ddf._meta, **options)
