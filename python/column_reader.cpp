@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 #include <pybind11/numpy.h>
 
@@ -41,7 +42,7 @@ void TColumnReader::CheckShape(const TInputColumn& C) const {
   }
   const char kind = a.dtype().kind();
   if (!C.Categories.is_none()) {
-    if (kind != 'i' || a.itemsize() != 8) throw EZolmError(Format(msg::kPyColumnShape, FColumn));
+    if (!WithCodeType(a, [](auto) {})) throw EZolmError(Format(msg::kPyColumnShape, FColumn));
   } else if (kind != 'O' && !((kind == 'i' || kind == 'f') && a.itemsize() == 8)) {
     throw EZolmError(Format(msg::kPyColumnType, FColumn, std::string(1, kind)));
   }
@@ -58,16 +59,19 @@ void TColumnReader::Read(const TInputColumn& C, TOptionValues& Out) {
   if (!C.Categories.is_none()) {
     const py::list cats(C.Categories);
     std::vector<int> ids(cats.size(), -1);
-    for (std::size_t i = 0; i < FIn.Rows; ++i) {
-      const auto code = *reinterpret_cast<const std::int64_t*>(base + i * stride);
-      int id = 0;
-      if (code >= 0 && static_cast<std::size_t>(code) < ids.size()) {
-        int& known = ids[static_cast<std::size_t>(code)];
-        if (known < 0) known = FromObject(cats[static_cast<std::size_t>(code)].ptr(), i);
-        id = known;
+    WithCodeType(a, [&](auto type) {
+      using TCode = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
+      for (std::size_t i = 0; i < FIn.Rows; ++i) {
+        const std::int64_t code = *reinterpret_cast<const TCode*>(base + i * stride);
+        int id = 0;
+        if (code >= 0 && static_cast<std::size_t>(code) < ids.size()) {
+          int& known = ids[static_cast<std::size_t>(code)];
+          if (known < 0) known = FromObject(cats[static_cast<std::size_t>(code)].ptr(), i);
+          id = known;
+        }
+        Store(Out, i, id);
       }
-      Store(Out, i, id);
-    }
+    });
   } else if (kind == 'O') {
     TObjectIds known;
     const void* last = nullptr;

@@ -61,6 +61,21 @@ class TObjectIds {
   std::size_t FUsed = 0;
 };
 
+// Calls Fn with a null pointer of the integer type of a column of category
+// codes (pandas picks the smallest that holds them); false for other
+// columns.
+template <class F>
+bool WithCodeType(const pybind11::array& A, F&& Fn) {
+  if (A.dtype().kind() != 'i') return false;
+  switch (A.itemsize()) {
+    case 1: Fn(static_cast<const std::int8_t*>(nullptr)); return true;
+    case 2: Fn(static_cast<const std::int16_t*>(nullptr)); return true;
+    case 4: Fn(static_cast<const std::int32_t*>(nullptr)); return true;
+    case 8: Fn(static_cast<const std::int64_t*>(nullptr)); return true;
+    default: return false;
+  }
+}
+
 // TColumnReader converts the cells of one column into option value strings
 // of one attribute, with the rules of option data files: value texts in the
 // input's form ("low", "low;high", "*", base-0/base-1 numbers), integral

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -433,10 +434,13 @@ bool FillRows(const TCompactColumn& C, TCompactOptions& T, std::size_t From, std
   const auto at = [&](std::size_t i) { return base + static_cast<py::ssize_t>(i) * stride; };
   if (C.Kind == TCompactColumn::kCategories) {
     const auto n = static_cast<std::int64_t>(C.Masks.size());
-    for (std::size_t i = From; i < To; ++i) {
-      const auto code = *reinterpret_cast<const std::int64_t*>(at(i));
-      T.SetCell(i, C.Table, code >= 0 && code < n ? masks[code] : 0);
-    }
+    WithCodeType(a, [&](auto type) {
+      using TCode = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
+      for (std::size_t i = From; i < To; ++i) {
+        const std::int64_t code = *reinterpret_cast<const TCode*>(at(i));
+        T.SetCell(i, C.Table, code >= 0 && code < n ? masks[code] : 0);
+      }
+    });
     return true;
   }
   for (std::size_t i = From; i < To; ++i) {

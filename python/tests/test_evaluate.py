@@ -107,10 +107,11 @@ def test_results_equal_zolmeval(which, form, ordered, generated, tmp_path, zolme
         assert any(a.link is not None for a in model.attributes)
 
 
-def test_column_types_read_alike(generated):
+@pytest.mark.parametrize("wide", [False, True], ids=["small scales", "wide scale"])
+def test_column_types_read_alike(generated, wide):
     """Categorical, integer, float and object columns of the same values
     evaluate alike, and a basic attribute without a column is undefined."""
-    model = zolm.Model.load(generated(4))
+    model = zolm.Model.load(generated(4, wide_scale=wide))
     basic = model.basic_attributes
     rnd = random.Random(4)
     codes = {a.name: [rnd.randrange(len(a.scale)) for _ in range(200)] for a in basic}

@@ -356,7 +356,8 @@ def _threads(threads):
 
 def _columns(frame):
     """The columns of a frame as the extension takes them: (name, array,
-    categories), the array being category codes, int64, float64 or objects."""
+    categories), the array being category codes (of any integer width),
+    int64, float64 or objects."""
     if not isinstance(frame, pd.DataFrame):
         raise TypeError(f"expected a pandas DataFrame, not {type(frame).__name__}")
     out = []
@@ -364,7 +365,8 @@ def _columns(frame):
         s = frame.iloc[:, j]
         dtype = s.dtype
         if isinstance(dtype, pd.CategoricalDtype):
-            codes = np.ascontiguousarray(s.cat.codes.to_numpy(), dtype=np.int64)
+            # The codes as pandas keeps them (int8 for up to 127 categories).
+            codes = s.cat.codes.to_numpy()
             out.append((str(name), codes, list(s.cat.categories)))
             continue
         if pd.api.types.is_extension_array_dtype(dtype) or dtype.kind not in "iuf":
