@@ -506,6 +506,8 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   TFrameResult result;
   std::vector<std::array<PyObject*, 256>> objs(n);
   std::vector<std::array<std::int32_t, 256>> catOf(n);
+  std::vector<py::list> catLists;  // of categorical columns
+  std::size_t most = 0;            // categories of a column, at most
   for (std::size_t c = 0; c < n; ++c) {
     result.Names.push_back(Atts[c]->GetName());
     std::array<std::size_t, 256> first{};
@@ -534,7 +536,8 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
     }
     const py::list& cats = maker.Categories();
     if (Categorical) {
-      result.Categorical.emplace_back(py::array_t<std::int32_t>(static_cast<py::ssize_t>(Rows)), cats);
+      catLists.push_back(cats);
+      most = std::max(most, cats.size());
     } else {
       // Each cell holds a reference: the counts are added at once.
       for (const std::size_t m : present) {
@@ -545,17 +548,35 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
     }
   }
   if (Categorical) {
-    std::vector<std::int32_t*> codes(n);
-    for (std::size_t c = 0; c < n; ++c) codes[c] = result.Categorical[c].first.mutable_data();
-    ParallelFor(parts, Threads, [&](std::size_t p) {
-      const std::size_t from = p * block, to = std::min(Rows, from + block);
-      for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-        const std::size_t end = std::min(to, sub + kCompactBlock);
-        for (std::size_t c = 0; c < n; ++c) {
-          for (std::size_t i = sub; i < end; ++i) codes[c][i] = catOf[c][T.Cell(i, tableCol[c])];
+    // The codes of all columns in one block of the narrowest type pandas
+    // would keep them in (so it takes them without a copy), each column a
+    // row of it.
+    auto fill = [&](auto zero) {
+      using TCode = decltype(zero);
+      py::array_t<TCode> codes({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});
+      TCode* data = codes.mutable_data();
+      AdviseHugePages(data, n * Rows * sizeof(TCode));
+      ParallelFor(parts, Threads, [&](std::size_t p) {
+        const std::size_t from = p * block, to = std::min(Rows, from + block);
+        for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
+          const std::size_t end = std::min(to, sub + kCompactBlock);
+          for (std::size_t c = 0; c < n; ++c) {
+            TCode* row = data + c * Rows;
+            for (std::size_t i = sub; i < end; ++i) {
+              row[i] = static_cast<TCode>(catOf[c][T.Cell(i, tableCol[c])]);
+            }
+          }
         }
+      });
+      for (std::size_t c = 0; c < n; ++c) {
+        result.Categorical.emplace_back(codes[py::int_(c)], catLists[c]);
       }
-    });
+    };
+    if (most <= 127) {
+      fill(std::int8_t{0});
+    } else {
+      fill(std::int16_t{0});
+    }
     result.Cells = py::none();
   } else {
     py::array cells(py::dtype("O"), {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});

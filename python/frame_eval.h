@@ -55,7 +55,7 @@ struct TFrameInput {
 struct TFrameResult {
   std::vector<std::string> Names;
   py::object Cells;  // None for categorical columns
-  std::vector<std::pair<py::array_t<std::int32_t>, py::list>> Categorical;
+  std::vector<std::pair<py::array, py::list>> Categorical;
 };
 
 // Evaluates the options of In with the model: the columns become the values
