@@ -227,3 +227,25 @@ def test_bad_thread_counts(threads):
     model = zolm.Model.load(EXAMPLES / "supplier.zlm")
     with pytest.raises(ValueError, match="threads"):
         model.evaluate(pd.DataFrame(), threads=threads)
+
+
+def test_many_distinct_sets_categorical():
+    """Scales of eight values hold up to 256 sets: more categories than the
+    narrowest codes count."""
+    values = [f"v{k}" for k in range(8)]
+    scale = "".join(f"<SCALEVALUE><NAME>{v}</NAME></SCALEVALUE>" for v in values)
+    rules = "".join(str(min(a, b)) for a in range(8) for b in range(8))
+    text = ('<?xml version="1.0" encoding="UTF-8"?><ZOLm><NAME>Sets</NAME>'
+            f'<ATTRIBUTE><NAME>Top</NAME><SCALE>{scale}</SCALE><FUNCTION><LOW>{rules}</LOW></FUNCTION>'
+            f'<ATTRIBUTE><NAME>X</NAME><SCALE>{scale}</SCALE></ATTRIBUTE>'
+            f'<ATTRIBUTE><NAME>Y</NAME><SCALE>{scale}</SCALE></ATTRIBUTE>'
+            '</ATTRIBUTE></ZOLm>')
+    model = zolm.Model.from_bytes(text.encode())
+    sets = [{values[k] for k in range(8) if m >> k & 1} or None for m in range(256)]
+    frame = pd.DataFrame({"X": sets, "Y": sets[::-1]})
+    text_result = model.evaluate(frame)
+    cat = model.evaluate(frame, categorical=True)
+    assert len(cat["X"].cat.categories) == 256
+    pd.testing.assert_frame_equal(cat.astype(object), text_result)
+    assert text_result["X"].iloc[255] == ";".join(values)
+    assert text_result["X"].iloc[0] == "*"
