@@ -134,8 +134,12 @@ def main():
         shutil.copy(os.path.join(examples, "supplier.zlm"), model)
         shutil.copy(os.path.join(examples, "suppliers.tab"), data)
 
+        # In a sanitizer build the leak checker lists the (expected) suppressed Graphviz caches
+        # on standard error at exit; the server's own messages are what is checked there.
+        env = dict(os.environ)
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "print_suppressions=0"]))
         server = subprocess.Popen([zolm, "serve", model, data, "--port", "0"],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         line = server.stdout.readline()
         m = re.search(r"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]+)", line)
         check(m is not None, "no address printed: " + line + server.stderr.read() if server.poll() is not None else line)

@@ -108,8 +108,6 @@ std::vector<std::string> WhatIfColumns() {
           std::string(msg::kToolWhatIfEffect)};
 }
 
-std::string WhatIfEffectText(TEffect AEffect) { return std::string(EffectText(AEffect)); }
-
 std::vector<TWhatIfLine> WhatIfLines(const TZolmModel& AModel, const TWhatIfResult& AResult) {
   std::vector<TWhatIfLine> Lines;
   for (const TWhatIfRow& Row : AResult.Rows) {

@@ -56,8 +56,6 @@ std::vector<std::string> WhatIfColumns();
 // The table's lines: a line per move, the attribute's name and value on its first line only;
 // one line with "-" for an attribute that does not move.
 std::vector<TWhatIfLine> WhatIfLines(const TZolmModel& AModel, const TWhatIfResult& AResult);
-// The word for an effect ("improves", "spoils", ...).
-std::string WhatIfEffectText(TEffect AEffect);
 
 // The result as readable text: the option, the values of the top attributes, then the table.
 // Lines end in "\n".

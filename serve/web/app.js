@@ -409,7 +409,7 @@ async function drawWhatIf() {
     el("p", { class: "legend" }, "Each basic attribute moved one value down and one value up: the values on the way to the top, and whether the top attribute improves or spoils."),
     el("div", { id: "whatif-heading" },
       el("div", {}, w.heading),
-      ...w.tops.map(t => el("div", { class: "whatif-top" }, `${t.name} = `, cellView(t.value)))),
+      ...w.tops.map(t => el("div", { class: "whatif-top" }, `${t.name} = `, cellView({ ...t.value, text: t.text })))),
     el("table", { id: "whatif-table" },
       el("tr", {}, ...w.columns.map(c => el("th", {}, c))),
       w.lines.map(l => el("tr", { "data-att": l.att, class: l.cells[0] ? "first" : "" },
