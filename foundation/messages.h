@@ -375,7 +375,7 @@ inline constexpr std::string_view kServeNothingToUndo = "Nothing to undo";
 inline constexpr std::string_view kServeNothingToRedo = "Nothing to redo";
 inline constexpr std::string_view kServeBadProjection =
     "A projection needs two different inputs of \"%s\" and a value for every other input";
-inline constexpr std::string_view kServeTooManyRules =
-    "The function of \"%s\" has %d rules; the editor shows at most %d";
+inline constexpr std::string_view kServeRulePage =
+    "Cannot show %d rules at once: a page holds 1 to %d rules";
 
 }  // namespace zolm::msg

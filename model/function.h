@@ -313,6 +313,13 @@ class TZolmFunction : public TZolmObject {
   void ReverseClass();
   // Input AIdx's value order was reversed: its argument values are mirrored.
   void ReverseAttr(int AIdx);
+  // Values AVal1 and AVal2 of input AArg's scale exchanged places (a value moved up or down):
+  // the rules of the two values exchange with them.
+  void ExchangeArgValues(int AArg, int AVal1, int AVal2);
+  // Values AVal1 and AVal2 of the own scale exchanged places: every rule keeps the values it
+  // held. An interval that no longer forms one (it held one of the two but not the other,
+  // away from its ends) becomes the smallest interval around them, not entered.
+  void ExchangeFunctionValues(int AVal1, int AVal2);
   // Inputs A1 and A2 (counted from 1) exchanged places. The per-input weight arrays
   // (WeightFactors too, whose constant stays last) follow; arrays too short for the pair are
   // left alone. No update follows and the weights are not marked.

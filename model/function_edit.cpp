@@ -1,5 +1,5 @@
 // Structure edits of decision functions: the rule table follows a value inserted into or
-// deleted from a scale, a reversed scale, or two exchanged inputs.
+// deleted from a scale, a reversed scale, two exchanged values, or two exchanged inputs.
 //
 // The table holds no argument characters: a rule's arguments follow from its index and the
 // argument sizes. An edit of the inputs therefore builds the new table in canonical order in
@@ -162,6 +162,48 @@ void TZolmFunction::ReverseAttr(int AIdx) {
       std::swap_ranges(Run, Run + static_cast<std::ptrdiff_t>(B.Inner),
                        Block + static_cast<std::ptrdiff_t>((B.Size - 1 - v) * B.Inner));
     }
+  }
+  if (!FRules.empty()) AffectsWeights();
+  UpdateFunction(false);
+}
+
+void TZolmFunction::ExchangeArgValues(int AArg, int AVal1, int AVal2) {
+  if (AArg < 0 || AArg >= ArgCount() || AVal1 < 0 || AVal1 >= FArgSizes[AArg] || AVal2 < 0 ||
+      AVal2 >= FArgSizes[AArg]) {
+    ThrowRange();
+  }
+  SortRules(false);
+  if (AVal1 == AVal2) return;
+  // In every block the runs of the two values change places.
+  const Blocks B = BlocksOf(FArgSizes, AArg);
+  for (std::size_t o = 0; o < B.Outer; ++o) {
+    const auto Block = FRules.begin() + static_cast<std::ptrdiff_t>(o * B.Size * B.Inner);
+    const auto Run1 = Block + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(AVal1) * B.Inner);
+    const auto Run2 = Block + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(AVal2) * B.Inner);
+    std::swap_ranges(Run1, Run1 + static_cast<std::ptrdiff_t>(B.Inner), Run2);
+  }
+  if (!FRules.empty()) AffectsWeights();
+  UpdateFunction(false);
+}
+
+void TZolmFunction::ExchangeFunctionValues(int AVal1, int AVal2) {
+  const int Top = TopValue();
+  if (AVal1 < 0 || AVal1 > Top || AVal2 < 0 || AVal2 > Top) ThrowRange();
+  if (AVal1 == AVal2) return;
+  auto Moved = [AVal1, AVal2](std::int32_t V) {
+    return V == AVal1 ? AVal2 : V == AVal2 ? AVal1 : V;
+  };
+  for (TRuleValue& R : FRules) {
+    // The values the rule held, each moved; they stay an interval when their span is as wide
+    // as before.
+    std::int32_t Low = Moved(R.Low), High = Low;
+    for (std::int32_t V = R.Low + 1; V <= R.High; ++V) {
+      Low = std::min(Low, Moved(V));
+      High = std::max(High, Moved(V));
+    }
+    if (High - Low != R.High - R.Low) R.Entered = false;
+    R.Low = Low;
+    R.High = High;
   }
   if (!FRules.empty()) AffectsWeights();
   UpdateFunction(false);

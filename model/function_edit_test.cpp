@@ -42,6 +42,13 @@ struct Model : test::TAggregate<> {
     Input(a)->DiscreteScale()->Reverse();
     F->ReverseAttr(a);
   }
+  void ExchangeInputValues(int a, int v1, int v2) {
+    TZolmDiscreteScale* S = Input(a)->DiscreteScale();
+    const std::string Name = S->GetNames(v1);
+    S->SetNames(v1, S->GetNames(v2));
+    S->SetNames(v2, Name);
+    F->ExchangeArgValues(a, v1, v2);
+  }
   void InsertOwnValue(int v) {
     Att->DiscreteScale()->InsertValue(v, "new");
     F->InsertFunctionValue(v);
@@ -130,6 +137,14 @@ void RefDeleteArgValue(std::vector<Entry>& E, int AArg, int AVal) {
 
 void RefReverseAttr(std::vector<Entry>& E, int AIdx, int Size) {
   for (Entry& R : E) R.Args[AIdx] = Size - 1 - R.Args[AIdx];
+  SortCanonical(E);
+}
+
+void RefExchangeArgValues(std::vector<Entry>& E, int AArg, int AVal1, int AVal2) {
+  for (Entry& R : E) {
+    int& V = R.Args[AArg];
+    V = V == AVal1 ? AVal2 : V == AVal2 ? AVal1 : V;
+  }
   SortCanonical(E);
 }
 
@@ -240,6 +255,37 @@ TEST_F(FunctionEditTest, EditsOfSmallFunction) {
   }
 }
 
+// Two exchanged values take their rules along; an own interval that no longer forms one is
+// widened and opened. The scales are unordered, so that any table stays consistent.
+TEST_F(FunctionEditTest, ExchangedValuesTakeTheirRulesAlong) {
+  struct Case {
+    const char* Name;
+    const char* Initial;
+    std::function<void(Model&)> Edit;
+    const char* Rewritten;
+  };
+  const Case Cases[] = {
+      {"values of input 0", "0000+ 0111+ 1011+ 1122+", [](Model& M) { M.ExchangeInputValues(0, 1, 0); },
+       "0011+ 0122+ 1000+ 1111+"},
+      {"values of input 1", "0000+ 0101- 1012+ 1122+", [](Model& M) { M.ExchangeInputValues(1, 0, 1); },
+       "0001- 0100+ 1022+ 1112+"},
+      {"own values 0 and 1", "0000+ 0102+ 1012+ 1122+",
+       [](Model& M) { M.F->ExchangeFunctionValues(0, 1); }, "0011+ 0102+ 1002- 1122+"},
+      {"own values 2 and 1", "0000+ 0101+ 1012+ 1122+",
+       [](Model& M) { M.F->ExchangeFunctionValues(2, 1); }, "0000+ 0102- 1012+ 1111+"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Model M(3, ordNone, {{2, ordNone}, {2, ordNone}});
+    SetEntries(*M.F, C.Initial);
+    TZolmFunction Before;
+    Before.AssignFunction(*M.F);
+    C.Edit(M);
+    EXPECT_EQ(M.F->List(), AfterUpdate(M, Before, ParseEntries(C.Rewritten)));
+    EXPECT_EQ(M.F->ArgSizes(), M.ScaleSizes());
+  }
+}
+
 // The argument edits on random tables give exactly what the literal rewriting and sort give,
 // also when the table starts in first-fastest order.
 TEST_F(FunctionEditTest, RandomArgEditsMatchRewriting) {
@@ -268,7 +314,7 @@ TEST_F(FunctionEditTest, RandomArgEditsMatchRewriting) {
     SortCanonical(E);
     const int a = Pick(Args);
     std::string Op;
-    switch (Pick(4)) {
+    switch (Pick(5)) {
       case 0: {
         const int v = Pick(Sizes[a] + 1);
         Op = "insert " + std::to_string(a) + "," + std::to_string(v);
@@ -289,6 +335,13 @@ TEST_F(FunctionEditTest, RandomArgEditsMatchRewriting) {
         RefReverseAttr(E, a, Sizes[a]);
         M.ReverseInput(a);
         break;
+      case 3: {
+        const int v1 = Pick(Sizes[a]), v2 = (v1 + 1 + Pick(Sizes[a] - 1)) % Sizes[a];
+        Op = "exchange values " + std::to_string(a) + "," + std::to_string(v1) + "," + std::to_string(v2);
+        RefExchangeArgValues(E, a, v1, v2);
+        M.ExchangeInputValues(a, v1, v2);
+        break;
+      }
       default: {
         // The attribute's inputs keep their places: no update follows, the table alone is
         // compared.
@@ -395,6 +448,11 @@ TEST_F(FunctionEditTest, BadIndicesChangeNothing) {
       {"delete value past the end", [](TZolmFunction& F) { F.DeleteArgValue(0, 2); }},
       {"delete value -1", [](TZolmFunction& F) { F.DeleteArgValue(1, -1); }},
       {"delete from input 2", [](TZolmFunction& F) { F.DeleteArgValue(2, 0); }},
+      {"exchange values of input 2", [](TZolmFunction& F) { F.ExchangeArgValues(2, 0, 1); }},
+      {"exchange value past the end", [](TZolmFunction& F) { F.ExchangeArgValues(1, 0, 3); }},
+      {"exchange value -1", [](TZolmFunction& F) { F.ExchangeArgValues(0, -1, 1); }},
+      {"exchange own value past the end", [](TZolmFunction& F) { F.ExchangeFunctionValues(1, 3); }},
+      {"exchange own value -1", [](TZolmFunction& F) { F.ExchangeFunctionValues(-1, 0); }},
       {"exchange input 0", [](TZolmFunction& F) { F.ExchangeArgs(0, 1); }},
       {"exchange input 3", [](TZolmFunction& F) { F.ExchangeArgs(1, 3); }},
   };

@@ -2,8 +2,10 @@
 """The model editor in real headless Chromium.
 
 Runs the real `zolm serve` on copies of the bundled example, edits a rule in the page, sees the
-derived rule and the evaluation change, adds an option, saves, then evaluates the saved files
-with ZOLmEval and checks the result. Screenshots of the main views go to the artifacts folder.
+derived rule and the evaluation change, moves a scale value, enters a value set, adds an option,
+looks at the tree drawing and the what-if view, saves, then evaluates the saved files with
+ZOLmEval and the toolkit and checks the result. Screenshots of the main views go to the
+artifacts folder.
 
 Usage: browser_test.py ZOLM ZOLMEVAL EXAMPLES ARTIFACTS
 Exits with 77 (skipped) when Chromium, its driver or selenium is missing.
@@ -100,6 +102,15 @@ class Editor:
                 return dict(zip(names, out))
         fail("no row " + att_name + " in the options table")
 
+    def scale_names(self):
+        return [i.get_attribute("value") for i in
+                self.d.find_elements(By.CSS_SELECTOR, '#scale-table input[aria-label="value name"]')]
+
+    def option_index(self, name):
+        names = [i.get_attribute("value") for i in
+                 self.d.find_elements(By.CSS_SELECTOR, '#options-table input[aria-label="option name"]')]
+        return names.index(name)
+
     def shot(self, name):
         self.d.execute_script("window.scrollTo(0, 0); document.getElementById('work').scrollTop = 0;")
         self.d.save_screenshot(os.path.join(self.artifacts, name + ".png"))
@@ -123,8 +134,12 @@ def main():
         shutil.copy(os.path.join(examples, "supplier.zlm"), model)
         shutil.copy(os.path.join(examples, "suppliers.tab"), data)
 
+        # In a sanitizer build the leak checker lists the (expected) suppressed Graphviz caches
+        # on standard error at exit; the server's own messages are what is checked there.
+        env = dict(os.environ)
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "print_suppressions=0"]))
         server = subprocess.Popen([zolm, "serve", model, data, "--port", "0"],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         line = server.stdout.readline()
         m = re.search(r"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]+)", line)
         check(m is not None, "no address printed: " + line + server.stderr.read() if server.poll() is not None else line)
@@ -181,6 +196,47 @@ def main():
         for name in ["Dunmore Castings", "Juniper Fabrication", "Larch & Sons"]:
             check(cost[name] == "medium", name + "'s cost after the edit: " + cost[name])
 
+        # A value moved down and up again in a scale: the names follow, the options keep
+        # their values by name. The moved order contradicts Cost's entered rules, so Cost stops
+        # deriving by consistency; the way back, with consistency turned on again, gives the
+        # evaluation as it was.
+        terms_before = ed.option_cells("Payment terms")
+        supplier_before = ed.option_cells("Supplier")
+        ed.select_attribute("Payment terms")
+        ed.tab("attribute")
+        check(ed.scale_names() == ["poor", "standard", "favourable"], "scale: " + str(ed.scale_names()))
+        ed.act(lambda: ed.d.find_element(By.CSS_SELECTOR, '#scale-table button[data-move-down="0"]').click())
+        check(ed.scale_names() == ["standard", "poor", "favourable"], "moved down: " + str(ed.scale_names()))
+        ed.shot("scale_move")
+        ed.tab("options")
+        check(ed.option_cells("Payment terms") == terms_before, "a moved value changed the options' values")
+        ed.tab("attribute")
+        ed.act(lambda: ed.d.find_element(By.CSS_SELECTOR, '#scale-table button[data-move-up="1"]').click())
+        check(ed.scale_names() == ["poor", "standard", "favourable"], "moved back: " + str(ed.scale_names()))
+        ed.select_attribute("Cost")
+        ed.tab("rules")
+        check(not ed.d.find_element(By.ID, "use-consist").is_selected(), "Cost still derives by consistency")
+        ed.d.find_element(By.ID, "use-consist").click()
+        ed.act(lambda: ed.d.find_element(By.ID, "apply-weights").click())
+        ed.tab("options")
+        check(ed.option_cells("Supplier") == supplier_before, "moving a value and back changed the evaluation")
+
+        # A value set for one option: Elm Tooling's unit price "average" or "low".
+        ed.tab("options")
+        elm = ed.option_index("Elm Tooling")
+        price_id = ed.d.find_element(By.CSS_SELECTOR, f'select[data-option="{elm}"][aria-label^="Unit price"]').get_attribute("data-att")
+        ed.d.find_element(By.CSS_SELECTOR, f'button.set-open[data-att="{price_id}"][data-option="{elm}"]').click()
+        editor = ed.d.find_element(By.CSS_SELECTOR, f'.set-editor[data-att="{price_id}"][data-option="{elm}"]')
+        for box in editor.find_elements(By.CSS_SELECTOR, "input[type=checkbox]"):
+            want = box.get_attribute("data-set-value") in ("1", "2")
+            if box.is_selected() != want:
+                box.click()
+        ed.act(lambda: editor.find_element(By.CSS_SELECTOR, "button.set-apply").click())
+        check(ed.option_cells("Unit price")["Elm Tooling"] == "average; low",
+              "the set is shown as " + ed.option_cells("Unit price")["Elm Tooling"])
+        elm_page = {a: ed.option_cells(a)["Elm Tooling"] for a in ["Unit price", "Cost", "Supplier"]}
+        ed.shot("value_set")
+
         # A new option with the best value of every basic attribute.
         box = ed.d.find_element(By.ID, "new-option")
         box.send_keys("Maple Works")
@@ -193,9 +249,34 @@ def main():
         check(ed.option_cells("Supplier")["Maple Works"] == "excellent", "the new option is not evaluated")
         ed.shot("options")
 
-        for view in ["chart", "whatif", "status", "drawing"]:
+        for view in ["chart", "status"]:
             ed.tab(view)
             ed.shot(view)
+        check(len(ed.d.find_elements(By.CSS_SELECTOR, "#chart-svg title")) > 12, "the chart has no cells")
+
+        # The tree as the toolkit draws it; a click on a box selects that attribute.
+        ed.tab("drawing")
+        nodes = ed.d.find_elements(By.CSS_SELECTOR, "#tree-svg g.node")
+        check(len(nodes) == 14, f"{len(nodes)} boxes in the tree drawing")
+        quality = [g for g in nodes if "Quality" in g.text]
+        check(len(quality) == 1, "no box for Quality")
+        ed.act(quality[0].click)
+        selected = ed.d.find_element(By.CSS_SELECTOR, "#tree li.selected").text.split("(")[0].strip()
+        check(selected == "Quality", "a click on the box selected " + selected)
+        check(len(ed.d.find_elements(By.CSS_SELECTOR, "#tree-svg g.node.selected")) == 1, "the box is not marked")
+        ed.shot("drawing")
+
+        # The toolkit's what-if view for the new option.
+        ed.tab("whatif")
+        ed.act(lambda: Select(ed.d.find_element(By.ID, "whatif-option")).select_by_visible_text("Maple Works"))
+        heads = [th.text for th in ed.d.find_elements(By.CSS_SELECTOR, "#whatif-table th")]
+        check(heads == ["attribute", "value", "change", "results on the way up", "effect"], "what-if columns " + str(heads))
+        check(ed.d.find_element(By.ID, "whatif-heading").text.startswith("Option: Maple Works\nSupplier = excellent"),
+              "what-if heading " + ed.d.find_element(By.ID, "whatif-heading").text)
+        moves = [tr.text for tr in ed.d.find_elements(By.CSS_SELECTOR, "#whatif-table tr")]
+        check(any("spoils" in m for m in moves),
+              "no move spoils the best option: " + str(moves))
+        ed.shot("whatif")
         ed.tab("options")
         ed.shot("editor")
 
@@ -206,6 +287,9 @@ def main():
         check(ed.option_cells("Financial stability")["Maple Works"] == "strong", "redo did not set the value again")
         ed.act(lambda: ed.d.find_element(By.ID, "save").click())
         check(not ed.d.find_element(By.ID, "dirty").is_displayed(), "still marked unsaved after saving")
+        # The what-if report of the page, to compare with the toolkit's on the saved files.
+        ed.tab("whatif")
+        page_report = ed.d.find_element(By.ID, "whatif-report").get_attribute("textContent")
 
         driver.quit()
         driver = None
@@ -227,6 +311,14 @@ def main():
         for name in ["Dunmore Castings", "Juniper Fabrication", "Larch & Sons"]:
             check(table["Cost"][name] == "medium", f"saved model gives {name} cost {table['Cost'][name]}")
         check(table["Cost"]["Alder Metalworks"] == "medium", "an unchanged option changed")
+        # The value set entered in the page, and what it evaluates to there.
+        for a, text in elm_page.items():
+            saved = table[a]["Elm Tooling"]
+            check(saved.replace(" ", "") == text.replace(" ", ""), f"Elm Tooling's {a}: page {text}, saved {saved}")
+        # The page's what-if view is the toolkit's report.
+        run = subprocess.run([zolm, "whatif", model, data, "--option", "Maple Works"], capture_output=True, text=True)
+        check(run.returncode == 0, "zolm whatif failed: " + run.stderr)
+        check(run.stdout.strip() == page_report.strip(), "the page's what-if differs from the toolkit's:\n" + page_report + "\n---\n" + run.stdout)
         # The toolkit's check accepts the saved model: every function
         # consistent and fully determined after the edits.
         run = subprocess.run([zolm, "check", model], capture_output=True, text=True)

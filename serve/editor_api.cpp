@@ -18,6 +18,11 @@
 #include "model/scale.h"
 #include "serve/edit_session.h"
 #include "serve/model_io.h"
+#include "toolkit/dot_export.h"
+#include "toolkit/graphviz.h"
+#include "toolkit/option_chart.h"
+#include "toolkit/values.h"
+#include "toolkit/whatif.h"
 
 namespace zolm {
 
@@ -25,8 +30,10 @@ namespace {
 
 using json = nlohmann::json;
 
-// The editor shows rule tables up to this size; larger ones would swamp a browser.
-constexpr int kMaxShownRules = 20000;
+// Rule tables are read in pages: a page holds at most this many rules (more would swamp a
+// browser), and by default the first kDefaultRulePage.
+constexpr int kMaxRulePage = 20000;
+constexpr int kDefaultRulePage = 1000;
 
 std::string Dump(const json& J) {
   // Model texts are valid UTF-8 after decoding; replace keeps a stray byte from failing a reply.
@@ -76,6 +83,30 @@ int QueryInt(const TEditorApi::TQuery& Q, const std::string& Key) {
   } catch (const std::exception&) {
     Refuse(400, Format(msg::kServeMissingField, Key));
   }
+}
+
+// An optional non-negative number of the query; Default when absent.
+int QueryCount(const TEditorApi::TQuery& Q, const std::string& Key, int Default) {
+  if (Q.find(Key) == Q.end()) return Default;
+  const int V = QueryInt(Q, Key);
+  if (V < 0) Refuse(400, Format(msg::kServeMissingField, Key));
+  return V;
+}
+
+// A comma-separated list of numbers of the query ("" is the empty list).
+std::vector<int> QueryList(const TEditorApi::TQuery& Q, const std::string& Key) {
+  std::vector<int> Out;
+  auto It = Q.find(Key);
+  if (It == Q.end() || It->second.empty()) return Out;
+  const std::string& Text = It->second;
+  for (std::size_t Start = 0; Start <= Text.size();) {
+    std::size_t End = Text.find(',', Start);
+    if (End == std::string::npos) End = Text.size();
+    TEditorApi::TQuery One{{Key, Text.substr(Start, End - Start)}};
+    Out.push_back(QueryInt(One, Key));
+    Start = End + 1;
+  }
+  return Out;
 }
 
 // ---- Attributes by number ----
@@ -290,11 +321,14 @@ json StateJson(TEditSession& Session) {
           {"options", Options}};
 }
 
-json FunctionJson(TZolmModel& M, TZolmAttribute* A) {
+// The function of A with the page of its rules from Offset (at most Limit rules).
+json FunctionJson(TZolmModel& M, TZolmAttribute* A, int Offset, int Limit) {
   TZolmFunction& F = FunctionOf(A);
-  if (F.Count() > kMaxShownRules) {
-    Refuse(422, Format(msg::kServeTooManyRules, A->Name(), F.Count(), kMaxShownRules));
+  if (Limit < 1 || Limit > kMaxRulePage) {
+    Refuse(400, Format(msg::kServeRulePage, Limit, kMaxRulePage));
   }
+  if (Offset > F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), Offset));
+  const int End = Offset + std::min(Limit, F.Count() - Offset);
   const std::vector<TZolmAttribute*> All = AllAttributes(M);
   json Inputs = json::array();
   for (int j = 0; j < A->InpCount(); ++j) {
@@ -303,11 +337,12 @@ json FunctionJson(TZolmModel& M, TZolmAttribute* A) {
                       {"scale", ScaleJson(A->Inputs(j))}});
   }
   json Rules = json::array();
-  for (int r = 0; r < F.Count(); ++r) {
+  for (int r = Offset; r < End; ++r) {
     json Args = json::array();
     for (int j = 0; j < F.ArgCount(); ++j) Args.push_back(F.GetArgVal(j, r));
     const TRuleValue& R = F.GetRule(r);
-    Rules.push_back({{"args", Args},
+    Rules.push_back({{"index", r},
+                     {"args", Args},
                      {"low", R.Low},
                      {"high", R.High},
                      {"entered", R.Entered},
@@ -323,7 +358,10 @@ json FunctionJson(TZolmModel& M, TZolmAttribute* A) {
           {"name", A->Name()},
           {"scale", ScaleJson(A)},
           {"inputs", Inputs},
+          {"total", F.Count()},
+          {"offset", Offset},
           {"rules", Rules},
+          {"description", F.Description()},
           {"useWeights", F.UseWeights()},
           {"useConsist", F.UseConsist()},
           {"canUseWeights", A->CanUseWeights()},
@@ -470,39 +508,53 @@ int OptionNumber(const TZolmModel& M, int O) {
   return O;
 }
 
+// The toolkit's what-if analysis of one option, as `zolm whatif` reports it: the values of
+// the top attributes and the table, with each line's attribute and effect for the page.
 json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
   const int Opt = OptionNumber(M, QueryInt(Q, "option"));
-  TZolmAttribute* Top = M.First();
   const std::vector<TZolmAttribute*> All = AllAttributes(M);
-  json Rows = json::array();
-  if (Top == nullptr) return {{"option", M.Options().Strings(Opt)}, {"rows", Rows}};
-  TAttributeStrings Val, Low, High;
-  Top->Sensitivity(Opt, Val, Low, High);
-  auto Names = [&](const std::string& Raw) -> json {
-    if (Raw.empty()) return nullptr;
-    const TZolmDiscreteScale* S = Top->DiscreteScale();
-    if (S == nullptr) return Raw;
-    std::string Out;
-    for (std::size_t Pos = 0; Pos < Raw.size();) {
-      const int V = static_cast<int>(NextCodePoint(Raw, Pos)) - 48;
-      if (V < 0 || V >= S->Count()) return Raw == "*" ? json("*") : json(Raw);
-      if (!Out.empty()) Out += "; ";
-      Out += S->GetNames(V);
+  const toolkit::TWhatIfResult Result = toolkit::WhatIf(M, Opt);
+  json Tops = json::array();
+  for (int i = 0; i < M.Root()->InpCount(); ++i) {
+    const TZolmAttribute* Top = M.Root()->GetInputs(i);
+    Tops.push_back({{"id", AttNumber(All, Top)},
+                    {"name", Top->Name()},
+                    {"text", toolkit::OptionValueText(*Top, Opt)},
+                    {"value", CellJson(Top, Opt)}});
+  }
+  json Lines = json::array();
+  for (const toolkit::TWhatIfLine& L : toolkit::WhatIfLines(M, Result)) {
+    json Effect = nullptr;
+    if (L.Effect) {
+      Effect = *L.Effect == toolkit::TEffect::Better  ? "better"
+               : *L.Effect == toolkit::TEffect::Worse ? "worse"
+               : *L.Effect == toolkit::TEffect::Mixed ? "mixed"
+                                                      : "same";
     }
-    return Out;
-  };
-  for (int i = 1; i < Val.Count(); ++i) {
-    TZolmAttribute* A = Val.Objects(i);
-    Rows.push_back({{"id", AttNumber(All, A)},
-                    {"name", A->Name()},
-                    {"value", CellJson(A, Opt)["text"]},
-                    {"down", Names(Low.Strings(i))},
-                    {"up", Names(High.Strings(i))}});
+    Lines.push_back({{"att", AttNumber(All, L.Attribute)}, {"cells", L.Cells}, {"effect", Effect}});
   }
   return {{"option", M.Options().Strings(Opt)},
-          {"attribute", Top->Name()},
-          {"value", CellJson(Top, Opt)},
-          {"rows", Rows}};
+          {"heading", Format(msg::kToolWhatIfHeading, M.Options().Strings(Opt))},
+          {"tops", Tops},
+          {"columns", toolkit::WhatIfColumns()},
+          {"lines", Lines},
+          {"report", toolkit::WhatIfReport(M, Result)}};
+}
+
+// The attribute tree drawn by Graphviz as `zolm render` draws it; with "option", that option's
+// values on the attributes.
+std::string RenderSvg(TZolmModel& M, const TEditorApi::TQuery& Q) {
+  const int Opt = Q.count("option") > 0 ? OptionNumber(M, QueryInt(Q, "option")) : -1;
+  return toolkit::RenderDot(toolkit::ModelToDot(M, Opt), "svg");
+}
+
+// The options side by side as `zolm chart` draws them: the attributes of "atts" (numbers), by
+// default the first top attribute and its inputs.
+std::string ChartSvg(TZolmModel& M, const TEditorApi::TQuery& Q) {
+  std::vector<TZolmAttribute*> Atts;
+  for (const int Id : QueryList(Q, "atts")) Atts.push_back(AttByNumber(M, Id));
+  if (Atts.empty()) Atts = toolkit::DefaultChartAttributes(M);
+  return toolkit::OptionChartSvg(M, Atts);
 }
 
 // ---- Changes ----
@@ -672,6 +724,41 @@ void DeleteValue(TZolmModel& M, const json& J) {
   ReconcileFunctions(M);
 }
 
+// Moves a value one place down or up the scale (offset -1 or 1). The scale's thresholds stay,
+// so the bad and good groups keep their places; the option values, the attribute's own rules
+// and its parent's rules follow the value.
+void MoveValue(TZolmModel& M, const json& J) {
+  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  const int Idx = IntField(J, "index");
+  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  const int Offset = IntField(J, "offset");
+  const int To = Idx + Offset;
+  if ((Offset != 1 && Offset != -1) || To < 0 || To >= S.Count()) {
+    Refuse(422, Format(msg::kServeCannotMove, S.GetNames(Idx)));
+  }
+  if (Offset < 0) {
+    S.MoveUp(Idx);
+  } else {
+    S.MoveDown(Idx);
+  }
+  for (int o = 0; o < A->OptCount(); ++o) {
+    const std::string Raw = A->GetOptVal(o);
+    if (Raw.empty() || Raw == "*") continue;
+    TByteSet Set = A->GetOptValues(o);
+    const bool AtIdx = Set.test(static_cast<std::size_t>(Idx));
+    Set.set(static_cast<std::size_t>(Idx), Set.test(static_cast<std::size_t>(To)));
+    Set.set(static_cast<std::size_t>(To), AtIdx);
+    A->SetOptValues(o, Set);
+  }
+  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->ExchangeFunctionValues(Idx, To);
+  TZolmAttribute* P = A->Parent();
+  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
+    P->Funct()->ExchangeArgValues(P->InpIndex(A), Idx, To);
+  }
+  ReconcileFunctions(M);
+}
+
 void UpdateValue(TZolmModel& M, const json& J) {
   TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
@@ -821,6 +908,7 @@ const std::map<std::string, TChange>& Changes() {
       {"value/insert", InsertValue},
       {"value/delete", DeleteValue},
       {"value/update", UpdateValue},
+      {"value/move", MoveValue},
       {"scale/groups", SetGroups},
       {"scale/order", SetOrder},
       {"scale/reverse", ReverseValues},
@@ -835,7 +923,8 @@ const std::map<std::string, TChange>& Changes() {
 
 const std::vector<std::string>& Reads() {
   static const std::vector<std::string> Table = {"state", "function", "projection", "options",
-                                                 "status", "whatif", "export"};
+                                                 "status", "whatif", "export", "render",
+                                                 "chart"};
   return Table;
 }
 
@@ -866,7 +955,12 @@ TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
     }
     TZolmModel& M = FSession.Model();
     if (Path == "state") return Ok(StateJson(FSession));
-    if (Path == "function") return Ok(FunctionJson(M, AttByNumber(M, QueryInt(Query, "att"))));
+    if (Path == "function") {
+      return Ok(FunctionJson(M, AttByNumber(M, QueryInt(Query, "att")), QueryCount(Query, "offset", 0),
+                             QueryCount(Query, "limit", kDefaultRulePage)));
+    }
+    if (Path == "render") return {200, RenderSvg(M, Query), "image/svg+xml", {}};
+    if (Path == "chart") return {200, ChartSvg(M, Query), "image/svg+xml", {}};
     if (Path == "projection") return Ok(ProjectionJson(M, Query));
     if (Path == "options") return Ok(OptionsJson(M));
     if (Path == "status") return Ok(StatusJson(M));

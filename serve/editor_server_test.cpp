@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,17 @@
 #include "model/model.h"
 #include "serve/edit_session.h"
 #include "tests/temp_dir.h"
+#include "toolkit/dot_export.h"
+#include "toolkit/graphviz.h"
+#include "toolkit/option_chart.h"
+
+// Read by LeakSanitizer only (sanitizer builds): the Graphviz libraries and the font and
+// drawing libraries they load keep caches for the life of the process on purpose (as for the
+// zolm executable).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgvc.so\nleak:libcgraph.so\nleak:libgvplugin\nleak:libcdt.so\n"
+         "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib\n";
+}
 
 namespace zolm {
 namespace {
@@ -249,6 +261,12 @@ TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
       {"value/insert", {{"att", Price}, {"index", 4}, {"name", "x"}}, 404},
       {"value/delete", {{"att", Price}, {"index", 3}}, 404},
       {"value/update", {{"att", Price}, {"index", 0}, {"name", ""}}, 422},
+      {"value/move", {{"att", Price}, {"index", 0}, {"offset", -1}}, 422},
+      {"value/move", {{"att", Price}, {"index", 2}, {"offset", 1}}, 422},
+      {"value/move", {{"att", Price}, {"index", 0}, {"offset", 2}}, 422},
+      {"value/move", {{"att", Price}, {"index", 3}, {"offset", -1}}, 404},
+      {"value/move", {{"att", Price}, {"index", 1}}, 400},
+      {"value/move", {{"att", 999}, {"index", 1}, {"offset", 1}}, 404},
       {"scale/groups", {{"att", Price}, {"groups", {"good", "", "bad"}}}, 422},
       {"scale/groups", {{"att", Price}, {"groups", {"bad", "good"}}}, 400},
       {"scale/order", {{"att", Price}, {"order", "sideways"}}, 400},
@@ -358,6 +376,12 @@ TEST_F(EditorServerTest, WeightsAndFlagsOfAFunction) {
   EXPECT_NEAR(F["requiredWeights"][0].get<double>(), 50, 1e-9);
   EXPECT_NEAR(F["requiredWeights"][1].get<double>(), 25, 1e-9);
   EXPECT_TRUE(F["useWeights"]);
+  // The function's description.
+  EXPECT_EQ(F["description"], "");
+  ASSERT_EQ(Post("function", {{"att", Cost}, {"description", "Costs over the life of a contract"}}).Status, 200);
+  EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["description"], "Costs over the life of a contract");
+  EXPECT_NE(ModelText().find("Costs over the life of a contract"), std::string::npos);
+  EXPECT_EQ(Post("function", {{"att", Cost}, {"description", 5}}).Status, 400);
 }
 
 TEST_F(EditorServerTest, ProjectionIsTheRuleGridOfTwoInputs) {
@@ -503,17 +527,200 @@ TEST_F(EditorServerTest, LinkingIsASettingOfTheModel) {
 }
 
 TEST_F(EditorServerTest, WhatIfMovesEachBasicValueOneStep) {
+  const std::string Before = ModelText();
+  // Alder Metalworks: a unit price of "average" moved up to "low" improves its cost.
   json W = Get("whatif?option=0").Body;
-  ASSERT_TRUE(W.contains("rows")) << W.dump();
-  EXPECT_EQ(W["attribute"], "Supplier");
-  EXPECT_GE(W["rows"].size(), 4u);
-  for (const json& R : W["rows"]) {
-    EXPECT_TRUE(R["down"].is_null() || R["down"].is_string());
-    EXPECT_TRUE(R["up"].is_null() || R["up"].is_string());
+  ASSERT_TRUE(W.contains("lines")) << W.dump();
+  EXPECT_EQ(W["heading"], "Option: Alder Metalworks");
+  ASSERT_EQ(W["tops"].size(), 1u);
+  EXPECT_EQ(W["tops"][0]["name"], "Supplier");
+  EXPECT_EQ(W["columns"].size(), 5u);
+  std::set<int> Moved;
+  bool PriceUp = false;
+  for (const json& L : W["lines"]) {
+    ASSERT_EQ(L["cells"].size(), 5u) << L.dump();
+    Moved.insert(L["att"].get<int>());
+    const std::string Move = L["cells"][2];
+    if (Move != "-") {
+      EXPECT_TRUE(L["effect"] == "better" || L["effect"] == "worse" || L["effect"] == "same" ||
+                  L["effect"] == "mixed")
+          << L.dump();
+      // The report of `zolm whatif` holds every line's move and results.
+      EXPECT_NE(W["report"].get<std::string>().find(L["cells"][3].get<std::string>()), std::string::npos);
+    }
+    if (L["att"] == Att("Unit price") && Move == "up to low") {
+      PriceUp = true;
+      EXPECT_EQ(L["cells"][3].get<std::string>().rfind("Cost = low, Supplier = ", 0), 0u) << L.dump();
+    }
   }
+  EXPECT_TRUE(PriceUp) << W.dump();
+  EXPECT_EQ(Moved.size(), 9u);
   EXPECT_EQ(Get("whatif?option=12").Status, 404);
+  EXPECT_EQ(Get("whatif?option=-1").Status, 404);
+  EXPECT_EQ(Get("whatif?option=one").Status, 400);
   EXPECT_EQ(Get("whatif").Status, 400);
+  EXPECT_EQ(ModelText(), Before);
   EXPECT_FALSE(Session->Dirty());
+}
+
+TEST_F(EditorServerTest, RenderDrawsTheTreeAsTheToolkitDoes) {
+  httplib::Result R = Client->Get("/api/render", Token());
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->status, 200);
+  EXPECT_EQ(R->get_header_value("Content-Type"), "image/svg+xml");
+  EXPECT_EQ(R->body, toolkit::RenderDot(toolkit::ModelToDot(Session->Model()), "svg"));
+  // Every attribute is a node titled by its number plus one, which the page maps back.
+  EXPECT_NE(R->body.find("<title>n" + std::to_string(Att("Unit price") + 1) + "</title>"), std::string::npos);
+  EXPECT_NE(R->body.find("Unit price"), std::string::npos);
+  // With an option, its values.
+  R = Client->Get("/api/render?option=3", Token());
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->status, 200);
+  EXPECT_EQ(R->body, toolkit::RenderDot(toolkit::ModelToDot(Session->Model(), 3), "svg"));
+  // The drawing follows the edits.
+  ASSERT_EQ(Post("attribute/update", {{"att", Att("Cost")}, {"name", "Total cost"}}).Status, 200);
+  EXPECT_NE(Client->Get("/api/render", Token())->body.find("Total cost"), std::string::npos);
+  for (const auto& [Query, Status] : std::vector<std::pair<std::string, int>>{
+           {"option=12", 404}, {"option=-1", 404}, {"option=", 400}, {"option=2x", 400}}) {
+    TReply F = Get("render?" + Query);
+    EXPECT_EQ(F.Status, Status) << Query;
+    EXPECT_TRUE(F.Body.contains("error")) << Query;
+  }
+  EXPECT_EQ(PostRaw("render", "{}").Status, 405);
+}
+
+TEST_F(EditorServerTest, ChartComparesTheOptionsAsTheToolkitDoes) {
+  httplib::Result R = Client->Get("/api/chart", Token());
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->status, 200);
+  EXPECT_EQ(R->get_header_value("Content-Type"), "image/svg+xml");
+  TZolmModel& M = Session->Model();
+  EXPECT_EQ(R->body, toolkit::OptionChartSvg(M, toolkit::DefaultChartAttributes(M)));
+  EXPECT_NE(R->body.find("Larch &amp; Sons"), std::string::npos);
+  // Chosen columns, in the order asked for.
+  const int Price = Att("Unit price"), Quality = Att("Quality");
+  R = Client->Get(("/api/chart?atts=" + std::to_string(Price) + "," + std::to_string(Quality)).c_str(), Token());
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->status, 200);
+  std::vector<TZolmAttribute*> Atts;
+  M.ForEachAttribute([&](TZolmAttribute* A, int) {
+    if (A->Name() == "Unit price") Atts.insert(Atts.begin(), A);
+    if (A->Name() == "Quality") Atts.push_back(A);
+  });
+  EXPECT_EQ(R->body, toolkit::OptionChartSvg(M, Atts));
+  for (const auto& [Query, Status] : std::vector<std::pair<std::string, int>>{
+           {"atts=999", 404}, {"atts=-1", 404}, {"atts=1,x", 400}, {"atts=1,", 400}}) {
+    TReply F = Get("chart?" + Query);
+    EXPECT_EQ(F.Status, Status) << Query;
+    EXPECT_TRUE(F.Body.contains("error")) << Query;
+  }
+}
+
+TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
+  const int Terms = Att("Payment terms"), Cost = Att("Cost");
+  const json Before = Options();
+  // Every value by its names (a set's names in any order).
+  auto ByName = [](const json& O) {
+    std::vector<std::set<std::string>> V;
+    for (const json& Opt : O["options"]) {
+      for (const json& C : Opt["values"]) {
+        std::set<std::string> Names;
+        const std::string T = C["text"];
+        for (std::size_t From = 0; From <= T.size();) {
+          std::size_t To = T.find("; ", From);
+          if (To == std::string::npos) To = T.size();
+          Names.insert(T.substr(From, To - From));
+          From = To + 2;
+        }
+        V.push_back(Names);
+      }
+    }
+    return V;
+  };
+  auto RuleOf = [&](const json& F, const std::vector<std::string>& Args) {
+    for (const json& R : F["rules"]) {
+      bool Same = true;
+      for (std::size_t j = 0; j < Args.size(); ++j) {
+        Same = Same && F["inputs"][j]["scale"]["values"][R["args"][j].get<int>()]["name"] == Args[j];
+      }
+      if (Same) return std::make_pair(R["low"].get<int>(), R["entered"].get<bool>());
+    }
+    ADD_FAILURE() << "no rule";
+    return std::make_pair(-1, false);
+  };
+  const json F0 = Get("function?att=" + std::to_string(Cost)).Body;
+  // "poor" (0) moves up to the middle of Payment terms: an input of Cost.
+  ASSERT_EQ(Post("value/move", {{"att", Terms}, {"index", 0}, {"offset", 1}}).Status, 200);
+  json S = Get("state").Body["tree"][Terms]["scale"];
+  EXPECT_EQ(S["values"][0]["name"], "standard");
+  EXPECT_EQ(S["values"][1]["name"], "poor");
+  // The groups stay where they were on the scale.
+  EXPECT_EQ(S["values"][0]["group"], "bad");
+  const json F1 = Get("function?att=" + std::to_string(Cost)).Body;
+  for (const std::vector<std::string>& Args : {std::vector<std::string>{"high", "poor", "low"},
+                                              {"low", "standard", "medium"},
+                                              {"average", "favourable", "high"}}) {
+    EXPECT_EQ(RuleOf(F1, Args), RuleOf(F0, Args)) << Args[1];
+  }
+  EXPECT_EQ(ByName(Options()), ByName(Before));
+  // A value of Cost's own scale moves down: Cost's rules keep their values by name, and so
+  // does Supplier's function over Cost.
+  ASSERT_EQ(Post("value/move", {{"att", Cost}, {"index", 2}, {"offset", -1}}).Status, 200);
+  EXPECT_EQ(Get("state").Body["tree"][Cost]["scale"]["values"][1]["name"], "low");
+  EXPECT_EQ(ByName(Options()), ByName(Before));
+  const json F2 = Get("function?att=" + std::to_string(Cost)).Body;
+  EXPECT_EQ(F2["rules"].size(), 27u);
+  for (const json& R : F2["rules"]) EXPECT_TRUE(R["entered"]);
+  // Undo brings the former order back.
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(Get("state").Body["tree"][Terms]["scale"]["values"][0]["name"], "poor");
+}
+
+TEST_F(EditorServerTest, RuleTablesAreReadInPages) {
+  const int Cost = Att("Cost");
+  const std::string Path = "function?att=" + std::to_string(Cost);
+  json F = Get(Path + "&offset=10&limit=5").Body;
+  EXPECT_EQ(F["total"], 27);
+  EXPECT_EQ(F["offset"], 10);
+  ASSERT_EQ(F["rules"].size(), 5u);
+  const json All = Get(Path).Body;
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(F["rules"][k]["index"], 10 + k);
+    EXPECT_EQ(F["rules"][k], All["rules"][10 + k]);
+  }
+  EXPECT_EQ(Get(Path + "&offset=27").Body["rules"].size(), 0u);
+  EXPECT_EQ(Get(Path + "&offset=20&limit=100").Body["rules"].size(), 7u);
+  for (const auto& [Query, Status] : std::vector<std::pair<std::string, int>>{
+           {"&offset=28", 404}, {"&offset=-1", 400}, {"&limit=0", 400}, {"&limit=20001", 400},
+           {"&limit=ten", 400}}) {
+    TReply R = Get(Path + Query);
+    EXPECT_EQ(R.Status, Status) << Query;
+    EXPECT_TRUE(R.Body.contains("error")) << Query;
+  }
+  // A table of 20,736 rules (four inputs of twelve values) is served page by page.
+  ASSERT_EQ(Post("attribute/add", {{"parent", -1}, {"name", "Big"}}).Status, 200);
+  const int Big = Att("Big");
+  for (int j = 0; j < 4; ++j) {
+    ASSERT_EQ(Post("attribute/add", {{"parent", Big}, {"name", "in" + std::to_string(j)}}).Status, 200);
+  }
+  for (int j = 0; j < 4; ++j) {
+    const int In = Att("in" + std::to_string(j));
+    for (int v = 2; v < 12; ++v) {
+      ASSERT_EQ(Post("value/insert", {{"att", In}, {"index", v}, {"name", "v" + std::to_string(v)}}).Status, 200);
+    }
+  }
+  const std::string BigPath = "function?att=" + std::to_string(Big);
+  F = Get(BigPath).Body;
+  EXPECT_EQ(F["total"], 20736);
+  EXPECT_EQ(F["rules"].size(), 1000u);
+  F = Get(BigPath + "&offset=20000&limit=1000").Body;
+  ASSERT_EQ(F["rules"].size(), 736u);
+  EXPECT_EQ(F["rules"][735]["index"], 20735);
+  EXPECT_EQ(F["rules"][735]["args"], json({11, 11, 11, 11}));
+  // A rule on a later page is edited by its number.
+  ASSERT_EQ(Post("rule", {{"att", Big}, {"rule", 20735}, {"low", 1}}).Status, 200);
+  EXPECT_TRUE(Get(BigPath + "&offset=20735&limit=1").Body["rules"][0]["entered"]);
 }
 
 TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {

@@ -50,26 +50,40 @@ bool ReadsAsDot(const std::string& ADot, std::string* AError) {
   return G != nullptr;
 }
 
+namespace {
+
+struct TContextCloser {
+  void operator()(GVC_t* C) const { gvFreeContext(C); }
+};
+
+// The one Graphviz context of the process, made at the first rendering. Graphviz's text layout
+// remembers the last font by a pointer into its context's font table, so a later context would
+// compare against freed memory: every rendering (the editor renders many) shares this one.
+// Called with gGraphvizMutex held.
+GVC_t* SharedContext() {
+  static std::unique_ptr<GVC_t, TContextCloser> Context(gvContext());
+  return Context.get();
+}
+
+}  // namespace
+
 std::string RenderDot(const std::string& ADot, const std::string& AFormat) {
   std::lock_guard<std::mutex> Lock(gGraphvizMutex);
-  struct TContextCloser {
-    void operator()(GVC_t* C) const { gvFreeContext(C); }
-  };
-  std::unique_ptr<GVC_t, TContextCloser> Context(gvContext());
-  if (!Context) throw EZolmError(Format(msg::kToolGraphvizFailed, std::string(msg::kToolDotUnreadable)));
+  GVC_t* const Context = SharedContext();
+  if (Context == nullptr) throw EZolmError(Format(msg::kToolGraphvizFailed, std::string(msg::kToolDotUnreadable)));
   std::string Error;
   TGraphPtr G = ReadGraph(ADot, Error);
   if (!G) throw EZolmError(Format(msg::kToolGraphvizFailed, Error));
-  if (gvLayout(Context.get(), G.get(), "dot") != 0) {
+  if (gvLayout(Context, G.get(), "dot") != 0) {
     throw EZolmError(Format(msg::kToolGraphvizFailed, "layout"));
   }
   char* Data = nullptr;
   unsigned int Length = 0;
-  const int Rc = gvRenderData(Context.get(), G.get(), AFormat.c_str(), &Data, &Length);
+  const int Rc = gvRenderData(Context, G.get(), AFormat.c_str(), &Data, &Length);
   std::string Result;
   if (Rc == 0 && Data != nullptr) Result.assign(Data, Length);
   if (Data != nullptr) gvFreeRenderData(Data);
-  gvFreeLayout(Context.get(), G.get());
+  gvFreeLayout(Context, G.get());
   if (Rc != 0) throw EZolmError(Format(msg::kToolRenderFormat, AFormat));
   return Result;
 }

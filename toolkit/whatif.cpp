@@ -102,17 +102,14 @@ TWhatIfResult WhatIf(TZolmModel& AModel, int AOpt) {
   return Result;
 }
 
-std::string WhatIfReport(const TZolmModel& AModel, const TWhatIfResult& AResult) {
-  std::string Out = Format(msg::kToolWhatIfHeading, AModel.Options().Strings(AResult.Option)) + "\n";
-  TZolmAttribute* Root = AModel.Root();
-  for (int i = 0; i < Root->InpCount(); ++i) {
-    const TZolmAttribute& Top = *Root->GetInputs(i);
-    Out += Format(msg::kToolWhatIfTop, Top.Name(), OptionValueText(Top, AResult.Option)) + "\n";
-  }
-  TTextTable Table;
-  Table.AddRow({std::string(msg::kToolWhatIfAttribute), std::string(msg::kToolWhatIfValue),
-                std::string(msg::kToolWhatIfMove), std::string(msg::kToolWhatIfResults),
-                std::string(msg::kToolWhatIfEffect)});
+std::vector<std::string> WhatIfColumns() {
+  return {std::string(msg::kToolWhatIfAttribute), std::string(msg::kToolWhatIfValue),
+          std::string(msg::kToolWhatIfMove), std::string(msg::kToolWhatIfResults),
+          std::string(msg::kToolWhatIfEffect)};
+}
+
+std::vector<TWhatIfLine> WhatIfLines(const TZolmModel& AModel, const TWhatIfResult& AResult) {
+  std::vector<TWhatIfLine> Lines;
   for (const TWhatIfRow& Row : AResult.Rows) {
     const std::string Name = DisplayName(AModel, Row.Attribute);
     bool First = true;
@@ -123,15 +120,30 @@ std::string WhatIfReport(const TZolmModel& AModel, const TWhatIfResult& AResult)
         if (p > 0) Chain += ", ";
         Chain += Row.Path[p]->Name() + " = " + M->PathValues[p];
       }
-      Table.AddRow({First ? Name : "", First ? Row.Current : "",
-                    std::string(Arrow) + " " + ValueName(*Row.Attribute, M->Value), Chain,
-                    std::string(EffectText(M->Effect))});
+      Lines.push_back({{First ? Name : "", First ? Row.Current : "",
+                        std::string(Arrow) + " " + ValueName(*Row.Attribute, M->Value), Chain,
+                        std::string(EffectText(M->Effect))},
+                       Row.Attribute,
+                       M->Effect});
       First = false;
     };
     Emit(Row.Down, "down to");
     Emit(Row.Up, "up to");
-    if (First) Table.AddRow({Name, Row.Current, "-", "", ""});
+    if (First) Lines.push_back({{Name, Row.Current, "-", "", ""}, Row.Attribute, std::nullopt});
   }
+  return Lines;
+}
+
+std::string WhatIfReport(const TZolmModel& AModel, const TWhatIfResult& AResult) {
+  std::string Out = Format(msg::kToolWhatIfHeading, AModel.Options().Strings(AResult.Option)) + "\n";
+  TZolmAttribute* Root = AModel.Root();
+  for (int i = 0; i < Root->InpCount(); ++i) {
+    const TZolmAttribute& Top = *Root->GetInputs(i);
+    Out += Format(msg::kToolWhatIfTop, Top.Name(), OptionValueText(Top, AResult.Option)) + "\n";
+  }
+  TTextTable Table;
+  Table.AddRow(WhatIfColumns());
+  for (const TWhatIfLine& Line : WhatIfLines(AModel, AResult)) Table.AddRow(Line.Cells);
   Out += "\n" + Table.Text();
   return Out;
 }

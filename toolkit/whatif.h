@@ -43,7 +43,22 @@ struct TWhatIfResult {
 // afterwards. The model's options must be evaluated.
 TWhatIfResult WhatIf(TZolmModel& AModel, int AOpt);
 
-// The result as readable text, one block per basic attribute. Lines end in "\n".
+// One line of the what-if table: its cells under WhatIfColumns, the basic attribute it is about,
+// and the effect of its move (none on a line without a move).
+struct TWhatIfLine {
+  std::vector<std::string> Cells;
+  TZolmAttribute* Attribute = nullptr;
+  std::optional<TEffect> Effect;
+};
+
+// The headings of the what-if table.
+std::vector<std::string> WhatIfColumns();
+// The table's lines: a line per move, the attribute's name and value on its first line only;
+// one line with "-" for an attribute that does not move.
+std::vector<TWhatIfLine> WhatIfLines(const TZolmModel& AModel, const TWhatIfResult& AResult);
+
+// The result as readable text: the option, the values of the top attributes, then the table.
+// Lines end in "\n".
 std::string WhatIfReport(const TZolmModel& AModel, const TWhatIfResult& AResult);
 
 }  // namespace zolm::toolkit

@@ -3,7 +3,10 @@
 "use strict";
 
 const token = document.querySelector('meta[name="zolm-token"]').content;
-const ui = { tab: "attribute", att: 0, whatifOption: 0, proj: null };
+const ui = { tab: "attribute", att: 0, whatifOption: 0, proj: null, rules: { att: -1, offset: 0 },
+  chartAtts: null, drawingOption: -1 };
+// Rules shown per page of a large rule table.
+const RULE_PAGE = 500;
 let state = null;
 
 // ---- API ----
@@ -62,6 +65,17 @@ function el(tag, attrs, ...children) {
 }
 
 function att(id) { return state.tree[id]; }
+
+// An SVG document from the server as an element of this page (inline, so that it scales and
+// its parts can be styled and clicked).
+function inlineSvg(text, id) {
+  const doc = new DOMParser().parseFromString(text, "image/svg+xml");
+  const svg = document.importNode(doc.documentElement, true);
+  if (svg.tagName.toLowerCase() !== "svg") throw new Error("The server sent no picture");
+  svg.id = id;
+  svg.classList.add("drawing");
+  return svg;
+}
 function valueName(scale, v) { return scale && scale.values[v] ? scale.values[v].name : "#" + v; }
 function intervalText(scale, low, high) {
   return low === high ? valueName(scale, low) : valueName(scale, low) + " … " + valueName(scale, high);
@@ -148,6 +162,10 @@ function drawAttribute() {
       el("td", { class: "num" }, i), el("td", {}, vn), el("td", {}, vd), el("td", {}, group),
       el("td", {},
         el("button", { onclick: () => change("value/update", { att: a.id, index: i, name: vn.value, description: vd.value }) }, "Set"),
+        el("button", { title: "Move this value up (one place towards the first)", "data-move-up": i, disabled: i === 0,
+          onclick: () => change("value/move", { att: a.id, index: i, offset: -1 }) }, "↑"),
+        el("button", { title: "Move this value down (one place towards the last)", "data-move-down": i, disabled: i === s.values.length - 1,
+          onclick: () => change("value/move", { att: a.id, index: i, offset: 1 }) }, "↓"),
         el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, index: i, name: "new value" }) }, "Insert"),
         el("button", { class: "danger", onclick: () => change("value/delete", { att: a.id, index: i }) }, "Delete")));
   });
@@ -159,7 +177,7 @@ function drawAttribute() {
     el("table", { id: "scale-table" },
       el("tr", {}, el("th", {}, "#"), el("th", {}, "Value"), el("th", {}, "Description"), el("th", {}, "Group"), el("th", {}, "")),
       rows),
-    el("p", { class: "legend" }, "Inserting and deleting values carries the rule tables and the options' values along.")));
+    el("p", { class: "legend" }, "Inserting, deleting and moving values carries the rule tables and the options' values along; the bad and good groups keep their places on the scale.")));
 }
 
 // ---- Rules ----
@@ -171,14 +189,23 @@ async function drawRules() {
     tab.replaceChildren(el("p", {}, "Select an aggregate attribute (one with inputs) to see its rules."));
     return;
   }
+  if (ui.rules.att !== a.id) ui.rules = { att: a.id, offset: 0 };
   let f;
-  try { f = await api("GET", "function?att=" + a.id); } catch (e) { tab.replaceChildren(el("p", { class: "error" }, e.message)); return; }
+  try {
+    f = await api("GET", `function?att=${a.id}&offset=${ui.rules.offset}&limit=${RULE_PAGE}`);
+  } catch (e) {
+    // A page beyond a table that shrank: back to the first one.
+    if (ui.rules.offset > 0) { ui.rules.offset = 0; return drawRules(); }
+    tab.replaceChildren(el("p", { class: "error" }, e.message));
+    return;
+  }
   const s = f.scale;
   const choices = [];
   for (let lo = 0; lo < s.values.length; ++lo)
     for (let hi = lo; hi < s.values.length; ++hi) choices.push([lo, hi]);
   const head = el("tr", {}, el("th", {}, "#"), ...f.inputs.map(i => el("th", {}, i.name)), el("th", {}, a.name), el("th", {}, "Set"));
-  const rows = f.rules.map((r, k) => {
+  const rows = f.rules.map((r) => {
+    const k = r.index;
     const pick = el("select", { "data-rule": k, "aria-label": "rule value", onchange: () => {
       if (pick.value === "") return change("rule", { att: a.id, rule: k, clear: true });
       const [lo, hi] = pick.value.split(":").map(Number);
@@ -202,10 +229,14 @@ async function drawRules() {
   });
   const useW = el("input", { type: "checkbox", id: "use-weights", checked: f.useWeights, disabled: !f.canUseWeights });
   const useC = el("input", { type: "checkbox", id: "use-consist", checked: f.useConsist });
+  const fdesc = el("input", { id: "function-description", value: f.description, size: 60 });
   tab.replaceChildren(
     el("div", { class: "panel" },
       el("h2", {}, `Rules of ${a.name}`),
+      el("div", { class: "row" }, el("label", {}, "Description of the function ", fdesc),
+        el("button", { id: "set-function-description", onclick: () => change("function", { att: a.id, description: fdesc.value }) }, "Set")),
       el("p", { class: "legend" }, f.summary, " · entered rules in bold, derived ones in grey italics, inconsistent ones marked red."),
+      rulePager(f),
       el("table", { id: "rules-table" }, head, rows)),
     el("div", { class: "panel" },
       el("h2", {}, "Weights"),
@@ -222,6 +253,23 @@ async function drawRules() {
     el("div", { class: "panel" }, el("h2", {}, "Status"),
       f.report.length ? el("ul", { class: "report" }, f.report.map(l => el("li", {}, l))) : el("p", {}, "Consistent and fully determined.")),
     await projectionPanel(a, f));
+}
+
+// Paging through a rule table larger than one page: previous, next, and a jump to a rule.
+function rulePager(f) {
+  if (f.total <= RULE_PAGE && f.offset === 0) return null;
+  const go = (offset) => {
+    ui.rules.offset = Math.max(0, Math.min(offset, Math.floor((f.total - 1) / RULE_PAGE) * RULE_PAGE));
+    drawRules().then(() => { document.body.dataset.ready = String(Date.now()); });
+  };
+  const to = el("input", { id: "rule-goto", type: "number", min: 1, max: f.total, size: 7, "aria-label": "rule number" });
+  const last = f.offset + f.rules.length;
+  return el("div", { class: "row", id: "rule-pager" },
+    el("button", { id: "rules-prev", disabled: f.offset === 0, onclick: () => go(f.offset - RULE_PAGE) }, "← Previous"),
+    el("span", { id: "rules-range" }, `Rules ${f.offset + 1}–${last} of ${f.total}`),
+    el("button", { id: "rules-next", disabled: last >= f.total, onclick: () => go(f.offset + RULE_PAGE) }, "Next →"),
+    el("label", {}, "Go to rule ", to),
+    el("button", { id: "rules-goto", onclick: () => go(Math.floor((Number(to.value) - 1) / RULE_PAGE) * RULE_PAGE) }, "Go"));
 }
 
 async function projectionPanel(a, f) {
@@ -252,7 +300,22 @@ async function projectionPanel(a, f) {
 // ---- Options ----
 
 function cellView(c) {
-  return el("span", { class: "cell " + groupClass(c.group), style: `background:${shade(c.t)}` }, c.text === "" ? "(undefined)" : c.text);
+  const kind = c.text === "" ? " undefined" : c.values.length > 1 && c.text !== "*" ? " set" : "";
+  return el("span", { class: "cell " + groupClass(c.group) + kind, style: `background:${shade(c.t)}`,
+    title: c.text === "" ? "undefined" : c.values.length > 1 && c.text !== "*" ? "a set of values" : null },
+    c.text === "" ? "(undefined)" : c.text);
+}
+
+// The editor of a value set: one box per value of the scale; none ticked is undefined.
+function setEditor(a, k, c) {
+  const boxes = a.scale.values.map((v, i) => el("input", { type: "checkbox", value: i, "data-set-value": i,
+    checked: c.raw === "*" || c.values.includes(i) }));
+  const box = el("div", { class: "set-editor", "data-att": a.id, "data-option": k },
+    ...a.scale.values.map((v, i) => el("label", {}, boxes[i], " " + v.name)),
+    el("button", { class: "set-apply", onclick: () => change("option/value",
+      { option: k, att: a.id, values: boxes.filter(b => b.checked).map(b => Number(b.value)) }) }, "OK"),
+    el("button", { onclick: () => box.remove() }, "Cancel"));
+  return box;
 }
 
 async function drawOptions() {
@@ -280,63 +343,78 @@ async function drawOptions() {
         el("option", { value: "*", selected: c.raw === "*" }, "* any"),
         single === null && c.raw !== "" && c.raw !== "*" ? el("option", { value: "set", selected: true }, c.text) : null,
         ...a.scale.values.map((v, k2) => el("option", { value: k2, selected: single === String(k2) }, v.name)));
-      return el("td", {}, sel);
+      if (c.raw === "") sel.classList.add("undefined");
+      if (single === null && c.raw !== "" && c.raw !== "*") sel.classList.add("set");
+      const td = el("td", {}, sel);
+      td.append(el("button", { class: "set-open", title: "Several values (a set)", "data-att": a.id, "data-option": k,
+        onclick: () => { if (!td.querySelector(".set-editor")) td.append(setEditor(a, k, c)); } }, "…"));
+      return td;
     })));
   tab.replaceChildren(el("div", { class: "panel" },
     el("h2", {}, "Options"),
     el("div", { class: "row" }, newName, el("button", { id: "add-option", onclick: () => change("option/add", { name: newName.value }) }, "Add option")),
-    el("p", { class: "legend" }, "Values are coloured from bad (red) to good (green); evaluated attributes in bold follow at once."),
+    el("p", { class: "legend" }, "Values are coloured from bad (red) to good (green); evaluated attributes in bold follow at once. \"…\" enters a set of values; an undefined value is in grey italics."),
     el("table", { class: "options-table", id: "options-table" }, head, rows)));
 }
 
-// A picture of the options side by side: the top attribute and its inputs.
-async function drawChart() {
-  const tab = document.getElementById("tab-chart");
-  const o = await api("GET", "options");
-  const cols = o.attributes.filter(a => a.depth <= 1);
-  const idx = cols.map(c => o.attributes.indexOf(c));
-  const cw = 120, rh = 26, lw = 190, top = 34;
-  const w = lw + cw * cols.length + 10, h = top + rh * o.options.length + 10;
-  const ns = "http://www.w3.org/2000/svg";
-  const svg = document.createElementNS(ns, "svg");
-  svg.setAttribute("width", w); svg.setAttribute("height", h); svg.setAttribute("id", "chart-svg");
-  svg.setAttribute("viewBox", `0 0 ${w} ${h}`);
-  const add = (tag, attrs, text) => {
-    const e = document.createElementNS(ns, tag);
-    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-    if (text !== undefined) e.textContent = text;
-    svg.append(e);
-  };
-  cols.forEach((c, j) => add("text", { x: lw + j * cw + cw / 2, y: 20, "text-anchor": "middle", "font-weight": j === 0 ? 700 : 400, "font-size": 13 }, c.name));
-  o.options.forEach((opt, r) => {
-    const y = top + r * rh;
-    add("text", { x: lw - 8, y: y + 17, "text-anchor": "end", "font-size": 13 }, opt.name);
-    idx.forEach((ai, j) => {
-      const c = opt.values[ai];
-      add("rect", { x: lw + j * cw + 2, y: y + 2, width: cw - 4, height: rh - 4, rx: 3,
-        fill: c.t === null ? "#eee" : `hsl(${Math.round(c.t * 120)}, 65%, 78%)` });
-      add("text", { x: lw + j * cw + cw / 2, y: y + 17, "text-anchor": "middle", "font-size": 12 }, c.text || "(undefined)");
-    });
-  });
-  tab.replaceChildren(el("h2", {}, "Options compared"), svg);
+// Text of an SVG the server draws (the toolkit's pictures).
+async function svgText(path) {
+  const res = await fetch("/api/" + path, { headers: { "X-Zolm-Token": token } });
+  const text = await res.text();
+  if (!res.ok) {
+    let msg = res.status + " " + res.statusText;
+    try { msg = JSON.parse(text).error || msg; } catch (e) { /* not JSON */ }
+    throw new Error(msg);
+  }
+  return text;
 }
 
+// The options side by side, drawn by the toolkit as in `zolm chart`: by default the first top
+// attribute and its inputs; the boxes choose other columns.
+async function drawChart() {
+  const tab = document.getElementById("tab-chart");
+  const first = state.tree.find(a => a.parent < 0);
+  const standard = first ? [first.id, ...first.inputs] : [];
+  if (ui.chartAtts && ui.chartAtts.some(id => id >= state.tree.length)) ui.chartAtts = null;
+  const chosen = ui.chartAtts || standard;
+  const query = ui.chartAtts ? "chart?atts=" + ui.chartAtts.join(",") : "chart";
+  const svg = inlineSvg(await svgText(query), "chart-svg");
+  const boxes = state.tree.map(a => {
+    const box = el("input", { type: "checkbox", "data-chart-att": a.id, checked: chosen.includes(a.id), onchange: () => {
+      const now = state.tree.filter(x => document.querySelector(`input[data-chart-att="${x.id}"]`).checked).map(x => x.id);
+      ui.chartAtts = now.length ? now : null;
+      redraw();
+    } });
+    return el("label", { class: "chart-choice" }, box, " " + a.name);
+  });
+  tab.replaceChildren(el("h2", {}, "Options compared"),
+    el("p", { class: "legend" }, "Each value on a colour from red (worst) over yellow to green (best); point at a cell for its value."),
+    el("details", { id: "chart-columns" }, el("summary", {}, "Columns"),
+      el("div", { class: "row" }, ...boxes,
+        el("button", { onclick: () => { ui.chartAtts = null; redraw(); } }, "Standard columns"))),
+    el("div", { class: "picture" }, svg));
+}
+
+// The toolkit's what-if analysis of one option, as `zolm whatif` reports it.
 async function drawWhatIf() {
   const tab = document.getElementById("tab-whatif");
   if (!state.options.length) { tab.replaceChildren(el("p", {}, "No options.")); return; }
   if (ui.whatifOption >= state.options.length) ui.whatifOption = 0;
-  const pick = el("select", { id: "whatif-option", onchange: () => { ui.whatifOption = Number(pick.value); drawWhatIf(); } },
+  const pick = el("select", { id: "whatif-option", onchange: () => { ui.whatifOption = Number(pick.value); redraw(); } },
     ...state.options.map((n, k) => el("option", { value: k, selected: k === ui.whatifOption }, n)));
   const w = await api("GET", "whatif?option=" + ui.whatifOption);
-  const show = (v, base) => v === null ? el("span", { class: "muted" }, "—")
-    : el("span", { class: v === base ? "muted" : "" }, v);
+  const effectClass = { better: "effect-better", worse: "effect-worse", mixed: "effect-mixed", same: "muted" };
   tab.replaceChildren(el("h2", {}, "What if"),
-    el("div", { class: "row" }, "Option ", pick, ` : ${w.attribute} = `, cellView(w.value)),
-    el("p", { class: "legend" }, `The value of ${w.attribute} when one basic attribute moves one value down or up.`),
+    el("div", { class: "row" }, el("label", {}, "Option ", pick)),
+    el("p", { class: "legend" }, "Each basic attribute moved one value down and one value up: the values on the way to the top, and whether the top attribute improves or spoils."),
+    el("div", { id: "whatif-heading" },
+      el("div", {}, w.heading),
+      ...w.tops.map(t => el("div", { class: "whatif-top" }, `${t.name} = `, cellView({ ...t.value, text: t.text })))),
     el("table", { id: "whatif-table" },
-      el("tr", {}, el("th", {}, "Attribute"), el("th", {}, "Value"), el("th", {}, "One value down"), el("th", {}, "One value up")),
-      w.rows.map(r => el("tr", {}, el("td", {}, r.name), el("td", {}, r.value),
-        el("td", {}, show(r.down, w.value.text)), el("td", {}, show(r.up, w.value.text))))));
+      el("tr", {}, ...w.columns.map(c => el("th", {}, c))),
+      w.lines.map(l => el("tr", { "data-att": l.att, class: l.cells[0] ? "first" : "" },
+        ...l.cells.map((c, j) => el("td", { class: j === 4 && l.effect ? effectClass[l.effect] : "" }, c))))),
+    el("details", {}, el("summary", {}, "As text"), el("pre", { id: "whatif-report" }, w.report)));
 }
 
 async function drawStatus() {
@@ -351,55 +429,29 @@ async function drawStatus() {
         el("td", {}, f.report.length ? el("ul", { class: "report" }, f.report.map(l => el("li", {}, l))) : "—")))));
 }
 
-// ---- Tree drawing (SVG) ----
+// ---- Tree drawing ----
 
-function treeSvg() {
-  const ns = "http://www.w3.org/2000/svg";
-  const bw = 150, bh = 44, gx = 18, gy = 46;
-  const pos = {};
-  let leaf = 0;
-  const place = (a) => {
-    if (!a.inputs.length) { pos[a.id] = { x: leaf++ * (bw + gx), y: a.depth * (bh + gy) }; return; }
-    a.inputs.forEach(i => place(att(i)));
-    const xs = a.inputs.map(i => pos[i].x);
-    pos[a.id] = { x: (Math.min(...xs) + Math.max(...xs)) / 2, y: a.depth * (bh + gy) };
-  };
-  state.tree.filter(a => a.parent < 0).forEach(place);
-  const maxDepth = Math.max(0, ...state.tree.map(a => a.depth));
-  const w = Math.max(1, leaf) * (bw + gx) + 10, h = (maxDepth + 1) * (bh + gy) + 10;
-  const svg = document.createElementNS(ns, "svg");
-  svg.setAttribute("xmlns", ns);
-  svg.setAttribute("width", w); svg.setAttribute("height", h); svg.setAttribute("viewBox", `0 0 ${w} ${h}`);
-  const add = (tag, attrs, text) => {
-    const e = document.createElementNS(ns, tag);
-    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-    if (text !== undefined) e.textContent = text;
-    svg.append(e);
-    return e;
-  };
-  for (const a of state.tree) {
-    for (const i of a.inputs) add("line", { x1: pos[a.id].x + bw / 2 + 5, y1: pos[a.id].y + bh + 5, x2: pos[i].x + bw / 2 + 5, y2: pos[i].y + 5, stroke: "#999" });
-  }
-  for (const a of state.tree) {
-    const p = pos[a.id];
-    add("rect", { x: p.x + 5, y: p.y + 5, width: bw, height: bh, rx: 5, fill: a.inputs.length ? "#e8eef8" : "#fff", stroke: a.link >= 0 ? "#999" : "#2f6db5", "stroke-dasharray": a.link >= 0 ? "4 3" : "" });
-    add("text", { x: p.x + 5 + bw / 2, y: p.y + 22, "text-anchor": "middle", "font-size": 12, "font-weight": 600 }, a.name);
-    if (a.scale) {
-      const t = add("text", { x: p.x + 5 + bw / 2, y: p.y + 40, "text-anchor": "middle", "font-size": 10 });
-      a.scale.values.forEach((v, k) => {
-        const s = document.createElementNS(ns, "tspan");
-        s.setAttribute("fill", v.group === "bad" ? "#c0392b" : v.group === "good" ? "#1e8449" : "#444");
-        s.textContent = (k ? ", " : "") + v.name;
-        t.append(s);
-      });
-    }
-  }
-  return svg;
-}
-
-function drawDrawing() {
+// The tree drawn by Graphviz as in `zolm render`; a click on an attribute's box selects it.
+// Graphviz titles the boxes n1, n2, ... in pre-order: attribute number plus one.
+async function drawDrawing() {
   const tab = document.getElementById("tab-drawing");
-  tab.replaceChildren(el("h2", {}, "Attribute tree"), el("p", { class: "legend" }, "Bad values red, good values green; linked attributes dashed."), treeSvg());
+  if (ui.drawingOption >= state.options.length) ui.drawingOption = -1;
+  const pick = el("select", { id: "drawing-option", onchange: () => { ui.drawingOption = Number(pick.value); redraw(); } },
+    el("option", { value: -1, selected: ui.drawingOption < 0 }, "(the scales)"),
+    ...state.options.map((n, k) => el("option", { value: k, selected: k === ui.drawingOption }, n)));
+  const svg = inlineSvg(await svgText(ui.drawingOption < 0 ? "render" : "render?option=" + ui.drawingOption), "tree-svg");
+  for (const g of svg.querySelectorAll("g.node")) {
+    const m = /^n(\d+)$/.exec((g.querySelector("title") || {}).textContent || "");
+    if (!m) continue;
+    const id = Number(m[1]) - 1;
+    g.dataset.att = id;
+    if (id === ui.att) g.classList.add("selected");
+    g.addEventListener("click", () => { ui.att = id; redraw(); });
+  }
+  tab.replaceChildren(el("h2", {}, "Attribute tree"),
+    el("div", { class: "row" }, el("label", {}, "Show ", pick)),
+    el("p", { class: "legend" }, "Bad values red, good values green; linked attributes dashed. Click an attribute to select it."),
+    el("div", { class: "picture" }, svg));
 }
 
 // ---- Frame ----
@@ -429,7 +481,9 @@ async function download() {
   const format = document.getElementById("export-format").value;
   let blob, name;
   if (format === "svg") {
-    blob = new Blob([new XMLSerializer().serializeToString(treeSvg())], { type: "image/svg+xml" });
+    try {
+      blob = new Blob([await svgText("render")], { type: "image/svg+xml" });
+    } catch (e) { showError(e.message); return; }
     name = (state.name || "model") + ".svg";
   } else {
     const res = await fetch("/api/export?format=" + format, { headers: { "X-Zolm-Token": token } });

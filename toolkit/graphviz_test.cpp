@@ -1,0 +1,38 @@
+#include "toolkit/graphviz.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/object.h"
+
+// Read by LeakSanitizer only (sanitizer builds): the Graphviz libraries and the font and
+// drawing libraries they load keep caches for the life of the process on purpose (as for the
+// zolm executable).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgvc.so\nleak:libcgraph.so\nleak:libgvplugin\nleak:libcdt.so\n"
+         "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib\n";
+}
+
+namespace zolm::toolkit {
+namespace {
+
+// A server renders many pictures in one process: each must come out whole and alike for the
+// same text (a freed and remade Graphviz context once left its text layout reading freed
+// memory, which the sanitizer build reports).
+TEST(GraphvizTest, RendersRepeatedlyInOneProcess) {
+  const std::string Dot =
+      "digraph g { node [shape=box, fontname=\"Helvetica\"]; a [label=<<B>one</B><BR/>two>]; a -> b; }";
+  const std::string First = RenderDot(Dot, "svg");
+  ASSERT_NE(First.find("<svg"), std::string::npos);
+  EXPECT_NE(First.find("one"), std::string::npos);
+  const std::string Other = RenderDot("digraph h { node [fontname=\"Courier\"]; x -> y; }", "svg");
+  EXPECT_NE(Other.find(">x<"), std::string::npos);
+  EXPECT_EQ(RenderDot(Dot, "svg"), First);
+  EXPECT_THROW(RenderDot("digraph {", "svg"), EZolmError);
+  EXPECT_THROW(RenderDot(Dot, "nothing"), EZolmError);
+  EXPECT_EQ(RenderDot(Dot, "svg"), First);
+}
+
+}  // namespace
+}  // namespace zolm::toolkit
