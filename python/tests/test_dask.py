@@ -20,10 +20,13 @@ def client():
         yield c
 
 
-@pytest.mark.parametrize("options", [{}, {"result": "base1", "attributes": "basic"}])
-def test_cluster_equals_single_process(options, client, generated):
-    model = zolm.Model.load(generated(6))
-    frame, _texts = random_frame(model, 2000, seed=6, form="text")
+@pytest.mark.parametrize("seed,options", [(6, {}), (8, {"result": "base1", "attributes": "basic"})])
+def test_cluster_equals_single_process(seed, options, client, generated):
+    # A model of its own per case: one the workers already hold would not be
+    # loaded again (its model file is shipped with the time it was saved, so
+    # equal models saved within one second look alike).
+    model = zolm.Model.load(generated(seed))
+    frame, _texts = random_frame(model, 2000, seed=seed, form="text")
     ddf = dd.from_pandas(frame, npartitions=8, sort=False)
     loads = lambda: __import__("zolm.dask").dask._loads  # noqa: E731
     before = client.run(loads)
