@@ -17,7 +17,8 @@
     partitions of categorical columns generated and persisted on the workers,
     evaluated with zolm.dask.evaluate on a LocalCluster of 1 and of 2 worker
     processes (one thread each); the time of the evaluation (reduced to the
-    count of each value of the top attribute) gives the throughput.
+    count of each value of the top attribute) gives the throughput. The
+    counts must equal those of the same partitions evaluated in this process.
 
 Each timing is the best of --repeat runs (default 3): the machine is shared,
 so the minimum is the least disturbed figure.
@@ -140,6 +141,10 @@ def bench_dask(args):
             pd.RangeIndex(i * per, (i + 1) * per))
 
     meta = part(0).iloc[:0]
+    # The same evaluation in this process, partition by partition: the
+    # cluster's results must equal it.
+    single = pd.concat([model.evaluate(part(i))["Top"].value_counts() for i in range(parts)])
+    single = single.groupby(level=0).sum()
     rates = {}
     for workers in (1, 2):
         with distributed.LocalCluster(n_workers=workers, processes=True, threads_per_worker=1,
@@ -157,6 +162,8 @@ def bench_dask(args):
 
             counts = run()
             assert counts.sum() == per * parts
+            assert counts.sort_index().to_dict() == single.sort_index().to_dict(), \
+                "the cluster's results differ from the single-process ones"
             t, runs = best(run, args.repeat)
             rates[workers] = per * parts / t
             print(f"(b) {per * parts:,} options, {workers} worker(s): {t:7.2f} s   runs {fmt(runs)}"

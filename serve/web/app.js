@@ -72,6 +72,17 @@ function inlineSvg(text, id) {
   const doc = new DOMParser().parseFromString(text, "image/svg+xml");
   const svg = document.importNode(doc.documentElement, true);
   if (svg.tagName.toLowerCase() !== "svg") throw new Error("The server sent no picture");
+  // The pictures carry model texts: nothing in them may run, whatever a name holds (the page's
+  // content policy forbids it too).
+  for (const bad of svg.querySelectorAll("script, foreignObject")) bad.remove();
+  for (const node of [svg, ...svg.querySelectorAll("*")]) {
+    for (const a of [...node.attributes]) {
+      const name = a.name.toLowerCase();
+      if (name.startsWith("on") || (name.endsWith("href") && /^\s*javascript:/i.test(a.value))) {
+        node.removeAttribute(a.name);
+      }
+    }
+  }
   svg.id = id;
   svg.classList.add("drawing");
   return svg;
