@@ -199,17 +199,31 @@ void SetEntries(TZolmFunction& F, const std::string& Text) {
   for (int r = 0; r < F.Count(); ++r) F.SetRule(r, E[r].Value);
 }
 
+// An edit of a function and the table its rewriting gives, from an initial table.
+struct EditCase {
+  const char* Name;
+  const char* Initial;
+  std::function<void(Model&)> Edit;
+  const char* Rewritten;
+};
+
+// Runs the edit of C on M from C's initial table: the rules are C's rewriting after the
+// closing update, and the function's sizes follow the scales.
+void ExpectRewriting(Model& M, const EditCase& C) {
+  SCOPED_TRACE(C.Name);
+  SetEntries(*M.F, C.Initial);
+  TZolmFunction Before;
+  Before.AssignFunction(*M.F);
+  C.Edit(M);
+  EXPECT_EQ(M.F->List(), AfterUpdate(M, Before, ParseEntries(C.Rewritten)));
+  EXPECT_EQ(M.F->ArgSizes(), M.ScaleSizes());
+}
+
 // The edits on a function over two inputs of 2 values and an own scale of 3 values. Expected
 // is the table the rewriting gives; the closing update then re-derives its open rules.
 TEST_F(FunctionEditTest, EditsOfSmallFunction) {
-  struct Case {
-    const char* Name;
-    const char* Initial;
-    std::function<void(Model&)> Edit;
-    const char* Rewritten;
-  };
   const char* Sum = "0000+ 0111+ 1011+ 1122+";
-  const Case Cases[] = {
+  const EditCase Cases[] = {
       {"insert middle value of input 0", Sum, [](Model& M) { M.InsertArgValue(0, 1); },
        "0000+ 0111+ 1002- 1102- 2011+ 2122+"},
       {"insert first value of input 1", Sum, [](Model& M) { M.InsertArgValue(1, 0); },
@@ -241,15 +255,10 @@ TEST_F(FunctionEditTest, EditsOfSmallFunction) {
        "0000+ 0102+ 1012+ 1122+"},
       {"none entered", Sum, [](Model& M) { M.F->SetAllEntered(false); }, "0000- 0111- 1011- 1122-"},
   };
-  for (const Case& C : Cases) {
+  for (const EditCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     Model M(3, {2, 2});
-    SetEntries(*M.F, C.Initial);
-    TZolmFunction Before;
-    Before.AssignFunction(*M.F);
-    C.Edit(M);
-    EXPECT_EQ(M.F->List(), AfterUpdate(M, Before, ParseEntries(C.Rewritten)));
-    EXPECT_EQ(M.F->ArgSizes(), M.ScaleSizes());
+    ExpectRewriting(M, C);
     EXPECT_FALSE(M.F->RecalcWeights());
     EXPECT_EQ(M.F->CstState(), 1);
   }
@@ -258,13 +267,7 @@ TEST_F(FunctionEditTest, EditsOfSmallFunction) {
 // Two exchanged values take their rules along; an own interval that no longer forms one is
 // widened and opened. The scales are unordered, so that any table stays consistent.
 TEST_F(FunctionEditTest, ExchangedValuesTakeTheirRulesAlong) {
-  struct Case {
-    const char* Name;
-    const char* Initial;
-    std::function<void(Model&)> Edit;
-    const char* Rewritten;
-  };
-  const Case Cases[] = {
+  const EditCase Cases[] = {
       {"values of input 0", "0000+ 0111+ 1011+ 1122+", [](Model& M) { M.ExchangeInputValues(0, 1, 0); },
        "0011+ 0122+ 1000+ 1111+"},
       {"values of input 1", "0000+ 0101- 1012+ 1122+", [](Model& M) { M.ExchangeInputValues(1, 0, 1); },
@@ -274,15 +277,9 @@ TEST_F(FunctionEditTest, ExchangedValuesTakeTheirRulesAlong) {
       {"own values 2 and 1", "0000+ 0101+ 1012+ 1122+",
        [](Model& M) { M.F->ExchangeFunctionValues(2, 1); }, "0000+ 0102- 1012+ 1111+"},
   };
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
+  for (const EditCase& C : Cases) {
     Model M(3, ordNone, {{2, ordNone}, {2, ordNone}});
-    SetEntries(*M.F, C.Initial);
-    TZolmFunction Before;
-    Before.AssignFunction(*M.F);
-    C.Edit(M);
-    EXPECT_EQ(M.F->List(), AfterUpdate(M, Before, ParseEntries(C.Rewritten)));
-    EXPECT_EQ(M.F->ArgSizes(), M.ScaleSizes());
+    ExpectRewriting(M, C);
   }
 }
 
