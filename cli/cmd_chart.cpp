@@ -26,8 +26,7 @@ void RegisterChart(CLI::App& App, TCommandContext& Ctx) {
                   "Columns, comma-separated (default: the top attribute and its inputs)")
       ->delimiter(',')
       ->type_name("NAME,...");
-  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From);
   Cmd->callback([Args, &Ctx] {
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     std::vector<TZolmAttribute*> Atts;

@@ -22,8 +22,7 @@ void RegisterCheck(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("ATTRIBUTE", Args->Attributes,
                   "Attributes whose functions to check (default: all); a name or a path "
                   "\\Top\\Child");
-  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From);
   Cmd->footer(
       "Exit code 0 when every function checked is consistent and fully determined, 3 "
       "otherwise, 1 when the model cannot be read.");

@@ -20,8 +20,7 @@ void RegisterConvert(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("IN", Args->In, "Model to read")->required();
   Cmd->add_option("OUT", Args->Out, "Model to write (- for standard output, with --to)")
       ->required();
-  Cmd->add_option("--from", Args->From, "Format of IN: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From, "IN");
   Cmd->add_option("--to", Args->To, "Format of OUT: zlm, kel, murn or json")
       ->type_name("FORMAT");
   Cmd->footer(

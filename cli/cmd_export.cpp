@@ -38,8 +38,7 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx) {
       ->check(CLI::IsMember({"gml", "js", "tree", "dot", "json"}));
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
   Cmd->add_option("OUT", Args->Out, "Output file (default: standard output)");
-  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From);
   Cmd->callback([Args, &Ctx] {
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     TextLines L;

@@ -27,8 +27,7 @@ void RegisterRender(CLI::App& App, TCommandContext& Ctx) {
   CLI::App* Cmd = App.add_subcommand("render", "Draw the attribute tree as SVG or PNG");
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
   Cmd->add_option("OUT", Args->Out, "Picture to write: .svg or .png")->required();
-  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From);
   Cmd->add_option("--data", Args->Data, "Option data file (.tab, or .csv) to evaluate")
       ->type_name("FILE");
   Cmd->add_option("--option", Args->Option,

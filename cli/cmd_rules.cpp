@@ -127,8 +127,7 @@ void RegisterRules(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
   Cmd->add_option("ATTRIBUTE", Args->Attribute, "The attribute whose function to show")
       ->required();
-  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From);
   Cmd->add_option("--set", Args->Set,
                   "Replace the rules by a rule string (items like 12:3; rules not named become "
                   "open)")

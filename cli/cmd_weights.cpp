@@ -19,8 +19,7 @@ void RegisterWeights(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
   Cmd->add_option("ATTRIBUTE", Args->Attributes,
                   "Attributes whose functions to show (default: all)");
-  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From);
   Cmd->footer(
       "Per input: the required weight (set by the user), the actual weight (a least-squares fit "
       "of a linear model over all rules) and the actual weight normalised by the inputs' value "

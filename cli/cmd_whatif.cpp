@@ -23,8 +23,7 @@ void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("--option", Args->Option, "The option to analyse")
       ->type_name("NAME")
       ->required();
-  Cmd->add_option("--from", Args->From, "Format of MODEL: zlm, kel, murn or json")
-      ->type_name("FORMAT");
+  AddFromOption(*Cmd, Args->From);
   Cmd->footer(
       "For every basic attribute: its value, the value one step down and one step up, the "
       "resulting values of the aggregate attributes on the way to the top, and whether the "

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "cli/context.h"
 
@@ -27,6 +28,10 @@ void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx);
 void RegisterChart(CLI::App& App, TCommandContext& Ctx);
 
 void RegisterServe(CLI::App& App, TCommandContext& Ctx);
+
+// Adds the option "--from FORMAT" that names the format of the model file Of (a positional
+// argument of Cmd) when its extension does not tell.
+void AddFromOption(CLI::App& Cmd, std::string& From, const std::string& Of = "MODEL");
 
 // Every subcommand, in the order the help lists them.
 std::span<const TRegisterCommand> Commands();

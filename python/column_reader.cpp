@@ -144,6 +144,10 @@ int TColumnReader::FromInteger(std::int64_t V, std::size_t Row) {
   return it->second;
 }
 
+bool TColumnReader::ReadsInteger(std::int64_t V, std::u32string& Out) const {
+  return FTexts.Read(std::to_string(V), Out);
+}
+
 int TColumnReader::FromFloat(double V, std::size_t Row) {
   if (std::isnan(V)) return 0;
   if (V != std::floor(V) || std::fabs(V) > 9.0e15) {

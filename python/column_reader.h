@@ -100,6 +100,9 @@ class TColumnReader {
   int FromInteger(std::int64_t V, std::size_t Row);
   int FromFloat(double V, std::size_t Row);
 
+  // The option value string of an integer cell, without an error: false when it is no value.
+  bool ReadsInteger(std::int64_t V, std::u32string& Out) const;
+
   const std::u32string& Cell(int Id) const { return FCells[static_cast<std::size_t>(Id)]; }
   const std::string& Column() const { return FColumn; }
 

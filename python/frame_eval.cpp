@@ -399,14 +399,12 @@ void ConvertCodes(TCompactColumn& C, TColumnReader& R, int Count) {
     }
     case TCompactColumn::kIntegers:
     case TCompactColumn::kFloats:
-      // Numbers that are no value make the cells that hold them unfit.
+      // Numbers that are no value make the cells that hold them unfit: their bits stay 0,
+      // which a number never reads as (it is never undefined).
       for (std::int64_t v = 0; v < kSmallInts; ++v) {
+        std::u32string cell;
         std::uint8_t m = 0;
-        try {
-          m = MaskOfCell(R, R.FromInteger(v, 0), Count);
-        } catch (const EZolmError&) {
-          m = 0;  // undefined never comes from a number: marks "no value"
-        }
+        if (R.ReadsInteger(v, cell) && !MaskOf(cell, Count, m)) throw TUnfit{};
         C.Masks.push_back(m);
       }
       break;

@@ -90,21 +90,16 @@ void TEditSession::Import(std::string_view Bytes, const std::string& Format) {
   FDirty = true;
 }
 
-bool TEditSession::Undo() {
-  if (FUndo.empty()) return false;
-  auto M = Restore(FUndo.back());
-  FRedo.push_back(Snapshot());
-  FUndo.pop_back();
-  FModel = std::move(M);
-  FDirty = true;
-  return true;
-}
+bool TEditSession::Undo() { return StepBack(FUndo, FRedo); }
 
-bool TEditSession::Redo() {
-  if (FRedo.empty()) return false;
-  auto M = Restore(FRedo.back());
-  FUndo.push_back(Snapshot());
-  FRedo.pop_back();
+bool TEditSession::Redo() { return StepBack(FRedo, FUndo); }
+
+bool TEditSession::StepBack(std::vector<std::string>& From, std::vector<std::string>& To) {
+  if (From.empty()) return false;
+  // Restored first: a snapshot that fails to load leaves both histories as they were.
+  auto M = Restore(From.back());
+  To.push_back(Snapshot());
+  From.pop_back();
   FModel = std::move(M);
   FDirty = true;
   return true;

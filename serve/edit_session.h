@@ -61,6 +61,8 @@ class TEditSession {
  private:
   std::string Snapshot();
   std::unique_ptr<TZolmModel> Restore(const std::string& Text);
+  // Goes back to the newest snapshot of From, keeping the current model on To.
+  bool StepBack(std::vector<std::string>& From, std::vector<std::string>& To);
 
   std::unique_ptr<TZolmModel> FModel;
   std::string FModelFile;

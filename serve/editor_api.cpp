@@ -691,6 +691,38 @@ void MoveAttribute(TZolmModel& M, const json& J) {
 
 // The value edits carry the attribute's own rule table, its parent's rule table and the
 // option values along through the library's structure edits.
+
+// The function that holds A's own rules, or null.
+TZolmFunction* OwnRules(const TZolmAttribute* A) {
+  TZolmFunction* F = A->Funct();
+  return F != nullptr && F->Attribute() != nullptr ? F : nullptr;
+}
+
+// Carries an edit of A's scale into the rules: Own edits A's own function, Arg its parent's
+// (given A's input position there).
+template <class TOwn, class TArg>
+void CarryIntoRules(TZolmAttribute* A, TOwn&& Own, TArg&& Arg) {
+  if (TZolmFunction* F = OwnRules(A)) Own(*F);
+  TZolmAttribute* P = A->Parent();
+  if (P == nullptr) return;
+  if (TZolmFunction* F = OwnRules(P)) Arg(*F, P->InpIndex(A));
+}
+
+// Renumbers the values of A's defined option values: value v becomes NewIndex(v).
+template <class TMap>
+void RenumberOptionValues(TZolmAttribute* A, int Count, TMap&& NewIndex) {
+  for (int o = 0; o < A->OptCount(); ++o) {
+    const std::string Raw = A->GetOptVal(o);
+    if (Raw.empty() || Raw == "*") continue;
+    const TByteSet Old = A->GetOptValues(o);
+    TByteSet New;
+    for (int v = 0; v < Count; ++v) {
+      if (Old.test(static_cast<std::size_t>(v))) New.set(static_cast<std::size_t>(NewIndex(v)));
+    }
+    A->SetOptValues(o, New);
+  }
+}
+
 void InsertValue(TZolmModel& M, const json& J) {
   TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
@@ -698,11 +730,9 @@ void InsertValue(TZolmModel& M, const json& J) {
   if (Idx < 0 || Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
   S.InsertValue(Idx, NameField(J, "name"), Has(J, "description") ? StrField(J, "description") : "");
   A->InsertScaleValue(Idx);
-  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->InsertFunctionValue(Idx);
-  TZolmAttribute* P = A->Parent();
-  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
-    P->Funct()->InsertArgValue(P->InpIndex(A), Idx);
-  }
+  CarryIntoRules(
+      A, [&](TZolmFunction& F) { F.InsertFunctionValue(Idx); },
+      [&](TZolmFunction& F, int Arg) { F.InsertArgValue(Arg, Idx); });
   ReconcileFunctions(M);
 }
 
@@ -716,11 +746,9 @@ void DeleteValue(TZolmModel& M, const json& J) {
   if (S.Count() <= Least) Refuse(422, Format(msg::kServeLastValues, A->Name(), Least));
   S.DeleteValue(Idx);
   A->DeleteScaleValue(Idx);
-  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->DeleteFunctionValue(Idx);
-  TZolmAttribute* P = A->Parent();
-  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
-    P->Funct()->DeleteArgValue(P->InpIndex(A), Idx);
-  }
+  CarryIntoRules(
+      A, [&](TZolmFunction& F) { F.DeleteFunctionValue(Idx); },
+      [&](TZolmFunction& F, int Arg) { F.DeleteArgValue(Arg, Idx); });
   ReconcileFunctions(M);
 }
 
@@ -742,20 +770,10 @@ void MoveValue(TZolmModel& M, const json& J) {
   } else {
     S.MoveDown(Idx);
   }
-  for (int o = 0; o < A->OptCount(); ++o) {
-    const std::string Raw = A->GetOptVal(o);
-    if (Raw.empty() || Raw == "*") continue;
-    TByteSet Set = A->GetOptValues(o);
-    const bool AtIdx = Set.test(static_cast<std::size_t>(Idx));
-    Set.set(static_cast<std::size_t>(Idx), Set.test(static_cast<std::size_t>(To)));
-    Set.set(static_cast<std::size_t>(To), AtIdx);
-    A->SetOptValues(o, Set);
-  }
-  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->ExchangeFunctionValues(Idx, To);
-  TZolmAttribute* P = A->Parent();
-  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
-    P->Funct()->ExchangeArgValues(P->InpIndex(A), Idx, To);
-  }
+  RenumberOptionValues(A, S.Count(), [&](int v) { return v == Idx ? To : v == To ? Idx : v; });
+  CarryIntoRules(
+      A, [&](TZolmFunction& F) { F.ExchangeFunctionValues(Idx, To); },
+      [&](TZolmFunction& F, int Arg) { F.ExchangeArgValues(Arg, Idx, To); });
   ReconcileFunctions(M);
 }
 
@@ -813,9 +831,9 @@ void SetOrder(TZolmModel& M, const json& J) {
     S.DefaultCategory();
   }
   // Consistency reads the orders: both functions the scale takes part in are updated.
-  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->UpdateFunction(false);
-  TZolmAttribute* P = A->Parent();
-  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) P->Funct()->UpdateFunction(false);
+  CarryIntoRules(
+      A, [](TZolmFunction& F) { F.UpdateFunction(false); },
+      [](TZolmFunction& F, int) { F.UpdateFunction(false); });
 }
 
 // Turns the value order around: names and categories with the scale, mirrored rules in both
@@ -825,21 +843,10 @@ void ReverseValues(TZolmModel& M, const json& J) {
   TZolmDiscreteScale& S = ScaleOf(A);
   const int N = S.Count();
   S.Reverse();
-  for (int o = 0; o < A->OptCount(); ++o) {
-    const std::string Raw = A->GetOptVal(o);
-    if (Raw.empty() || Raw == "*") continue;
-    const TByteSet Old = A->GetOptValues(o);
-    TByteSet New;
-    for (int v = 0; v < N; ++v) {
-      if (Old.test(static_cast<std::size_t>(v))) New.set(static_cast<std::size_t>(N - 1 - v));
-    }
-    A->SetOptValues(o, New);
-  }
-  if (A->Funct() != nullptr && A->Funct()->Attribute() != nullptr) A->Funct()->ReverseClass();
-  TZolmAttribute* P = A->Parent();
-  if (P != nullptr && P->Funct() != nullptr && P->Funct()->Attribute() != nullptr) {
-    P->Funct()->ReverseAttr(P->InpIndex(A));
-  }
+  RenumberOptionValues(A, N, [&](int v) { return N - 1 - v; });
+  CarryIntoRules(
+      A, [](TZolmFunction& F) { F.ReverseClass(); },
+      [](TZolmFunction& F, int Arg) { F.ReverseAttr(Arg); });
 }
 
 void CheckNewOptionName(const TZolmModel& M, const std::string& Name, int Except) {
