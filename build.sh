@@ -3,7 +3,8 @@
 #
 #   ./build.sh example   build the program and evaluate the bundled example
 #   ./build.sh test      build everything and run every test
-#   ./build.sh sanitize  the tests once more under AddressSanitizer + UBSan
+#   ./build.sh sanitize  the tests once more under AddressSanitizer + UBSan,
+#                        and every fuzz corpus replayed
 #   ./build.sh tsan      the multi-threaded paths under ThreadSanitizer
 #   ./build.sh fuzz [S]  build the fuzzers (clang) and replay their corpora;
 #                        with S, also fuzz each target for S seconds
@@ -39,6 +40,13 @@ configure() {  # configure DIR [cmake args...]
 # model editor's HTTP server.
 toolkit_packages=(nlohmann-json3-dev pkg-config libcli11-dev libgraphviz-dev libcpp-httplib-dev)
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev "${toolkit_packages[@]}")
+# Two tests read numbers in a decimal-comma locale.
+test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  [ "$(id -u)" = 0 ] || return 0
+  need_packages locales
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+}
 # The Python package and its tests (pandas, Dask) run with the test target.
 python_packages=(pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-dask
   python3-distributed)
@@ -54,13 +62,17 @@ case "${1:-}" in
     ;;
   test)
     need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}"
+    test_locale
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"
     ctest --test-dir build/release -j "$jobs" --output-on-failure
     ;;
   sanitize)
     need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
-    configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZOLM_TESTS=ON -DZOLM_SANITIZE=ON
+    test_locale
+    # -O1: the tests run several times faster than at -O0, and the reports stay exact.
+    configure build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
+      -DZOLM_TESTS=ON -DZOLM_SANITIZE=ON
     cmake --build build/sanitize -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build/sanitize -j "$jobs" --output-on-failure

@@ -1,8 +1,22 @@
+# zolm_test_settings(TARGET)
+#
+# What every test program shares: test code is compiled at -O1 (it runs briefly; the code under
+# test keeps the build type's flags) and GoogleTest's headers come precompiled.
+function(zolm_test_settings TARGET)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${TARGET} PRIVATE -O1)
+  endif()
+  target_precompile_headers(${TARGET} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # zolm_subsystem(NAME DEPS dep...)
 #
 # Declares the static library zolm_NAME from the sources of the current folder.
 # Files named *_test.cpp become the test program NAME_tests, *_bench.cpp the
 # benchmark program NAME_bench, and *_fuzz.cpp one libFuzzer target each.
+# In a sanitizer build with tests, each fuzz target is also linked with a small
+# replay main (fuzz/replay_main.cpp) and replays its corpus as the test
+# replay_<target>, so the corpora need no separate clang build.
 # New files are picked up at the next build without editing this file.
 function(zolm_subsystem NAME)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -37,6 +51,15 @@ function(zolm_subsystem NAME)
     target_compile_definitions(${NAME}_tests PRIVATE ZOLM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    zolm_test_settings(${NAME}_tests)
+  endif()
+  if(ZOLM_TESTS AND ZOLM_SANITIZE)
+    foreach(_f IN LISTS _fuzzers)
+      get_filename_component(_fn ${_f} NAME_WE)
+      add_executable(replay_${_fn} ${_f} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+      target_link_libraries(replay_${_fn} PRIVATE zolm_${NAME})
+      add_test(NAME replay_${_fn} COMMAND replay_${_fn} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${_fn})
+    endforeach()
   endif()
   if(ZOLM_BENCHMARKS AND _benches)
     add_executable(${NAME}_bench ${_benches})

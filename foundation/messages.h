@@ -161,6 +161,8 @@ inline constexpr std::string_view kOutputFileFormat = "Output file format settin
 inline constexpr std::string_view kSavedOptions = "Saved options: %d";
 
 // ---- Program: outputs, warnings and error lines ----
+inline constexpr std::string_view kOutputIsDataFile =
+    "Output file would overwrite the option data file and drop its unknown attributes: \"%s\"";
 inline constexpr std::string_view kOutputIsModelFile =
     "Output file would overwrite the ZOLm model file: \"%s\"";
 inline constexpr std::string_view kUnknownAttributesIgnored =
@@ -201,6 +203,8 @@ inline constexpr std::string_view kPyTooManyOptions = "Too many options to evalu
 // ---- JSON form of models and model formats ----
 inline constexpr std::string_view kJsonSyntax = "Not a JSON model: %s";
 inline constexpr std::string_view kJsonWhere = "%s: %s";
+inline constexpr std::string_view kJsonRepeatedKey =
+    "parse error at line %d, column %d: repeated key \"%s\"";
 inline constexpr std::string_view kJsonModelWhere = "JSON model";
 inline constexpr std::string_view kJsonSettingsWhere = "settings";
 inline constexpr std::string_view kJsonAttributeWhere = "attribute \"%s\"";
@@ -236,6 +240,13 @@ inline constexpr std::string_view kJsonNoScale = "values need a scale";
 inline constexpr std::string_view kUnknownModelFormat =
     "Unknown model format of \"%s\": the name must end in .zlm, .kel, .murn or .json";
 inline constexpr std::string_view kMemoryName = "<memory>";
+// Option values past the model's option count (name, values held, noun, option count, noun).
+inline constexpr std::string_view kStrayOptionValues =
+    "attribute \"%s\": %d %s for %d %s; the rest is ignored";
+inline constexpr std::string_view kOneOptionValue = "option value";
+inline constexpr std::string_view kOptionValues = "option values";
+inline constexpr std::string_view kOneOption = "option";
+inline constexpr std::string_view kOptions = "options";
 inline constexpr std::string_view kFormatLoses =
     "%s cannot carry %s: the written file leaves them out or changes them";
 inline constexpr std::string_view kFormatReadBack =

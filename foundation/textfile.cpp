@@ -139,7 +139,7 @@ TextLines SplitLines(std::string_view Text) {
   return Lines;
 }
 
-std::string ReadTextFile(const std::string& Path) {
+std::string ReadFileBytes(const std::string& Path) {
   auto Fail = [&](int Err) { return EFileError(Format(msg::kCannotOpenFile, Path, OsErrorText(Err))); };
   const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (Fd < 0) throw Fail(errno);
@@ -166,8 +166,10 @@ std::string ReadTextFile(const std::string& Path) {
     if (Got == 0) break;
   }
   ::close(Fd);
-  return DecodeText(std::move(Bytes));
+  return Bytes;
 }
+
+std::string ReadTextFile(const std::string& Path) { return DecodeText(ReadFileBytes(Path)); }
 
 TextLines ReadTextLines(const std::string& Path) { return SplitLines(ReadTextFile(Path)); }
 
@@ -450,6 +452,16 @@ void WriteTextFile(const std::string& Path, std::string_view Content) {
 
 // ---------------------------------------------------------------------------
 // File names
+
+bool IsSameFile(const std::string& A, const std::string& B) {
+  struct stat StA {};
+  struct stat StB {};
+  if (::stat(A.c_str(), &StA) == 0 && S_ISREG(StA.st_mode) && ::stat(B.c_str(), &StB) == 0 &&
+      StA.st_dev == StB.st_dev && StA.st_ino == StB.st_ino) {
+    return true;
+  }
+  return ExpandFileName(A) == ExpandFileName(B);
+}
 
 std::string ExpandFileName(const std::string& Name) {
   if (Name.empty()) return Name;

@@ -41,6 +41,8 @@ TextLines SplitLines(std::string_view Text);
 // Reads and decodes a whole file. A file that cannot be opened or read
 // raises EFileError "Cannot open file "%s". %s" (path as given, OS reason).
 std::string ReadTextFile(const std::string& Path);
+// The bytes of a whole file as they are (same errors as ReadTextFile).
+std::string ReadFileBytes(const std::string& Path);
 TextLines ReadTextLines(const std::string& Path);
 
 // Writes every line followed by CR LF.
@@ -73,5 +75,10 @@ class TextFileWriter {
 // from the current directory, "." and ".." segments and repeated "/" are
 // removed, symbolic links are not resolved. "" stays "".
 std::string ExpandFileName(const std::string& Name);
+
+// Whether the names A and B stand for one file: both reach one regular file
+// (same device and inode, through any links), or their absolute forms
+// (ExpandFileName) are equal. Used to refuse an output that is an input.
+bool IsSameFile(const std::string& A, const std::string& B);
 
 }  // namespace zolm

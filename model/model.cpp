@@ -107,6 +107,21 @@ void TZolmModel::MoveOptionDown(int Idx) {
   if (Idx < FOptions.Count() - 1) ExchangeOption(Idx, Idx + 1);
 }
 
+std::vector<TZolmModel::TStrayOptionValues> TZolmModel::DropStrayOptionValues() {
+  std::vector<TStrayOptionValues> Dropped;
+  const auto Count = static_cast<std::size_t>(FOptions.Count());
+  ForEachAttribute([&](TZolmAttribute* A, int) {
+    TOptionValues& V = A->OptionValues();
+    if (V.size() <= Count) return;
+    // Empty entries past the end are no values of anyone: dropped without a word.
+    bool Held = false;
+    for (std::size_t i = Count; i < V.size() && !Held; ++i) Held = !V.IsEmpty(i);
+    if (Held) Dropped.push_back({A->Name(), V.size()});
+    V.Resize(Count);
+  });
+  return Dropped;
+}
+
 // ---- Queries ----
 
 void TZolmModel::Statistics(TZolmModelStatistics& ModStat) const {

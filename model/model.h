@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/lists.h"
 #include "model/attribute.h"
@@ -102,6 +103,16 @@ class TZolmModel : public TZolmObject {
   void ExchangeOption(int FIdx, int TIdx);
   void MoveOptionUp(int Idx);
   void MoveOptionDown(int Idx);
+
+  // An attribute's option values past the option count belong to no option: a model reader
+  // drops them once the whole file is read, so that an option added later never takes one of
+  // them. Returns one entry per attribute that held such values, in pre-order, with how many
+  // option values it held.
+  struct TStrayOptionValues {
+    std::string Attribute;
+    std::size_t Values = 0;
+  };
+  std::vector<TStrayOptionValues> DropStrayOptionValues();
 
   // ---- Queries ----
   void Statistics(TZolmModelStatistics& ModStat) const;

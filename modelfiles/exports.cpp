@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -298,17 +299,25 @@ void SaveToGMLStringList(const TZolmModel& AModel, TextLines& ALines) {
     ALines.push_back(" label " + GMLString(A->Name()));
     ALines.emplace_back("]");
   }
+  // Two inputs linked to one attribute give two equal edges, which graph readers take only
+  // from a graph that says it has parallel edges.
+  std::set<std::pair<std::string, std::string>> Edges;
+  bool Parallel = false;
   for (int I = 0; I < Ids.Count(); ++I) {
     const TZolmAttribute* P = Ids.Att(I);
     for (int J = 0; J < P->InpCount(); ++J) {
       const TZolmAttribute* C = P->GetInputs(J);
       if (C->Link() != nullptr) C = C->Link();
+      const std::string Source = GMLString(Ids.Id(I));
+      const std::string Target = GMLString(Ids.IdOf(C));
+      Parallel = !Edges.emplace(Source, Target).second || Parallel;
       ALines.emplace_back("edge [");
-      ALines.push_back(" source " + GMLString(Ids.Id(I)));
-      ALines.push_back(" target " + GMLString(Ids.IdOf(C)));
+      ALines.push_back(" source " + Source);
+      ALines.push_back(" target " + Target);
       ALines.emplace_back("]");
     }
   }
+  if (Parallel) ALines.insert(ALines.begin() + 2, " multigraph 1");
   ALines.emplace_back("]");
 }
 

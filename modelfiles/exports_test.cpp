@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -253,6 +254,23 @@ TEST(ExportsTest, GMLOfOddNamesIsSevenBitAndReadsBackTheNames) {
   ASSERT_EQ(Ids.size(), Names.size());
   EXPECT_EQ(Ids[2], "two lines");
   EXPECT_EQ(Ids[3], "two lines_1");
+}
+
+// Two inputs linked to one attribute make two equal edges: the graph says it has parallel
+// edges, which readers need to take it; a graph without them stays as it was.
+TEST(ExportsTest, GMLSaysWhenItHasParallelEdges) {
+  const std::string Cases = std::string(ZOLM_TEST_DATA) + "/cases/";
+  for (const auto& [File, Multi] : {std::pair{"gml-parallel-edges/model.zlm", true},
+                                    std::pair{"dot-empty-name/model.zlm", false}}) {
+    TZolmModel M;
+    LoadFromFile(M, Cases + File);
+    TextLines L;
+    SaveToGMLStringList(M, L);
+    ASSERT_GE(L.size(), 3u);
+    EXPECT_EQ(L[1], " directed 1") << File;
+    EXPECT_EQ(L[2] == " multigraph 1", Multi) << File;
+    EXPECT_EQ(std::count(L.begin(), L.end(), " multigraph 1"), Multi ? 1 : 0) << File;
+  }
 }
 
 TEST(ExportsTest, EmptyModel) {

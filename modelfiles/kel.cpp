@@ -218,6 +218,9 @@ class TKelReader {
     ReadAttributes();
     ReadFunctions();
     ReadOptions();
+    // Values are read per option, so none lies past the count; kept for the rule every
+    // reader follows.
+    M.DropStrayOptionValues();
     M.SetLoadedFromKEL(true);
   }
 

@@ -419,7 +419,7 @@ std::unique_ptr<TZolmAttribute> LoadItem(const TXmlItem& AItem, TZolmAttribute* 
   return Result;
 }
 
-void LoadRoot(TZolmModel& AModel, const TXmlItem& AItem) {
+void LoadRoot(TZolmModel& AModel, const TXmlItem& AItem, std::vector<std::string>* Warnings) {
   AModel.Clear();
   TZolmAttribute* P = AModel.Root();
   ForEachChild(AItem, [&](const TXmlItem& C) {
@@ -440,6 +440,7 @@ void LoadRoot(TZolmModel& AModel, const TXmlItem& AItem) {
       AModel.Settings().SetEvalColumns(StrToInt(C.Text()));
     }
   });
+  DropStrayOptionValues(AModel, Warnings);
   AModel.Modify();
   AModel.SetModified(false);
 }
@@ -581,20 +582,31 @@ void BuildModelDocument(const TZolmModel& AModel, bool AModelFile, TXmlItem& D,
 
 }  // namespace
 
-void LoadFromFile(TZolmModel& AModel, const std::string& FN) {
+void DropStrayOptionValues(TZolmModel& AModel, std::vector<std::string>* Warnings) {
+  for (const auto& D : AModel.DropStrayOptionValues()) {
+    if (Warnings == nullptr) continue;
+    const int Options = AModel.OptionCount();
+    Warnings->push_back(Format(msg::kStrayOptionValues, D.Attribute, D.Values,
+                               D.Values == 1 ? msg::kOneOptionValue : msg::kOptionValues, Options,
+                               Options == 1 ? msg::kOneOption : msg::kOptions));
+  }
+}
+
+void LoadFromFile(TZolmModel& AModel, const std::string& FN, std::vector<std::string>* Warnings) {
   TXmlItem D;
   D.LoadFromFile(FN);
   if (D.Name() != kZOLm) throw EZolmError(Format(msg::kUnsupportedFileFormat, FN));
-  LoadRoot(AModel, D);
+  LoadRoot(AModel, D, Warnings);
 }
 
-void LoadAllFromStringList(TZolmModel& AModel, const TextLines& S) {
+void LoadAllFromStringList(TZolmModel& AModel, const TextLines& S,
+                           std::vector<std::string>* Warnings) {
   TXmlItem D;
   D.LoadFromStringList(S);
   if (D.Name() != kZOLm) {
     throw EZolmError(Format(msg::kUnsupportedFileFormat, msg::kSavedListName));
   }
-  LoadRoot(AModel, D);
+  LoadRoot(AModel, D, Warnings);
 }
 
 std::unique_ptr<TZolmAttribute> LoadFromStringList(const TZolmModel&, const TextLines& AList) {

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "foundation/textfile.h"
@@ -40,11 +41,21 @@ class TZolmAttribute;
 // read, EXmlError for a document that is not of the dialect, EZolmError
 // "Unsupported file format:"FN"" when its document element is not "ZOLm",
 // EConvertError for a Boolean or integer element with bad text.
-void LoadFromFile(TZolmModel& AModel, const std::string& FN);
+//
+// Option values of an attribute past the model's option count belong to no
+// option and are dropped (every model reader does so); with Warnings, one
+// line per attribute that held such values is added.
+void LoadFromFile(TZolmModel& AModel, const std::string& FN,
+                  std::vector<std::string>* Warnings = nullptr);
 
 // The same from the lines of a saved list ("SavedList" stands for the file
 // name in the format error).
-void LoadAllFromStringList(TZolmModel& AModel, const TextLines& S);
+void LoadAllFromStringList(TZolmModel& AModel, const TextLines& S,
+                           std::vector<std::string>* Warnings = nullptr);
+
+// Drops the option values past AModel's option count; with Warnings, adds
+// one line per attribute that held such values.
+void DropStrayOptionValues(TZolmModel& AModel, std::vector<std::string>* Warnings);
 
 // Reads a subtree document and returns its first ATTRIBUTE with everything
 // below it, attached to nothing and owned by the caller; null when the

@@ -683,6 +683,8 @@ TEST(ModelFileScales, ValueCharactersBeyondAsciiTravelAsCodePoints) {
   for (int r = 0; r < F->Count(); ++r) {
     F->SetRule(r, TRuleValue{r, 199 - r / 2, r % 3 != 0});
   }
+  M.AddOption("first");
+  M.AddOption("second");
   Big->SetOptVal(0, Utf8Of(48 + 299) + Utf8Of(48 + 80) + "0");
   In->SetOptVal(1, Utf8Of(48 + 255));
   Top->SetOptVal(0, Utf8Of(48 + 128));
@@ -992,7 +994,7 @@ TEST(ModelFileRead, LinksSameNamedAttributesAfterReading) {
 
 // A chain of Depth attributes below the root, as document lines.
 TextLines DeepDocument(int Depth) {
-  TextLines Lines{std::string(kHeader), "<ZOLm>"};
+  TextLines Lines{std::string(kHeader), "<ZOLm>", "<OPTION>o</OPTION>"};
   Lines.reserve(2 * Depth + 4);
   for (int i = 0; i < Depth; ++i) {
     Lines.push_back("<ATTRIBUTE><NAME>n" + std::to_string(i) + "</NAME><OPTION>0</OPTION>");
@@ -1026,7 +1028,8 @@ TEST(ModelFileDepth, WritesDeepTreesWithoutRecursion) {
   LoadAllFromStringList(M, DeepDocument(kDepth));
   TextLines Saved;
   SaveAllToStringList(M, Saved);
-  EXPECT_EQ(Saved.size(), 4u * kDepth + 4);  // ATTRIBUTE, NAME, OPTION, end tag per level
+  // ATTRIBUTE, NAME, OPTION, end tag per level; the model's option
+  EXPECT_EQ(Saved.size(), 4u * kDepth + 5);
   TZolmModel Back;
   LoadAllFromStringList(Back, Saved);
   EXPECT_EQ(ChainDepth(Back.Root()), kDepth);

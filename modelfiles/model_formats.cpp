@@ -54,13 +54,28 @@ void AddKelWarnings(const std::string& Warn, std::vector<std::string>* Warnings)
   }
 }
 
+// The text of a JSON model from the bytes of its file. JSON is UTF-8 (or UTF-16 with a
+// byte-order mark): a byte that is not UTF-8 is an error the parser reports with its line
+// and column, never a reason to read the whole document in another encoding.
+std::string JsonText(std::string Bytes) {
+  auto Starts = [&](std::string_view Mark) { return Bytes.compare(0, Mark.size(), Mark) == 0; };
+  if (Starts("\xFF\xFE") || Starts("\xFE\xFF")) return DecodeText(std::move(Bytes));
+  if (Starts("\xEF\xBB\xBF")) Bytes.erase(0, 3);
+  return Bytes;
+}
+
+// The decoded text of a model's bytes in format F.
+std::string TextOf(std::string Bytes, TModelFormat F) {
+  return F == TModelFormat::mfJson ? JsonText(std::move(Bytes)) : DecodeText(std::move(Bytes));
+}
+
 // Reads the lines of a text in format F (the JSON form takes the text
 // whole); SourceName stands for the file in format errors.
 void LoadDecoded(TZolmModel& AModel, const std::string& Text, TModelFormat F,
                  const std::string& SourceName, std::vector<std::string>* Warnings) {
   switch (F) {
     case TModelFormat::mfZlm:
-      LoadAllFromStringList(AModel, SplitLines(Text));
+      LoadAllFromStringList(AModel, SplitLines(Text), Warnings);
       break;
     case TModelFormat::mfKel: {
       std::string Warn;
@@ -76,7 +91,7 @@ void LoadDecoded(TZolmModel& AModel, const std::string& Text, TModelFormat F,
       LoadMurnFromStringList(AModel, SplitLines(Text), SourceName);
       break;
     case TModelFormat::mfJson:
-      LoadModelFromJson(AModel, Text);
+      LoadModelFromJson(AModel, Text, Warnings);
       break;
   }
 }
@@ -316,15 +331,15 @@ void LoadModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,
                std::vector<std::string>* Warnings) {
   // The model file's own reader names the file in its format error.
   if (F == TModelFormat::mfZlm) {
-    LoadFromFile(AModel, FN);
+    LoadFromFile(AModel, FN, Warnings);
     return;
   }
-  LoadDecoded(AModel, ReadTextFile(FN), F, FN, Warnings);
+  LoadDecoded(AModel, TextOf(ReadFileBytes(FN), F), F, FN, Warnings);
 }
 
 void LoadModelFromText(TZolmModel& AModel, std::string_view Bytes, TModelFormat F,
                        std::vector<std::string>* Warnings) {
-  LoadDecoded(AModel, DecodeText(Bytes), F, std::string(msg::kMemoryName), Warnings);
+  LoadDecoded(AModel, TextOf(std::string(Bytes), F), F, std::string(msg::kMemoryName), Warnings);
 }
 
 std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,

@@ -267,6 +267,67 @@ TEST(ModelFormats, KelReaderWarningsArePassedOnOneByOne) {
   EXPECT_FALSE(M.Modified());
 }
 
+// A model file may hold more option values for an attribute than the model has options
+// (hand-written files, older tools, JSON "values" longer than "options"). Every reader drops
+// the rest, so an option added later never takes one of them, and says so once per attribute.
+TEST(ModelFormats, OptionValuesPastTheOptionCountAreDropped) {
+  auto Scale = [] {
+    auto* S = new TZolmDiscreteScale();
+    for (const char* N : {"lo", "mid", "hi"}) S->AddValue(N);
+    return S;
+  };
+  struct TCase {
+    int Options;
+    std::vector<std::string> Values;  // of attribute "X"
+    std::vector<std::string> Kept;
+    std::vector<std::string> Warnings;
+  } Cases[] = {
+      {1, {"0", "2"}, {"0"}, {"attribute \"X\": 2 option values for 1 option; the rest is ignored"}},
+      {2, {"0", "1", "2", "*"}, {"0", "1"},
+       {"attribute \"X\": 4 option values for 2 options; the rest is ignored"}},
+      {0, {"1"}, {}, {"attribute \"X\": 1 option value for 0 options; the rest is ignored"}},
+      {2, {"0", "2"}, {"0", "2"}, {}},
+      {1, {"0"}, {"0"}, {}},
+  };
+  for (const TCase& C : Cases) {
+    TZolmModel Source;
+    auto* Top = new TZolmAttribute("Top");
+    Top->SetScale(Scale());
+    auto* X = new TZolmAttribute("X");
+    X->SetScale(Scale());
+    Source.Root()->AddAttribute(Top);
+    Top->AddAttribute(X);
+    for (int o = 0; o < C.Options; ++o) Source.AddOption("o" + std::to_string(o));
+    for (std::size_t i = 0; i < C.Values.size(); ++i) X->OptionValues().Set(i, C.Values[i]);
+    for (TModelFormat F : {TModelFormat::mfZlm, TModelFormat::mfJson}) {
+      SCOPED_TRACE(std::string(ModelFormatName(F)) + ", " + std::to_string(C.Values.size()) +
+                   " values for " + std::to_string(C.Options) + " options");
+      const std::string Text = F == TModelFormat::mfZlm ? ModelFileText(Source)
+                                                        : SaveModelToText(Source, F);
+      TZolmModel M;
+      std::vector<std::string> Warnings;
+      LoadModelFromText(M, Text, F, &Warnings);
+      EXPECT_EQ(Warnings, C.Warnings);
+      const TZolmAttribute* Back = M.AttributeByName("X");
+      ASSERT_NE(Back, nullptr);
+      std::vector<std::string> Kept;
+      for (std::size_t i = 0; i < Back->OptionValues().size(); ++i) {
+        Kept.push_back(Back->OptionValues().Get(i));
+      }
+      EXPECT_EQ(Kept, C.Kept);
+      // A new option takes nothing from the dropped values.
+      M.AddOption("new");
+      EXPECT_TRUE(Back->OptionValues().IsEmpty(static_cast<std::size_t>(M.OptionCount() - 1)));
+      // The file reader of the evaluator drops them as well, silently.
+      if (F == TModelFormat::mfZlm) {
+        TZolmModel Quiet;
+        LoadAllFromStringList(Quiet, SplitLines(Text));
+        EXPECT_EQ(Quiet.AttributeByName("X")->OptionValues().size(), C.Kept.size());
+      }
+    }
+  }
+}
+
 TEST(ModelFormats, FailuresLeaveNoFile) {
   const test::TTempDir Tmp;
   TZolmModel M;

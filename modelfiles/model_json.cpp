@@ -22,6 +22,7 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "modelfiles/model_file.h"
 
 namespace zolm {
 
@@ -1015,6 +1016,34 @@ void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top
   for (auto [Fn, A] : Functions) ReadFunction(*Fn, *A);
 }
 
+// Line and column (from 1, in bytes) of the start of the N-th object key (from 1) of a JSON
+// text the parser has read without error.
+std::pair<std::size_t, std::size_t> KeyPosition(std::string_view Text, std::size_t N) {
+  std::size_t Line = 1;
+  std::size_t LineStart = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\n') {
+      ++Line;
+      LineStart = i + 1;
+      continue;
+    }
+    if (Text[i] != '"') continue;
+    const std::size_t Start = i;
+    for (++i; i < Text.size() && Text[i] != '"'; ++i) {
+      if (Text[i] == '\\') ++i;  // strings hold no raw line break
+    }
+    std::size_t Next = i + 1;
+    while (Next < Text.size() && (Text[Next] == ' ' || Text[Next] == '\t' || Text[Next] == '\r' ||
+                                  Text[Next] == '\n')) {
+      ++Next;
+    }
+    if (Next < Text.size() && Text[Next] == ':' && --N == 0) {
+      return {Line, Start - LineStart + 1};
+    }
+  }
+  return {Line, 1};
+}
+
 }  // namespace
 
 std::string SaveModelToJson(TZolmModel& AModel) {
@@ -1050,16 +1079,56 @@ std::string SaveModelToJson(TZolmModel& AModel) {
   return std::move(W.Out);
 }
 
-void LoadModelFromJson(TZolmModel& AModel, std::string_view Text) {
+void LoadModelFromJson(TZolmModel& AModel, std::string_view Text,
+                       std::vector<std::string>* Warnings) {
+  // The parser keeps the last of repeated keys; the keys of the objects open at each moment
+  // are kept to catch one (objects of this schema have a handful of keys each).
+  std::vector<std::string> OpenKeys;
+  std::vector<std::size_t> ObjectStarts;
+  std::size_t KeysRead = 0;
+  std::size_t RepeatedAt = 0;  // the number of the first repeated key, from 1; 0: none
+  std::string Repeated;
+  const json::parser_callback_t Watch = [&](int, json::parse_event_t Event, json& Parsed) {
+    switch (Event) {
+      case json::parse_event_t::object_start:
+        ObjectStarts.push_back(OpenKeys.size());
+        break;
+      case json::parse_event_t::object_end:
+        OpenKeys.resize(ObjectStarts.back());
+        ObjectStarts.pop_back();
+        break;
+      case json::parse_event_t::key: {
+        ++KeysRead;
+        const std::string& Key = Parsed.get_ref<const std::string&>();
+        const auto First = OpenKeys.begin() + static_cast<std::ptrdiff_t>(ObjectStarts.back());
+        if (RepeatedAt == 0 && std::find(First, OpenKeys.end(), Key) != OpenKeys.end()) {
+          RepeatedAt = KeysRead;
+          Repeated = Key;
+        }
+        OpenKeys.push_back(Key);
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
   json Doc;
   try {
-    Doc = json::parse(Text.begin(), Text.end());
+    Doc = json::parse(Text.begin(), Text.end(), Watch);
   } catch (const json::exception& E) {
     // "[json.exception.parse_error.101] parse error at line 1, ..." without
     // the library's tag.
     std::string_view What = E.what();
     if (auto P = What.find("] "); P != std::string_view::npos) What.remove_prefix(P + 2);
+    // The bytes last read are quoted as they are: not when they are no UTF-8 themselves.
+    if (!IsValidUtf8(What)) What = What.substr(0, What.find("; last read"));
     throw EZolmError(Format(msg::kJsonSyntax, What));
+  }
+  if (RepeatedAt != 0) {
+    const auto [Line, Column] = KeyPosition(Text, RepeatedAt);
+    throw EZolmError(
+        Format(msg::kJsonSyntax, Format(msg::kJsonRepeatedKey, Line, Column, Repeated)));
   }
   const std::string Where(msg::kJsonModelWhere);
   if (!Doc.is_object()) Fail(Where, msg::kJsonNotObject);
@@ -1094,6 +1163,7 @@ void LoadModelFromJson(TZolmModel& AModel, std::string_view Text) {
   AModel.SetDescription(Desc);
   for (const std::string& O : Options) AModel.Options().Add(O);
   AModel.Settings() = Settings;
+  DropStrayOptionValues(AModel, Warnings);
   AModel.Modify();
   AModel.SetModified(false);
 }

@@ -29,6 +29,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zolm {
 
@@ -45,6 +46,9 @@ std::string SaveModelToJson(TZolmModel& AModel);
 // that is no JSON, or JSON that is no valid model; the model is then left
 // as it was before the call (the whole document is read before the tree is
 // replaced).
-void LoadModelFromJson(TZolmModel& AModel, std::string_view Text);
+// Option values past the option count are dropped, with one line per
+// attribute added to Warnings when given.
+void LoadModelFromJson(TZolmModel& AModel, std::string_view Text,
+                       std::vector<std::string>* Warnings = nullptr);
 
 }  // namespace zolm

@@ -297,7 +297,13 @@ TEST(ModelJson, RefusesTextThatIsNoJsonObject) {
       {"{\"name\": \"x\",\n  }", "Not a JSON model: parse error at line 2, column 3"},
       {"[1, 2]", "JSON model: the document must be a JSON object"},
       {"\"x\"", "JSON model: the document must be a JSON object"},
-      {"{\"name\": \"\xff\"}", "Not a JSON model: parse error"},
+      {"{\"name\": \"\xff\"}", "Not a JSON model: parse error at line 1, column 11"},
+      {"{\"name\": \"first\",\n  \"name\": \"second\"}",
+       "Not a JSON model: parse error at line 2, column 3: repeated key \"name\""},
+      {"{\"attributes\": [{\"name\": \"a\", \"name\": \"b\"}]}",
+       "Not a JSON model: parse error at line 1, column 31: repeated key \"name\""},
+      {"{\"settings\": {\"x\": {\"a\": 1}, \"x\": 2}}",
+       "Not a JSON model: parse error at line 1, column 30: repeated key \"x\""},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);

@@ -330,6 +330,9 @@ void ReadDocument(TZolmModel& AModel, const TXmlItem& D, const std::string& ANam
   AModel.Clear();
   TMurnReader Reader(AModel);
   Reader.Read(D);
+  // Values are read per option, so none lies past the count; kept for the rule every
+  // reader follows.
+  AModel.DropStrayOptionValues();
   AModel.Modify();
 }
 
@@ -542,19 +545,40 @@ void LoadMurnFromStringList(TZolmModel& AModel, const TextLines& AList, const st
   ReadDocument(AModel, D, AName);
 }
 
+namespace {
+
+// The MURN text of AModel. Not every model has one that reads back (a function's input value
+// named with ";", say): such a text is refused, never written.
+TextLines CheckedMurnLines(const TZolmModel& AModel) {
+  TextLines Lines;
+  {
+    TMurnXmlState State;
+    TXmlItem D{std::string(kModel)};
+    BuildDocument(AModel, D);
+    D.SaveToStringList(Lines);
+  }
+  // Reading sets the parser's character mode from the header; a save leaves it as it was.
+  const bool Utf8 = XmlUtf8;
+  TZolmModel Back;
+  try {
+    LoadMurnFromStringList(Back, Lines, std::string(msg::kMemoryName));
+  } catch (const Exception& E) {
+    XmlUtf8 = Utf8;
+    throw EZolmError(Format(msg::kFormatReadBack, "MURN", E.what()));
+  }
+  XmlUtf8 = Utf8;
+  return Lines;
+}
+
+}  // namespace
+
 void SaveToMurnFile(TZolmModel& AModel, const std::string& FN) {
-  TMurnXmlState State;
-  TXmlItem D{std::string(kModel)};
-  BuildDocument(AModel, D);
-  D.SaveToFile(FN);
+  WriteTextLines(FN, CheckedMurnLines(AModel));
   AModel.SetModified(false);
 }
 
 void SaveMurnToStringList(TZolmModel& AModel, TextLines& AList) {
-  TMurnXmlState State;
-  TXmlItem D{std::string(kModel)};
-  BuildDocument(AModel, D);
-  D.SaveToStringList(AList);
+  AList = CheckedMurnLines(AModel);
   AModel.SetModified(false);
 }
 

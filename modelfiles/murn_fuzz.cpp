@@ -1,12 +1,11 @@
 // Fuzz target of the MURN reader and writer.
 //
 // The input is decoded and cut into lines as a file would be, then read into
-// a fresh model. Reading may fail only with the system's own errors, and a
-// model that was read must be writable. The written document is read back
-// (names the format cannot tell apart may make that fail, again only with the
-// system's own errors); when every name is unambiguous and every function
-// fits its attribute's inputs, writing the model read back must give the
-// same text.
+// a fresh model. Reading may fail only with the system's own errors. A model
+// that was read is written, which may be refused only when names the format
+// cannot tell apart keep the text from reading back; what is written must read
+// back. When every name is unambiguous and every function fits its
+// attribute's inputs, writing the model read back must give the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -81,18 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   });
   if (Rules > kMaxRulesWritten) return 0;
 
+  // The writer refuses a text its own reader would not take back, which only names the
+  // format cannot tell apart bring about; what it writes always reads back.
   TextLines Saved;
   try {
     SaveMurnToStringList(M, Saved);
   } catch (const Exception& E) {
-    Fail("a model that was read cannot be written", E.what());
+    if (Unambiguous(M)) Fail("a model that was read cannot be written", E.what());
+    return 0;
   }
   TZolmModel Back;
   try {
     LoadMurnFromStringList(Back, Saved, "saved");
   } catch (const Exception& E) {
-    if (Unambiguous(M)) Fail("the written model cannot be read back", E.what());
-    return 0;
+    Fail("the written model cannot be read back", E.what());
   }
   TextLines Again;
   try {

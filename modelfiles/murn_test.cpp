@@ -19,6 +19,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
+#include "modelfiles/test_models.h"
 #include "xml/xml_error.h"
 #include "xml/xml_text.h"
 #include "tests/temp_dir.h"
@@ -690,6 +691,35 @@ TEST_F(MurnTest, WritingRefusesValuesWithoutName) {
     EXPECT_THROW(SaveToMurnFile(M, FN.string()), EZolmError) << C.What;
     EXPECT_FALSE(std::filesystem::exists(FN)) << C.What;
   }
+}
+
+// Whatever the model, the writer gives a text its own reader takes back, or refuses with the
+// reader's reason and writes nothing.
+TEST_F(MurnTest, WritesOnlyWhatItsReaderTakes) {
+  const test::TTempDir Tmp;
+  const std::string FN = (Tmp.Path() / "gen.murn").string();
+  int Refused = 0;
+  int ReadBack = 0;  // refused because the text would not read back
+  for (unsigned Seed = 1; Seed <= 200; ++Seed) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    TZolmModel M;
+    test::TModelGenerator(Seed).Fill(M);
+    TextLines Out;
+    try {
+      SaveMurnToStringList(M, Out);
+    } catch (const EZolmError& E) {
+      ++Refused;
+      ReadBack += std::string_view(E.what()).starts_with("MURN cannot carry this model: ");
+      EXPECT_THROW(SaveToMurnFile(M, FN), EZolmError);
+      EXPECT_FALSE(std::filesystem::exists(FN));
+      continue;
+    }
+    TZolmModel Back;
+    EXPECT_NO_THROW(LoadMurnFromStringList(Back, Out, "gen.murn"));
+  }
+  // The generator's odd names make some models unwritable, not all.
+  EXPECT_GT(ReadBack, 0);
+  EXPECT_LT(Refused, 200);
 }
 
 TEST_F(MurnTest, LeavesOutAFunctionNoReaderTakes) {

@@ -78,6 +78,26 @@ struct TCase {
     M.Settings().SetOptDataType(Type);
     M.Settings().SetOptTranspose(Transposed);
     M.Settings().SetOptLevels(Levels);
+    AddStoredOptions(M);
+  }
+
+  // Now and then the model comes with stored options, and some attributes with more option
+  // values than options, as hand-written model files have them. A run loads it as a reader
+  // does (values past the option count dropped) and deletes the stored options before the
+  // data file is read: no option of the file may take a value of a stored one.
+  void AddStoredOptions(TZolmModel& M) {
+    if (Pick(3) != 0) return;
+    const int Stored = Pick(3);
+    for (int o = 0; o < Stored; ++o) M.AddOption("S" + std::to_string(o));
+    for (TZolmAttribute* a : Atts) {
+      const int Values = Pick(4) == 0 ? 0 : Stored + Pick(3);
+      for (int o = 0; o < Values; ++o) {
+        a->OptionValues().Set(static_cast<std::size_t>(o),
+                              std::string(1, static_cast<char>('0' + Pick(a->Scale()->Count()))));
+      }
+    }
+    M.DropStrayOptionValues();
+    for (int o = M.OptionCount() - 1; o >= 0; --o) M.DeleteOption(o);
   }
 
   std::string ValueText(const TZolmAttribute* A, int V) {

@@ -127,15 +127,8 @@ void TEvalArgs::Validate() {
   // An output that is the model file would replace the model by a table.
   // It counts as the same file when both names reach one regular file (by
   // device and inode, links and all) or when their absolute forms are equal.
-  const std::string ModelAbs = ExpandFileName(FFiles[0]);
-  struct stat ModelSt {};
-  const bool ModelFound = ::stat(FFiles[0].c_str(), &ModelSt) == 0 && S_ISREG(ModelSt.st_mode);
   for (int i = FState.SaveOnly ? 1 : 2; i < Count(); ++i) {
-    struct stat St {};
-    const bool Same = (ModelFound && ::stat(FFiles[i].c_str(), &St) == 0 &&
-                       St.st_dev == ModelSt.st_dev && St.st_ino == ModelSt.st_ino) ||
-                      ExpandFileName(FFiles[i]) == ModelAbs;
-    if (Same) EvalError(Format(msg::kOutputIsModelFile, FFiles[i]));
+    if (IsSameFile(FFiles[0], FFiles[i])) EvalError(Format(msg::kOutputIsModelFile, FFiles[i]));
   }
 
   for (int i = 0; i < Count(); ++i) {

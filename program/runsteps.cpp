@@ -135,6 +135,32 @@ void WriteAsGiven(const TRunContext& Run, int Idx, const std::string& Shown,
   }
 }
 
+// Reads input file Idx through Read, which gets the name as given, for the same reason as
+// WriteAsGiven; a failure that names the file names the absolute name Shown instead.
+void ReadAsGiven(const TRunContext& Run, int Idx, const std::string& Shown,
+                 const std::function<void(const std::string&)>& Read) {
+  const std::string& Given = Run.Args.GetFiles(Idx);
+  if (Given == Shown) {
+    Read(Given);
+    return;
+  }
+  auto Renamed = [&](std::string_view What) {
+    const std::string Quoted = '"' + Given + '"';
+    std::string Text(What);
+    if (const auto At = Text.find(Quoted); At != std::string::npos) {
+      Text.replace(At, Quoted.size(), '"' + Shown + '"');
+    }
+    return Text;
+  };
+  try {
+    Read(Given);
+  } catch (const EFileError& e) {
+    throw EFileError(Renamed(e.what()));
+  } catch (const EZolmError& e) {
+    throw EZolmError(Renamed(e.what()));
+  }
+}
+
 // Writes the table to output file Idx in the current delimiter format.
 void WriteTable(const TRunContext& Run, const TZolmOptData& Data, int Idx, const std::string& Shown) {
   const bool Csv = Run.FileFormat.CsvFormat;
@@ -166,6 +192,21 @@ void WarnUnknownAttributes(const TRunContext& Run, const TZolmOptData& Data) {
   Run.State.Out.flush();
   *Run.State.Err << Format(msg::kUnknownAttributesIgnored, Run.Args.GetFiles(1), List) << '\n';
   Run.State.Err->flush();
+}
+
+// An output that is the option data file would drop the rows (transposed: columns) of
+// unknown attributes that the warning let through: refused before anything is written.
+void RefuseOutputOverData(const TRunContext& Run, const TZolmOptData& Data) {
+  bool Unknown = false;
+  for (int i = 0; i < Data.AttCount() && !Unknown; ++i) {
+    Unknown = Data.GetAtt(i) == nullptr && !Data.GetAttName(i).empty();
+  }
+  if (!Unknown) return;
+  for (int Idx = 2; Idx < Run.Args.Count(); ++Idx) {
+    if (IsSameFile(Run.Args.GetFiles(1), Run.Args.GetFiles(Idx))) {
+      EvalError(Format(msg::kOutputIsDataFile, Run.Args.GetFiles(Idx)));
+    }
+  }
 }
 
 // The bulk path of WriteTable: the compact table streamed to the target.
@@ -230,7 +271,7 @@ bool LoadOptionsCompact(TRunContext& Run, const std::string& Name) {
 void LoadModel(TRunContext& Run) {
   const std::string Name = ExpandedFile(Run, 0);
   Log(Run, Format(msg::kLoadingModel, Name));
-  LoadFromFile(Run.Model, Name);
+  ReadAsGiven(Run, 0, Name, [&](const std::string& Given) { LoadFromFile(Run.Model, Given); });
   Run.FileFormat.SaveFormatDefaults();
 
   if (Run.State.Verbose) {
@@ -255,15 +296,21 @@ void LoadOptions(TRunContext& Run) {
   Log(Run, Format(msg::kLoadingOptions, Name));
   Log(Run, Format(msg::kInputFileFormat, Run.FileFormat.FormatSettingsText()));
 
-  if (LoadOptionsCompact(Run, Name)) return;
-
+  bool Taken = false;
   TZolmOptData Data;
-  if (Run.FileFormat.CsvFormat) {
-    Data.LoadFromCSVFile(Name, &Run.Model);
-  } else {
-    Data.LoadFromTabFile(Name, &Run.Model);
-  }
+  ReadAsGiven(Run, 1, Name, [&](const std::string& Given) {
+    Taken = LoadOptionsCompact(Run, Given);
+    if (Taken) return;
+    if (Run.FileFormat.CsvFormat) {
+      Data.LoadFromCSVFile(Given, &Run.Model);
+    } else {
+      Data.LoadFromTabFile(Given, &Run.Model);
+    }
+  });
+  // The bulk path declines files with unknown attributes: only this path has any.
+  if (Taken) return;
   WarnUnknownAttributes(Run, Data);
+  RefuseOutputOverData(Run, Data);
   Data.SaveToModel(false);
   Log(Run, Format(msg::kLoadedOptions, Run.Model.OptionCount()));
   Run.Model.Evaluation();

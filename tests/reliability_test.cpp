@@ -149,10 +149,99 @@ TEST_F(ReliabilityTest, AnOutputThatIsTheModelFileIsACommandLineError) {
 }
 
 TEST_F(ReliabilityTest, TheInputFileMayBeEvaluatedInPlace) {
-  Write("in.tab", CarInput(4) + "Bogus\t1\t1\t1\t1\r\n");
+  const std::string Want = Expected();
   const RunResult R = Run({"car.zlm", "in.tab", "in.tab"});
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
-  EXPECT_EQ(Read("in.tab"), Expected()) << "the unknown row is dropped";
+  EXPECT_EQ(Read("in.tab"), Want);
+}
+
+// Rows of unknown attributes are let through with a warning; writing the table over the data
+// file would drop them, so such an output is refused before anything is written.
+TEST_F(ReliabilityTest, AnOutputOverADataFileWithUnknownAttributesIsRefused) {
+  const std::string Input = CarInput(4) + "Bogus\t1\t1\t1\t1\r\n";
+  Write("in.tab", Input);
+  fs::create_directory(Path("sub"));
+  fs::create_symlink("in.tab", Path("link.tab"));
+  fs::create_hard_link(Path("in.tab"), Path("hard.tab"));
+  struct Case {
+    const char* What;
+    Strings Args;
+    std::string Named;
+  };
+  const Case Cases[] = {
+      {"the same name", {"car.zlm", "in.tab", "in.tab"}, "in.tab"},
+      {"after another output", {"car.zlm", "in.tab", "out.tab", "sub/../in.tab"}, "sub/../in.tab"},
+      {"a link to it", {"car.zlm", "in.tab", "link.tab"}, "link.tab"},
+      {"a hard link", {"car.zlm", "in.tab", "hard.tab"}, "hard.tab"},
+      {"read through a link", {"car.zlm", "link.tab", "in.tab"}, "in.tab"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const RunResult R = Run(C.Args);
+    EXPECT_EQ(R.ExitCode, 2);
+    const std::string Refusal =
+        "ZOLmEval error: Output file would overwrite the option data file and drop its unknown "
+        "attributes: \"" + C.Named + "\"\n";
+    ASSERT_GE(R.Err.size(), Refusal.size()) << R.Err;
+    EXPECT_EQ(R.Err.substr(R.Err.size() - Refusal.size()), Refusal);
+    EXPECT_NE(R.Err.find("unknown attributes ignored: \"Bogus\""), std::string::npos) << R.Err;
+    EXPECT_NE(R.Out.find("Usage: ZOLmEval"), std::string::npos);
+    EXPECT_EQ(Read("in.tab"), Input);
+    EXPECT_FALSE(Exists("out.tab")) << "found before anything is written";
+  }
+}
+
+// Input names are opened as given, so the system resolves a ".." after a linked folder as the
+// shell does; the absolute lexical name stays in the log.
+TEST_F(ReliabilityTest, InputsAreOpenedByTheNameAsGiven) {
+  const std::string Want = Expected();
+  fs::create_directories(Path("real/deep"));
+  fs::rename(Path("car.zlm"), Path("real/car.zlm"));
+  fs::rename(Path("in.tab"), Path("real/in.tab"));
+  fs::create_directory_symlink("real/deep", Path("L"));
+  const RunResult R = Run({"L/../car.zlm", "L/../in.tab", "out.tab"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(Read("out.tab"), Want);
+  // A missing file through such a name is reported by its absolute lexical name.
+  const RunResult Missing = Run({"L/../car.zlm", "L/../none.tab", "out2.tab"});
+  EXPECT_EQ(Missing.ExitCode, 1);
+  EXPECT_EQ(Missing.Err, "Error: Cannot open file \"" + Path("none.tab").string() +
+                             "\". No such file or directory\n");
+}
+
+// Option values past the model's option count belong to no option: whether the stored options
+// are deleted or kept (-keep), an option from the data file never takes one, on the bulk path
+// (scales of up to eight values) as on the general one (a value set out of order).
+TEST_F(ReliabilityTest, StrayOptionValuesOfTheModelFileAreDropped) {
+  std::string Model = Read("car.zlm");
+  // Price holds three values for the model's two options.
+  const std::string PriceValues = "<OPTION>2</OPTION>\r\n      <OPTION>0</OPTION>";
+  const auto At = Model.find(PriceValues);
+  ASSERT_NE(At, std::string::npos);
+  Model.insert(At + PriceValues.size(), "\r\n      <OPTION>1</OPTION>");
+  Write("stray.zlm", Model);
+  const std::string NoPrice = "\tN1\tN2\r\nSeats\t1\t2\r\nTrunk\t1\t2\r\n";
+  const std::string OddSet = "\tN1\tN2\r\nSeats\t1\t2;1\r\nTrunk\t1\t2\r\n";
+  struct Case {
+    const char* What;
+    Strings Args;
+    std::string Input;
+    std::string PriceRow;
+  };
+  const Case Cases[] = {
+      {"bulk path", {"stray.zlm", "in.tab", "out.tab"}, NoPrice, ". Price\t*\t*"},
+      {"general path", {"stray.zlm", "in.tab", "out.tab"}, OddSet, ". Price\t*\t*"},
+      {"-keep", {"-keep", "stray.zlm", "in.tab", "out.tab"}, NoPrice, ". Price\t3\t1\t*\t*"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Write("in.tab", C.Input);
+    fs::remove(Path("out.tab"));
+    const RunResult R = Run(C.Args);
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Err, "");
+    EXPECT_NE(Read("out.tab").find(C.PriceRow + "\r\n"), std::string::npos) << Read("out.tab");
+  }
 }
 
 // ---- Replacing an existing output ----

@@ -28,7 +28,9 @@ std::string MarkupText(const std::string& AText) {
 
 namespace {
 
+// Graphviz refuses a FONT or B element with nothing inside: empty texts go without.
 std::string Colored(const std::string& AText, const char* AColor) {
+  if (AText.empty()) return "";
   return std::string("<FONT COLOR=\"") + AColor + "\">" + MarkupText(AText) + "</FONT>";
 }
 
@@ -77,7 +79,7 @@ std::string ModelToDot(const TZolmModel& AModel, int AOption) {
   AModel.ForEachAttribute([&](TZolmAttribute* Att, int) {
     const int Id = static_cast<int>(Ids.size()) + 1;
     Ids[Att] = Id;
-    std::string Label = "<B>" + MarkupText(Att->Name()) + "</B>";
+    std::string Label = Att->Name().empty() ? "" : "<B>" + MarkupText(Att->Name()) + "</B>";
     std::string Style = "rounded";
     std::string Fill;
     if (AOption >= 0) {

@@ -24,19 +24,24 @@ struct TGraphCloser {
 };
 using TGraphPtr = std::unique_ptr<Agraph_t, TGraphCloser>;
 
+// The text of Graphviz's last error, without its line break.
+std::string LastError() {
+  // The last error comes as a copy the caller releases.
+  char* Last = aglasterr();
+  std::string Error = Last != nullptr ? Last : "";
+  std::free(Last);
+  while (!Error.empty() && (Error.back() == '\n' || Error.back() == ' ')) Error.pop_back();
+  if (Error.empty()) Error = std::string(msg::kToolDotUnreadable);
+  return Error;
+}
+
 // Reads dot text without Graphviz printing on standard error; the reason of a failure in
 // AError.
 TGraphPtr ReadGraph(const std::string& ADot, std::string& AError) {
   agseterr(AGMAX);
+  agreseterrors();
   TGraphPtr G(agmemread(ADot.c_str()));
-  if (!G) {
-    // The last error comes as a copy the caller releases.
-    char* Last = aglasterr();
-    AError = Last != nullptr ? Last : "";
-    std::free(Last);
-    while (!AError.empty() && (AError.back() == '\n' || AError.back() == ' ')) AError.pop_back();
-    if (AError.empty()) AError = std::string(msg::kToolDotUnreadable);
-  }
+  if (!G) AError = LastError();
   return G;
 }
 
@@ -76,6 +81,13 @@ std::string RenderDot(const std::string& ADot, const std::string& AFormat) {
   if (!G) throw EZolmError(Format(msg::kToolGraphvizFailed, Error));
   if (gvLayout(Context, G.get(), "dot") != 0) {
     throw EZolmError(Format(msg::kToolGraphvizFailed, "layout"));
+  }
+  // A label Graphviz refuses is only an error message: the node is drawn with its id instead.
+  // Anything refused fails the rendering rather than draw something else.
+  if (agerrors() >= AGERR) {
+    const std::string Error = LastError();
+    gvFreeLayout(Context, G.get());
+    throw EZolmError(Format(msg::kToolGraphvizFailed, Error));
   }
   char* Data = nullptr;
   unsigned int Length = 0;

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "model/model.h"
 #include "model/object.h"
+#include "modelfiles/model_formats.h"
+#include "toolkit/dot_export.h"
 
 // Read by LeakSanitizer only (sanitizer builds): the Graphviz libraries and the font and
 // drawing libraries they load keep caches for the life of the process on purpose (as for the
@@ -32,6 +35,29 @@ TEST(GraphvizTest, RendersRepeatedlyInOneProcess) {
   EXPECT_THROW(RenderDot("digraph {", "svg"), EZolmError);
   EXPECT_THROW(RenderDot(Dot, "nothing"), EZolmError);
   EXPECT_EQ(RenderDot(Dot, "svg"), First);
+}
+
+// A label Graphviz refuses makes it draw the node's id instead and only say so: the
+// rendering fails instead. Empty names (an attribute's, a bad or good value's) give labels
+// Graphviz takes, in every model form.
+TEST(GraphvizTest, RefusedLabelsFailAndEmptyNamesGiveValidLabels) {
+  EXPECT_THROW(RenderDot("digraph { a [label=<<B></B>>]; }", "svg"), EZolmError);
+  const std::string Cases = std::string(ZOLM_TEST_DATA) + "/cases/dot-empty-name/";
+  for (const char* File : {"model.json", "model2.json", "model.zlm", "model2.zlm"}) {
+    SCOPED_TRACE(File);
+    TZolmModel M;
+    LoadModel(M, Cases + File, ModelFormatFromFileName(File));
+    if (M.OptionCount() == 0) M.AddOption("o");
+    for (int Option : {-1, 0}) {
+      const std::string Dot = ModelToDot(M, Option);
+      std::string Error;
+      EXPECT_TRUE(ReadsAsDot(Dot, &Error)) << Error;
+      const std::string Svg = RenderDot(Dot, "svg");
+      // Node ids (n1, n2, ...) are titles, never drawn text.
+      EXPECT_EQ(Svg.find(">n1</text>"), std::string::npos) << Svg;
+      EXPECT_EQ(Svg.find(">n2</text>"), std::string::npos) << Svg;
+    }
+  }
 }
 
 }  // namespace
