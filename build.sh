@@ -8,6 +8,7 @@
 #   ./build.sh tsan      the multi-threaded paths under ThreadSanitizer
 #   ./build.sh fuzz [S]  build the fuzzers (clang) and replay their corpora;
 #                        with S, also fuzz each target for S seconds
+#   ./build.sh package   the Debian package (build/release/zolm_VERSION_ARCH.deb)
 #   ./build.sh bench     build and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -52,6 +53,8 @@ python_packages=(pybind11-dev python3-dev python3-numpy python3-pandas python3-p
   python3-distributed)
 # The model editor's browser test drives Chromium.
 browser_packages=(chromium chromium-driver python3-selenium)
+# Installing: manual pages, the Debian package, pip into a virtual environment.
+install_packages=(help2man dpkg-dev python3-venv python3-pip python3-setuptools python3-wheel)
 
 case "${1:-}" in
   example)
@@ -61,7 +64,8 @@ case "${1:-}" in
     build/release/ZOLmEval examples/supplier.zlm examples/suppliers.tab -tab -indent /dev/stdout
     ;;
   test)
-    need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}"
+    need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}" \
+      "${install_packages[@]}"
     test_locale
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"
@@ -108,6 +112,14 @@ case "${1:-}" in
       fi
     done
     ;;
+  package)
+    # The Debian package of the programs, manual pages, documents and Python package.
+    need_packages "${base_packages[@]}" "${python_packages[@]}" "${install_packages[@]}"
+    configure build/release -DCMAKE_BUILD_TYPE=Release
+    cmake --build build/release -j "$jobs"
+    (cd build/release && cpack -G DEB)
+    ls build/release/zolm_*.deb
+    ;;
   bench)
     need_packages "${base_packages[@]}" "${toolkit_packages[@]}" libbenchmark-dev
     configure build/bench -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=OFF -DZOLM_BENCHMARKS=ON
@@ -119,7 +131,7 @@ case "${1:-}" in
     tests/perf/bench_e2e.sh build/bench/ZOLmEval
     ;;
   *)
-    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -212,6 +212,7 @@ PYBIND11_MODULE(_zolm, m) {
   using namespace zolm;
   using namespace zolm::python;
   m.doc() = "Qualitative multi-criteria decision models: the extension module of the zolm package.";
+  m.attr("__version__") = ZOLM_VERSION;
   RegisterErrors(m);
 
   py::class_<TAttRef>(m, "Attribute", "One attribute of a model's tree (a view that keeps its model alive).")

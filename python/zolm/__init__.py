@@ -35,6 +35,7 @@ from ._zolm import (  # noqa: F401  (re-exported)
     RangeError,
     XmlError,
     _Model,
+    __version__,
 )
 
 __all__ = [
