@@ -26,6 +26,9 @@ class CMakeBuild(build_ext):
         build = Path(os.environ.get("ZOLM_CMAKE_BUILD_DIR") or SOURCE / "build" / "pip")
         if not (build / "CMakeCache.txt").exists():
             generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+            # As build.sh does: ccache, when installed, makes the build cheap after any other.
+            if shutil.which("ccache"):
+                generator.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
             subprocess.check_call(["cmake", "-S", str(SOURCE), "-B", str(build), *generator,
                                    "-DCMAKE_BUILD_TYPE=Release", "-DZOLM_TESTS=OFF",
                                    f"-DPython3_EXECUTABLE={sys.executable}"])
