@@ -375,8 +375,25 @@ void CodeWideObjects(TCompactColumn& C, TColumnReader& R, std::size_t Rows, int 
   for (std::size_t m = 0; m < 256; ++m) C.Masks[m] = static_cast<std::uint8_t>(m);
   TObjectIds ids;
   std::vector<std::uint8_t> byId;
+  // Equal texts in distinct objects (a column numpy made, where every cell is an object of
+  // its own) are converted once: the conversion costs far more than a lookup.
+  std::unordered_map<std::string_view, std::uint8_t> byText;
   for (std::size_t i = 0; i < Rows; ++i) {
     PyObject* o = *reinterpret_cast<PyObject* const*>(base + static_cast<py::ssize_t>(i) * stride);
+    if (PyUnicode_CheckExact(o)) {
+      Py_ssize_t n = 0;
+      // The UTF-8 form lives as long as the object, which the frame holds.
+      if (const char* s = PyUnicode_AsUTF8AndSize(o, &n)) {
+        const std::string_view text(s, static_cast<std::size_t>(n));
+        auto known = byText.find(text);
+        if (known == byText.end()) {
+          known = byText.emplace(text, MaskOfCell(R, R.FromObject(o, i), Count)).first;
+        }
+        codes[i] = known->second;
+        continue;
+      }
+      PyErr_Clear();
+    }
     int id = ids.Find(o);
     if (id < 0) {
       id = static_cast<int>(byId.size());

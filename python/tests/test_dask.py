@@ -47,3 +47,16 @@ def test_without_a_cluster(generated):
     got = zolm.dask.evaluate(model, ddf, form="base0", client=False)
     with_sync = got.compute(scheduler="sync")
     pd.testing.assert_frame_equal(with_sync, model.evaluate(frame, form="base0"))
+
+
+def test_categorical_meta_carries_the_scales(generated):
+    """The lazy frame's dtypes are the scales' categoricals before anything is computed, and
+    the partitions come out with the same ones."""
+    model = zolm.Model.load(generated(9))
+    frame, _texts = random_frame(model, 600, seed=9, form="text")
+    ddf = dd.from_pandas(frame, npartitions=4, sort=False)
+    lazy = zolm.dask.evaluate(model, ddf, categorical=True, client=False)
+    for att in model.attributes:
+        assert lazy.dtypes[att.name] == att.scale.dtype()
+    got = lazy.compute(scheduler="sync")
+    pd.testing.assert_frame_equal(got, model.evaluate(frame, categorical=True))

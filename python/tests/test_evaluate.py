@@ -2,6 +2,7 @@
 import random
 import subprocess
 
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -144,7 +145,9 @@ def test_result_forms_agree(example_model_path):
     text = model.evaluate(frame)
     sets = model.evaluate(frame, result="set")
     cat = model.evaluate(frame, categorical=True)
-    pd.testing.assert_frame_equal(cat.astype(object), text)
+    # Categoricals hold single values; sets and undefined cells are missing there.
+    single = text.apply(lambda col: col.map(lambda t: t if ";" not in t and t != "*" else np.nan))
+    pd.testing.assert_frame_equal(cat.astype(object), single.astype(object))
     for att in model.attributes:
         for t, s in zip(text[att.name], sets[att.name]):
             assert isinstance(s, frozenset)
@@ -200,14 +203,12 @@ def test_one_byte_and_general_paths_agree(generated):
             pd.testing.assert_frame_equal(model.evaluate(frame, result=result, threads=threads), fast)
         if result == "text":
             assert general.loc["odd", att.name] == last.loc["odd", att.name]
-    # Categories come in order of first appearance on either path.
+    # The categories are the scale's on either path.
     fast = model.evaluate(frame, categorical=True)
     general = model.evaluate(longer, categorical=True)
-    for name in fast.columns:
-        cats = list(fast[name].cat.categories)
-        assert list(general[name].cat.categories)[:len(cats)] == cats
-        assert cats == list(dict.fromkeys(fast[name].astype(object)))
-    pd.testing.assert_frame_equal(fast.astype(object), model.evaluate(frame))
+    pd.testing.assert_frame_equal(fast, general.iloc[:-1])
+    for att in model.attributes:
+        assert list(fast[att.name].cat.categories) == att.scale.values
 
 
 def test_cells_as_distinct_objects():
@@ -245,7 +246,11 @@ def test_many_distinct_sets_categorical():
     frame = pd.DataFrame({"X": sets, "Y": sets[::-1]})
     text_result = model.evaluate(frame)
     cat = model.evaluate(frame, categorical=True)
-    assert len(cat["X"].cat.categories) == 256
-    pd.testing.assert_frame_equal(cat.astype(object), text_result)
+    assert list(cat["X"].cat.categories) == values
+    # One value per cell where the text has one; missing for the sets and undefined cells.
+    for k in range(256):
+        got = cat["X"].iloc[k]
+        want = text_result["X"].iloc[k]
+        assert got == want if want in values else pd.isna(got)
     assert text_result["X"].iloc[255] == ";".join(values)
     assert text_result["X"].iloc[0] == "*"

@@ -19,6 +19,7 @@ from __future__ import annotations
 
 import numbers
 import os
+import re
 from collections import namedtuple
 
 import numpy as np
@@ -47,20 +48,80 @@ __all__ = [
 # Cells read as undefined besides None and NaN.
 _MISSING = (pd.NA, pd.NaT)
 _VALUE_FORMS = ("text", "base0", "base1")
+# The indentation of attribute names in option data files with levels.
+_LEVELS = re.compile(r"^(?:\. )+")
 _RESULT_FORMS = ("text", "base0", "base1", "set")
 
 
 class Scale:
-    """The scale of an attribute: its ordered value names and their categories."""
+    """The scale of an attribute: its ordered value names and their categories.
+
+    A snapshot taken when ``Attribute.scale`` is read."""
 
     def __init__(self, att):
-        self.name = att._scale_name
-        self.values = att._scale_values
-        self.descriptions = att._scale_descriptions
-        self.order = att._scale_order  # "ascending", "descending" or "none"
-        self.unit = att._scale_unit
-        self.bad = att._scale_bad
-        self.good = att._scale_good
+        self._name = att._scale_name
+        self._values = list(att._scale_values)
+        self._descriptions = list(att._scale_descriptions)
+        self._order = att._scale_order
+        self._unit = att._scale_unit
+        self._bad = list(att._scale_bad)
+        self._good = list(att._scale_good)
+
+    @property
+    def name(self):
+        """The scale's name ("" when it has none)."""
+        return self._name
+
+    @property
+    def values(self):
+        """The value names, in the scale's order."""
+        return self._values
+
+    @property
+    def descriptions(self):
+        """The description of each value, in the order of ``values``."""
+        return self._descriptions
+
+    @property
+    def order(self):
+        """"ascending" (later values are better), "descending" (later values are
+        worse) or "none" (the values are not ordered)."""
+        return self._order
+
+    @property
+    def ordered(self):
+        """Whether the values are ordered (``order`` is not "none")."""
+        return self._order != "none"
+
+    @property
+    def unit(self):
+        """The unit the values are measured in ("" when none)."""
+        return self._unit
+
+    @property
+    def bad(self):
+        """The names of the values marked bad."""
+        return self._bad
+
+    @property
+    def good(self):
+        """The names of the values marked good."""
+        return self._good
+
+    def categories(self, form="text"):
+        """The values as the cells of ``form`` name them: value names ("text"), or
+        value numbers counted from 0 ("base0") or 1 ("base1")."""
+        _check(form, _VALUE_FORMS, "form")
+        if form == "text":
+            return list(self._values)
+        first = 1 if form == "base1" else 0
+        return [str(first + k) for k in range(len(self._values))]
+
+    def dtype(self, form="text"):
+        """The pandas categorical type of this scale's values (see ``categories``),
+        ordered when the scale is."""
+        return pd.CategoricalDtype(pd.Index(self.categories(form), dtype=object),
+                                   ordered=self.ordered)
 
     def __len__(self):
         return len(self.values)
@@ -85,6 +146,7 @@ class Function:
 
     @property
     def attribute(self):
+        """The attribute the function belongs to."""
         return self._att
 
     @property
@@ -107,14 +169,17 @@ class Function:
 
     @property
     def consistent(self):
+        """Whether no rule contradicts the order of the others."""
         return self._summary()["consistent"]
 
     @property
     def monotone(self):
+        """Whether better inputs never give a worse value."""
         return self._summary()["monotone"]
 
     @property
     def symmetric(self):
+        """Whether exchanging inputs of the same scale never changes the value."""
         return self._summary()["symmetric"]
 
     def __len__(self):
@@ -215,6 +280,7 @@ class Model:
 
     @property
     def description(self):
+        """The model's description."""
         return self._m.description
 
     @property
@@ -244,11 +310,22 @@ class Model:
 
     @property
     def top_attributes(self):
+        """The attributes at the top of the tree, in order."""
         return self._m._top()
 
     def attribute(self, name):
-        """The first attribute named exactly ``name`` (pre-order); KeyError if none."""
-        for a in self.attributes:
+        """The attribute ``name`` names: a plain name (the first attribute of that
+        name in pre-order), a path as ``Attribute.path`` gives it, or a path as
+        the command line takes it (``\\Top\\Child``, from the top attribute
+        down). KeyError if none."""
+        attributes = self.attributes
+        if name.startswith("\\"):
+            for a in attributes:
+                path = a.path
+                # Attribute.path starts at the invisible root; the command line's at the top.
+                if name == path or name == "\\" + path.split("\\", 2)[-1]:
+                    return a
+        for a in attributes:
             if a.name == name:
                 return a
         raise KeyError(name)
@@ -285,7 +362,12 @@ class Model:
         is, by ``result``, the value text that option data files hold ("text",
         "base0", "base1": values joined by ";", "*" for the whole scale) or a
         frozenset of value names ("set"). With ``categorical`` the columns are
-        pandas categoricals.
+        pandas categoricals of each attribute's scale: every value of the
+        scale is a category, in the scale's order, and the categorical is
+        ordered when the scale is (``Scale.dtype``), so ``r["Car"] >= "good"``
+        and sorting follow the scale. A cell of one value is that value; a
+        cell of several values or an undefined one is missing (NaN): use
+        ``result="set"`` to see them.
 
         ``threads`` is the number of threads the evaluation may use (default:
         every core, or the ZOLM_THREADS environment variable).
@@ -295,10 +377,16 @@ class Model:
         _check(attributes, ("all", "basic"), "attributes")
         _check(unknown, ("raise", "ignore"), "unknown")
         columns = _columns(frame)
+        if categorical and result == "set":
+            raise ValueError("categorical columns hold value texts: result must not be 'set'")
         cols = self._m._evaluate(columns, len(frame), frame.index, _MISSING, form, result,
                                  attributes == "basic", unknown == "ignore", bool(categorical),
                                  _threads(threads))
-        return _frame(cols, frame.index)
+        out = _frame(cols, frame.index)
+        if categorical:
+            atts = self.basic_attributes if attributes == "basic" else self.attributes
+            out = _scale_categoricals(out, atts, result)
+        return out
 
     def write_options(self, path, frame, *, csv=None, form="text", evaluate=True,
                       output_form=None, attributes=None, transpose=None, levels=None,
@@ -329,16 +417,52 @@ class Model:
         """Reads an option data file into a data frame: the option names as the
         index, a column per attribute row of the file. ``form`` (the file's
         value form), ``transpose`` and ``levels`` default to the model's
-        settings; the cells are given in ``result`` form as in ``evaluate``."""
+        settings; the cells are given in ``result`` form as in ``evaluate``, and
+        with ``categorical`` as categoricals of the scales as there (columns
+        that name no attribute keep the texts they hold as categories)."""
         if form is not None:
             _check(form, _VALUE_FORMS, "form")
         _check(result, _RESULT_FORMS, "result")
         path = os.fspath(path)
         if csv is None:
             csv = path.lower().endswith(".csv")
+        if categorical and result == "set":
+            raise ValueError("categorical columns hold value texts: result must not be 'set'")
         names, cols = self._m._read_options(path, bool(csv), result, bool(categorical), form,
                                             transpose, levels)
-        return _frame(cols, pd.Index(names, dtype=object))
+        out = _frame(cols, pd.Index(names, dtype=object))
+        if categorical:
+            atts = []
+            for column in out.columns:
+                try:
+                    atts.append(self.attribute(_LEVELS.sub("", str(column))))
+                except KeyError:
+                    atts.append(None)
+            out = _scale_categoricals(out, atts, result)
+        return out
+
+
+def _scale_categoricals(frame, attributes, form):
+    """The categorical columns of ``frame`` (one per attribute, in order) recoded to
+    the categories of their attributes' scales: a cell whose text is one value of
+    the scale keeps it, any other (a set, undefined) becomes missing."""
+    columns = {}
+    for j, att in enumerate(attributes):
+        column = frame.iloc[:, j]
+        scale = att.scale if att is not None else None
+        if scale is None or not isinstance(column.dtype, pd.CategoricalDtype):
+            columns[j] = column.array
+            continue
+        dtype = scale.dtype(form)
+        where = {c: k for k, c in enumerate(dtype.categories)}
+        # One lookup per distinct text, then one vectorised take over the codes.
+        recode = np.array([where.get(c, -1) for c in column.cat.categories] + [-1],
+                          dtype=np.int32)
+        codes = recode[column.cat.codes.to_numpy()]  # code -1 (missing) takes the last entry
+        columns[j] = pd.Categorical.from_codes(codes, dtype=dtype)
+    out = pd.DataFrame(columns, index=frame.index, copy=False)
+    out.columns = frame.columns
+    return out
 
 
 def _check(value, allowed, what):
