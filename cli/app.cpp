@@ -67,6 +67,42 @@ std::string Suggestion(const CLI::App& App, const std::string& Typed) {
   return Best;
 }
 
+// The nearest of Names to Typed, when one is close enough to be meant: at most two edits,
+// and fewer than half of the word changed.
+std::string Nearest(const std::string& Typed, const std::vector<std::string>& Names) {
+  std::string Best;
+  int BestDistance = 0;
+  for (const std::string& Name : Names) {
+    const int D = EditDistance(Typed, Name);
+    if (Best.empty() || D < BestDistance) {
+      Best = Name;
+      BestDistance = D;
+    }
+  }
+  if (Best.empty() || BestDistance > 2 || 2 * BestDistance >= static_cast<int>(Typed.size())) {
+    return {};
+  }
+  return Best;
+}
+
+// A usage error that CLI11 gave for an option the command does not have ("--optoin"): the
+// option probably meant, or "" when none is near.
+std::string OptionSuggestion(const CLI::App& App, const std::vector<std::string>& Args) {
+  const CLI::App* Level = &App;
+  while (!Level->get_subcommands().empty()) Level = Level->get_subcommands().front();
+  std::vector<std::string> Names;
+  for (const CLI::Option* O : Level->get_options()) {
+    for (const std::string& L : O->get_lnames()) Names.push_back("--" + L);
+  }
+  for (const std::string& Arg : Args) {
+    if (Arg.size() < 3 || Arg.compare(0, 2, "--") != 0) continue;
+    const std::string Name = Arg.substr(0, Arg.find('='));
+    if (std::find(Names.begin(), Names.end(), Name) != Names.end()) continue;
+    return Nearest(Name, Names);
+  }
+  return {};
+}
+
 }  // namespace
 
 int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
@@ -102,6 +138,9 @@ int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     return App.exit(E, Out, Err);
   } catch (const CLI::ParseError& E) {
     if (E.get_exit_code() == 0) return App.exit(E, Out, Err);
+    if (const std::string Near = OptionSuggestion(App, Args); !Near.empty()) {
+      return UsageError(App, Format(msg::kCliDidYouMeanOption, E.what(), Near), Err);
+    }
     return UsageError(App, E.what(), Err);
   } catch (const EUsageError& E) {
     return UsageError(App, E.what(), Err);

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "model/model.h"
 #include "toolkit/function_reports.h"
+#include "toolkit/json_reports.h"
 #include "toolkit/lookup.h"
 
 namespace zolm::cli {
@@ -14,6 +15,7 @@ void RegisterCheck(CLI::App& App, TCommandContext& Ctx) {
     std::string Model;
     std::string From;
     std::vector<std::string> Attributes;
+    bool Json = false;
   };
   auto Args = std::make_shared<TArgs>();
   CLI::App* Cmd = App.add_subcommand(
@@ -23,18 +25,27 @@ void RegisterCheck(CLI::App& App, TCommandContext& Ctx) {
                   "Attributes whose functions to check (default: all); a name or a path "
                   "\\Top\\Child");
   AddFromOption(*Cmd, Args->From);
+  Cmd->add_flag("--json", Args->Json, "Print the findings as JSON (see docs/zolm.md)");
   Cmd->footer(
-      "Exit code 0 when every function checked is consistent and fully determined, 3 "
-      "otherwise, 1 when the model cannot be read.");
+      "Findings about the model as a whole: a name used by several attributes that no link "
+      "joins, an aggregate without a function, and whatever the file's reader had to leave "
+      "out (option values past the number of options). Exit code 0 when every function "
+      "checked is consistent and fully determined and the model has no findings, 3 otherwise, "
+      "1 when the model cannot be read.");
   Cmd->callback([Args, &Ctx] {
-    auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
+    std::vector<std::string> Findings;
+    auto Model = LoadModelFile(Args->Model, Args->From, Ctx, &Findings);
+    for (std::string& F : toolkit::ModelFindings(*Model)) Findings.push_back(std::move(F));
     std::vector<toolkit::TFunctionCheck> Checks;
-    bool Sound = true;
+    bool Sound = Findings.empty();
     for (TZolmAttribute* Att : toolkit::FunctionAttributes(*Model, Args->Attributes)) {
       Checks.push_back(toolkit::CheckFunction(*Att));
       Sound = Sound && Checks.back().Sound();
     }
-    WriteOutput("", toolkit::CheckReport(*Model, Checks), Ctx);
+    WriteOutput("",
+                Args->Json ? toolkit::CheckJson(*Model, Checks, Findings)
+                           : toolkit::CheckReport(*Model, Checks, Findings),
+                Ctx);
     Ctx.ExitCode = Sound ? kExitOk : kExitFindings;
   });
 }

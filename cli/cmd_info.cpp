@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "model/model.h"
+#include "toolkit/json_reports.h"
 #include "toolkit/model_info.h"
 
 namespace zolm::cli {
@@ -11,6 +12,7 @@ void RegisterInfo(CLI::App& App, TCommandContext& Ctx) {
   struct TArgs {
     std::string Model;
     std::string From;
+    bool Json = false;
   };
   auto Args = std::make_shared<TArgs>();
   CLI::App* Cmd = App.add_subcommand(
@@ -23,9 +25,11 @@ void RegisterInfo(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("MODEL", Args->Model, "Model file (.zlm, .kel, .murn, .json)")->required();
   Cmd->add_option("--from", Args->From, "Format of MODEL when its extension does not tell")
       ->type_name("FORMAT");
+  Cmd->add_flag("--json", Args->Json, "Print the overview as JSON (see docs/zolm.md)");
   Cmd->callback([Args, &Ctx] {
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
-    WriteOutput("", toolkit::ModelInfoReport(*Model), Ctx);
+    WriteOutput("", Args->Json ? toolkit::ModelInfoJson(*Model) : toolkit::ModelInfoReport(*Model),
+                Ctx);
   });
 }
 

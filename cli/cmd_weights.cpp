@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "model/model.h"
 #include "toolkit/function_reports.h"
+#include "toolkit/json_reports.h"
 #include "toolkit/lookup.h"
 
 namespace zolm::cli {
@@ -13,6 +14,7 @@ void RegisterWeights(CLI::App& App, TCommandContext& Ctx) {
     std::string Model;
     std::string From;
     std::vector<std::string> Attributes;
+    bool Json = false;
   };
   auto Args = std::make_shared<TArgs>();
   CLI::App* Cmd = App.add_subcommand("weights", "Show the weights of every function");
@@ -20,6 +22,7 @@ void RegisterWeights(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("ATTRIBUTE", Args->Attributes,
                   "Attributes whose functions to show (default: all)");
   AddFromOption(*Cmd, Args->From);
+  Cmd->add_flag("--json", Args->Json, "Print the weights as JSON (see docs/zolm.md)");
   Cmd->footer(
       "Per input: the required weight (set by the user), the actual weight (a least-squares fit "
       "of a linear model over all rules) and the actual weight normalised by the inputs' value "
@@ -27,7 +30,8 @@ void RegisterWeights(CLI::App& App, TCommandContext& Ctx) {
   Cmd->callback([Args, &Ctx] {
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     const auto Atts = toolkit::FunctionAttributes(*Model, Args->Attributes);
-    WriteOutput("", toolkit::WeightsReport(*Model, Atts), Ctx);
+    WriteOutput("", Args->Json ? toolkit::WeightsJson(*Model, Atts) : toolkit::WeightsReport(*Model, Atts),
+                Ctx);
   });
 }
 

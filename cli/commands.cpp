@@ -21,6 +21,7 @@ std::span<const TRegisterCommand> Commands() {
       RegisterChart,
 
       RegisterServe,
+      RegisterCompletion,
   };
   return kCommands;
 }

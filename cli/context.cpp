@@ -28,12 +28,14 @@ TModelFormat FormatOf(const std::string& FN, const std::string& AFormat) {
 }
 
 std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::string& AFormat,
-                                          const TCommandContext& Ctx) {
+                                          const TCommandContext& Ctx,
+                                          std::vector<std::string>* Warnings) {
   const TModelFormat F = FormatOf(FN, AFormat);
   auto Model = std::make_unique<TZolmModel>();
-  std::vector<std::string> Warnings;
-  LoadModel(*Model, FN, F, &Warnings);
-  for (const std::string& W : Warnings) Ctx.Warn(W);
+  std::vector<std::string> Said;
+  LoadModel(*Model, FN, F, &Said);
+  for (const std::string& W : Said) Ctx.Warn(W);
+  if (Warnings != nullptr) *Warnings = std::move(Said);
   return Model;
 }
 

@@ -37,10 +37,12 @@ struct TCommandContext {
 };
 
 // Loads the model file FN. AFormat names the format ("zlm", "kel", "murn", "json"); empty:
-// by FN's extension. Reader warnings go to Ctx.Err. Throws EUsageError for an unknown format
-// name or extension, the library's errors for a file that cannot be read.
+// by FN's extension. Reader warnings go to Ctx.Err, and to Warnings when given. Throws
+// EUsageError for an unknown format name or extension, the library's errors for a file that
+// cannot be read.
 std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::string& AFormat,
-                                          const TCommandContext& Ctx);
+                                          const TCommandContext& Ctx,
+                                          std::vector<std::string>* Warnings = nullptr);
 
 // Saves AModel as the model file FN in the format AFormat names (empty: by FN's extension),
 // through a temporary file renamed over FN, or on Ctx.Out when FN is "-" (then AFormat is

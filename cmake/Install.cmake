@@ -10,10 +10,13 @@ include(GNUInstallDirs)
 
 install(TARGETS ZOLmEval zolm_exe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/cli/zolm-completion.bash)
-  install(FILES ${PROJECT_SOURCE_DIR}/cli/zolm-completion.bash
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zolm)
-endif()
+# The bash completion, made by the program from its own commands and options.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/zolm-completion.bash
+  COMMAND zolm_exe completion -o ${CMAKE_BINARY_DIR}/zolm-completion.bash
+  DEPENDS zolm_exe VERBATIM)
+add_custom_target(zolm_completion ALL DEPENDS ${CMAKE_BINARY_DIR}/zolm-completion.bash)
+install(FILES ${CMAKE_BINARY_DIR}/zolm-completion.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zolm)
 
 # Manual pages from the programs' help texts, so they never disagree with the programs.
 find_program(ZOLM_HELP2MAN help2man)

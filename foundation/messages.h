@@ -329,6 +329,13 @@ inline constexpr std::string_view kCliWarningLine = "zolm: warning: %s";
 inline constexpr std::string_view kCliUsageHint = "Try '%s --help' for more information.";
 inline constexpr std::string_view kCliUnknownCommand = "unknown command '%s'";
 inline constexpr std::string_view kCliDidYouMean = "unknown command '%s'; did you mean '%s'?";
+// CLI11's own message about an argument it did not expect, then the option meant.
+inline constexpr std::string_view kCliDidYouMeanOption = "%s; did you mean '%s'?";
+inline constexpr std::string_view kToolFindingDuplicateName =
+    "the name \"%s\" is used by %d attributes that no link joins";
+inline constexpr std::string_view kToolFindingNoFunction =
+    "\"%s\" has inputs but no function, so it cannot be evaluated";
+inline constexpr std::string_view kToolCheckModelFindings = "Model findings: %d";
 inline constexpr std::string_view kCliUnknownModelExtension =
     "Cannot tell the model format of \"%s\" from its extension; use .zlm, .kel, .murn or .json, "
     "or name the format with --from/--to";

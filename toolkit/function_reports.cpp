@@ -1,6 +1,7 @@
 #include "toolkit/function_reports.h"
 
 #include <cstdio>
+#include <map>
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -78,7 +79,27 @@ TFunctionCheck CheckFunction(const TZolmAttribute& AAtt) {
   return C;
 }
 
-std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionCheck>& AChecks) {
+std::vector<std::string> ModelFindings(const TZolmModel& AModel) {
+  std::vector<std::string> Findings;
+  std::map<std::string, int> Uses;
+  std::vector<std::string> Order;  // names in order of first use
+  AModel.ForEachAttribute([&](TZolmAttribute* A, int) {
+    if (A->Link() != nullptr) return;
+    if (Uses[A->Name()]++ == 0) Order.push_back(A->Name());
+  });
+  for (const std::string& N : Order) {
+    if (Uses[N] > 1) Findings.push_back(Format(msg::kToolFindingDuplicateName, N, Uses[N]));
+  }
+  AModel.ForEachAttribute([&](TZolmAttribute* A, int) {
+    if (A->InpCount() > 0 && A->Funct() == nullptr) {
+      Findings.push_back(Format(msg::kToolFindingNoFunction, AttributePath(A)));
+    }
+  });
+  return Findings;
+}
+
+std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionCheck>& AChecks,
+                        const std::vector<std::string>& AFindings) {
   std::string Out;
   int Sound = 0;
   for (const TFunctionCheck& C : AChecks) {
@@ -103,6 +124,10 @@ std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionChe
         Out += Format(msg::kToolCheckRuleLine, r + 1, Args, Cells.back()) + "\n";
       }
     }
+  }
+  if (!AFindings.empty()) {
+    Out += Format(msg::kToolCheckModelFindings, static_cast<int>(AFindings.size())) + "\n";
+    for (const std::string& F : AFindings) Out += "  " + F + "\n";
   }
   Out += Format(msg::kToolCheckSummary, static_cast<int>(AChecks.size()), Sound,
                 static_cast<int>(AChecks.size()) - Sound) +

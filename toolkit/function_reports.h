@@ -33,9 +33,15 @@ struct TFunctionCheck {
 
 TFunctionCheck CheckFunction(const TZolmAttribute& AAtt);
 
-// The report of CheckFunction for every attribute of AAtts (which must have functions) and a
-// summary line. Lines end in "\n".
-std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionCheck>& AChecks);
+// The findings about the model itself, one text each: a name used by more than one attribute
+// that no link explains (the editor refuses such names; model files may hold them), and an
+// aggregate attribute without a function (it cannot be evaluated).
+std::vector<std::string> ModelFindings(const TZolmModel& AModel);
+
+// The report of CheckFunction for every attribute of AAtts (which must have functions), then
+// AFindings about the model (when there are any), and a summary line. Lines end in "\n".
+std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionCheck>& AChecks,
+                        const std::vector<std::string>& AFindings = {});
 
 // The weights of every function of AAtts as the library fits them: per input the required
 // weight (the user's), the actual weight (least-squares fit over all rules) and the actual

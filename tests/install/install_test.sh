@@ -33,9 +33,10 @@ for page in ZOLmEval zolm; do
 done
 [ -s "$prefix/share/doc/zolm/README.md" ] || fail "README not installed"
 [ -s "$prefix/share/doc/zolm/docs/zolm.md" ] || fail "user documents not installed"
-if [ -f "$source/cli/zolm-completion.bash" ]; then
-  [ -s "$prefix/share/bash-completion/completions/zolm" ] || fail "completion not installed"
-fi
+completion=$prefix/share/bash-completion/completions/zolm
+[ -s "$completion" ] || fail "completion not installed"
+words=$(bash -c "source '$completion'; COMP_WORDS=(zolm ch); COMP_CWORD=1; _zolm; echo \"\${COMPREPLY[*]}\"")
+[ "$words" = "check chart" ] || [ "$words" = "chart check" ] || fail "completion of 'zolm ch' gave: $words"
 
 # Nothing installed that is text names the build folder.
 if grep -rIl -- "$build" "$prefix" >/dev/null; then

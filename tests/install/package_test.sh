@@ -28,7 +28,7 @@ case "$(field Suggests)" in *python3-dask*) ;; *) fail "Suggests lacks python3-d
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for want in ./usr/bin/ZOLmEval ./usr/bin/zolm ./usr/share/man/man1/zolm.1 \
             ./usr/share/man/man1/ZOLmEval.1 ./usr/lib/python3/dist-packages/zolm/__init__.py \
-            ./usr/share/doc/zolm/README.md; do
+            ./usr/share/doc/zolm/README.md ./usr/share/bash-completion/completions/zolm; do
   grep -qxF "$want" <<<"$files" || fail "package lacks $want"
 done
 grep -q '^\./usr/lib/python3/dist-packages/zolm/_zolm.*\.so$' <<<"$files" || fail "package lacks the extension"
