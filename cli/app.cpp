@@ -42,6 +42,13 @@ std::string HintCommand(const CLI::App& App) {
   return Name;
 }
 
+// The error line of an allocation failure, said without allocating.
+void SayOutOfMemory(std::ostream& Err) {
+  const std::string_view Line = msg::kCliErrorLine;
+  const std::size_t At = Line.find("%s");
+  Err << Line.substr(0, At) << msg::kCliOutOfMemory << Line.substr(At + 2) << '\n';
+}
+
 int UsageError(const CLI::App& App, std::string_view AText, std::ostream& Err) {
   Err << Format(msg::kCliErrorLine, AText) << '\n'
       << Format(msg::kCliUsageHint, HintCommand(App)) << '\n';
@@ -69,7 +76,9 @@ std::string Suggestion(const CLI::App& App, const std::string& Typed) {
 
 }  // namespace
 
-int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   TCommandContext Ctx{Out, Err};
   CLI::App App("zolm: the toolkit for qualitative multi-criteria decision models", "zolm");
   App.require_subcommand(1);
@@ -106,7 +115,7 @@ int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
   } catch (const EUsageError& E) {
     return UsageError(App, E.what(), Err);
   } catch (const std::bad_alloc&) {
-    Err << Format(msg::kCliErrorLine, "out of memory") << '\n';
+    SayOutOfMemory(Err);
     return kExitFailure;
   } catch (const std::exception& E) {
     Out.flush();
@@ -114,6 +123,26 @@ int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     return kExitFailure;
   }
   return Ctx.ExitCode;
+}
+
+}  // namespace
+
+int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  int Code = kExitFailure;
+  try {
+    Code = RunCommandLine(Args, Out, Err);
+    // What is still buffered must reach standard output too: a failure there fails the
+    // command, unless its error line is said already.
+    if (Code != kExitFailure) CheckStdout(Out);
+  } catch (const std::bad_alloc&) {
+    // Also from building the commands or from making an error line.
+    SayOutOfMemory(Err);
+    return kExitFailure;
+  } catch (const std::exception& E) {
+    Err << Format(msg::kCliErrorLine, E.what()) << '\n';
+    return kExitFailure;
+  }
+  return Code;
 }
 
 }  // namespace zolm::cli

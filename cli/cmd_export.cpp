@@ -40,7 +40,13 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("OUT", Args->Out, "Output file (default: standard output)");
   AddFromOption(*Cmd, Args->From);
   Cmd->callback([Args, &Ctx] {
+    RefuseOutputsOverInputs({Args->Out}, {Args->Model});
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
+    if (Args->Format == "json") {
+      // The JSON form of a large model is written as it is made.
+      SaveModelFile(*Model, Args->Out.empty() ? "-" : Args->Out, "json", Ctx);
+      return;
+    }
     TextLines L;
     std::string Bytes;
     if (Args->Format == "gml") {
@@ -52,10 +58,6 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx) {
     } else if (Args->Format == "tree") {
       SaveTreeToTabStringList(*Model, L);
       Bytes = CrLfLines(L);
-    } else if (Args->Format == "json") {
-      std::vector<std::string> Warnings;
-      Bytes = SaveModelToText(*Model, TModelFormat::mfJson, &Warnings);
-      for (const std::string& W : Warnings) Ctx.Warn(W);
     } else {
       Bytes = toolkit::ModelToDot(*Model);
     }

@@ -484,4 +484,17 @@ std::string ExpandFileName(const std::string& Name) {
   return Out;
 }
 
+bool IsSameFile(const std::string& A, const std::string& B) {
+  if (A.empty() || B.empty()) return false;
+  struct stat SA {};
+  struct stat SB {};
+  // Special files (a terminal, /dev/null) are shared by inputs and outputs
+  // without harm; only regular files are compared by identity.
+  if (::stat(A.c_str(), &SA) == 0 && ::stat(B.c_str(), &SB) == 0 && S_ISREG(SA.st_mode) &&
+      S_ISREG(SB.st_mode) && SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino) {
+    return true;
+  }
+  return ExpandFileName(A) == ExpandFileName(B);
+}
+
 }  // namespace zolm

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -357,6 +359,15 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
        "--weights needs 3 numbers"},
       {{"rules", "supplier.zlm", "Cost", "--weights", "1,a,2", "-o", "keep.zlm"}, 2,
        "--weights: \"a\" is not a number"},
+      // Weights as the editor takes them: none negative, not all zero, all finite.
+      {{"rules", "supplier.zlm", "Quality", "--weights", "-5,105", "--complete", "-o", "keep.zlm"}, 2,
+       "--weights: \"-5\" is negative"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "0, 0,0", "-o", "keep.zlm"}, 2,
+       "--weights for \"Cost\" sum to 0"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "inf,1,1", "-o", "keep.zlm"}, 2,
+       "--weights: \"inf\" is not a number"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "1,nan,1", "-o", "keep.zlm"}, 2,
+       "--weights: \"nan\" is not a number"},
       {{"rules", "supplier.zlm", "Cost", "--load", "missing.txt", "-o", "keep.zlm"}, 1,
        "Cannot open file"},
       // Usage.
@@ -384,6 +395,144 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       EXPECT_FALSE(Exists(out)) << out;
     }
     EXPECT_EQ(Read("keep.zlm"), "old content");
+  }
+}
+
+// ---- Outputs over inputs, failing standard output, memory ----
+
+// The folder's files and their contents.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(e.path(), dir).string();
+    files[name] = e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string()
+                  : e.is_regular_file() ? ReadFile(e.path())
+                                        : "<folder>";
+  }
+  return files;
+}
+
+TEST_F(ZolmTest, AnOutputOverAnInputIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_EQ(Zolm({"rules", "supplier.zlm", "Quality", "--save", "quality.txt"}).ExitCode, 0);
+  std::filesystem::create_directory(Path("x"));
+  std::filesystem::create_hard_link(Path("supplier.zlm"), Path("hard.zlm"));
+  std::filesystem::create_hard_link(Path("suppliers.tab"), Path("hard.tab"));
+  std::filesystem::create_symlink("supplier.zlm", Path("link.json"));
+  std::filesystem::create_symlink("supplier.zlm", Path("link.svg"));
+  std::filesystem::create_directory_symlink("x", Path("L"));
+  const auto before = Snapshot(Dir);
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // as named on the command line
+    std::string input;
+  };
+  const Case cases[] = {
+      {{"rules", "supplier.zlm", "Quality", "--save", "supplier.zlm"}, "supplier.zlm", "supplier.zlm"},
+      {{"rules", "supplier.zlm", "Quality", "--load", "quality.txt", "--save", "quality.txt", "-o",
+        "out.zlm"},
+       "quality.txt", "quality.txt"},
+      {{"rules", "supplier.zlm", "Quality", "--set", "11=1", "-o", "out.zlm", "--save", "hard.zlm"},
+       "hard.zlm", "supplier.zlm"},
+      {{"rules", "supplier.zlm", "Quality", "--load", "quality.txt", "-o", "quality.txt", "--to",
+        "json"},
+       "quality.txt", "quality.txt"},
+      {{"export", "--format", "dot", "supplier.zlm", "supplier.zlm"}, "supplier.zlm", "supplier.zlm"},
+      {{"export", "--format", "json", "supplier.zlm", "link.json"}, "link.json", "supplier.zlm"},
+      {{"export", "--format", "gml", "hard.zlm", "./x/../supplier.zlm"}, "./x/../supplier.zlm",
+       "hard.zlm"},
+      {{"chart", "supplier.zlm", "suppliers.tab", "suppliers.tab"}, "suppliers.tab", "suppliers.tab"},
+      {{"chart", "supplier.zlm", "suppliers.tab", "hard.tab"}, "hard.tab", "suppliers.tab"},
+      {{"convert", "supplier.zlm", "supplier.zlm", "--to", "kel"}, "supplier.zlm", "supplier.zlm"},
+      {{"convert", "supplier.zlm", "./x/../supplier.zlm", "--to", "json"}, "./x/../supplier.zlm",
+       "supplier.zlm"},
+      {{"convert", "supplier.zlm", "L/../supplier.zlm"}, "L/../supplier.zlm", "supplier.zlm"},
+      {{"convert", "link.json", "hard.zlm", "--from", "zlm"}, "hard.zlm", "link.json"},
+      {{"render", "supplier.zlm", "link.svg"}, "link.svg", "supplier.zlm"},
+      {{"render", "supplier.zlm", "hard.tab", "--format", "svg", "--data", "suppliers.tab",
+        "--option", "Harbor Supply"},
+       "hard.tab", "suppliers.tab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult r = Zolm(c.args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Out, "");
+    const std::vector<std::string> lines = SplitLines(r.Err);
+    ASSERT_EQ(lines.size(), 2u) << r.Err;
+    EXPECT_EQ(lines[0], "zolm: error: \"" + c.output + "\" would overwrite the input file \"" +
+                            c.input + "\"; choose another output");
+    EXPECT_EQ(Snapshot(Dir), before) << "nothing may be written";
+  }
+  // Writing the model with --in-place is asked for; another file is no input.
+  EXPECT_EQ(Zolm({"convert", "supplier.zlm", "x/copy.json"}).ExitCode, 0);
+  EXPECT_EQ(Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "--in-place"}).ExitCode, 0);
+}
+
+TEST_F(ZolmTest, EveryCommandFailsWhenStandardOutputCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  RunOptions full;
+  full.StdoutPath = "/dev/full";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"info", "supplier.zlm"},
+           {"check", "supplier.zlm"},
+           {"rules", "supplier.zlm", "Cost"},
+           {"weights", "supplier.zlm"},
+           {"whatif", "supplier.zlm", "suppliers.tab", "--option", "Harbor Supply"},
+           {"export", "--format", "tree", "supplier.zlm"},
+           {"export", "--format", "gml", "supplier.zlm", "-"},
+           {"export", "--format", "js", "supplier.zlm"},
+           {"export", "--format", "dot", "supplier.zlm"},
+           {"export", "--format", "json", "supplier.zlm"},
+           {"convert", "supplier.zlm", "-", "--to", "json"},
+           {"convert", "supplier.zlm", "-", "--to", "kel"},
+           {"chart", "supplier.zlm", "suppliers.tab", "-"},
+           {"--help"},
+           {"rules", "--help"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = RunProgram(ZOLM_EXE, args, Dir, full);
+    EXPECT_EQ(r.ExitCode, 1);
+    // Warnings of the command may come first; the error is the last line, said once.
+    const std::vector<std::string> lines = SplitLines(r.Err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "zolm: error: cannot write to standard output: No space left on device");
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n') - static_cast<long>(lines.size()) + 1,
+              1);
+  }
+}
+
+// The model of one function of Inputs two-valued inputs: 2^Inputs rules.
+std::string WideModelFile(int inputs) {
+  const std::string scale =
+      "<SCALE><SCALEVALUE><NAME>n</NAME></SCALEVALUE><SCALEVALUE><NAME>y</NAME></SCALEVALUE>"
+      "</SCALE>";
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>wide</NAME>"
+                     "<ATTRIBUTE><NAME>Y</NAME>" + scale + "<FUNCTION><LOW>";
+  text.append(std::size_t{1} << inputs, '0');
+  text += "</LOW></FUNCTION>\n";
+  for (int i = 0; i < inputs; ++i) {
+    text += "<ATTRIBUTE><NAME>i" + std::to_string(i) + "</NAME>" + scale + "</ATTRIBUTE>\n";
+  }
+  return text + "</ATTRIBUTE>\n</ZOLm>\n";
+}
+
+TEST_F(ZolmTest, RunningOutOfMemoryIsOneErrorLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+  // 2^22 rules take some 100 MB; the limit leaves room for the program and a small model only.
+  Write("wide.zlm", WideModelFile(22));
+  RunOptions limited;
+  limited.AddressSpaceLimit = std::uint64_t{48} << 20;
+  const RunResult small = RunProgram(ZOLM_EXE, {"convert", "supplier.zlm", "small.json"}, Dir, limited);
+  ASSERT_EQ(small.ExitCode, 0) << small.Err;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"convert", "wide.zlm", "wide.json"}, {"info", "wide.zlm"}, {"check", "wide.zlm"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = RunProgram(ZOLM_EXE, args, Dir, limited);
+    EXPECT_EQ(r.Signal, 0) << r.Err;
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "zolm: error: out of memory\n");
+    EXPECT_FALSE(Exists("wide.json"));
   }
 }
 

@@ -58,6 +58,15 @@ int FindOption(const TZolmModel& AModel, std::string_view AName) {
   return -1;
 }
 
+TDisplayNames::TDisplayNames(const TZolmModel& AModel) {
+  AModel.ForEachAttribute([&](TZolmAttribute* Att, int) { ++FCount[Att->Name()]; });
+}
+
+std::string TDisplayNames::operator()(const TZolmAttribute* AAtt) const {
+  const auto It = FCount.find(AAtt->Name());
+  return It != FCount.end() && It->second > 1 ? AttributePath(AAtt) : AAtt->Name();
+}
+
 std::string DisplayName(const TZolmModel& AModel, const TZolmAttribute* AAtt) {
   int Same = 0;
   AModel.ForEachAttribute([&](TZolmAttribute* Att, int) {
