@@ -52,6 +52,10 @@ class TFullBuf : public std::streambuf {
     errno = ENOSPC;
     return 0;
   }
+  int sync() override {
+    errno = ENOSPC;
+    return -1;
+  }
 };
 
 TEST(RunZolmTest, AFailingStandardOutputFailsTheCommandOnce) {
@@ -60,11 +64,11 @@ TEST(RunZolmTest, AFailingStandardOutputFailsTheCommandOnce) {
   std::ostringstream Err;
   EXPECT_EQ(RunZolm({"--help"}, Out, Err), kExitFailure);
   EXPECT_EQ(Err.str(), "zolm: error: cannot write to standard output: No space left on device\n");
-  // A usage error writes nothing on standard output and stays one.
+  // A command that fails for another reason says that error only.
   std::ostream Out2(&Full);
   std::ostringstream Err2;
-  EXPECT_EQ(RunZolm({"banana"}, Out2, Err2), kExitUsage);
-  EXPECT_EQ(Err2.str().find("standard output"), std::string::npos);
+  EXPECT_EQ(RunZolm({"info", "/no/such/model.zlm"}, Out2, Err2), kExitFailure);
+  EXPECT_EQ(Err2.str(), "zolm: error: Cannot open file \"/no/such/model.zlm\". No such file or directory\n");
 }
 
 }  // namespace
