@@ -200,7 +200,8 @@ def test_writers_refuse_the_model_file(how, writer, tmp_path, example_model_path
     # Any other file is written, over an old one as well.
     model.write_options(tmp_path / "out.tab", frame)
     model.write_options(tmp_path / "out.tab", frame)
-    assert zolm.Model.load(model_path).read_options(tmp_path / "out.tab").shape == frame.shape
+    written = zolm.Model.load(model_path).read_options(tmp_path / "out.tab")
+    assert written.index.tolist() == frame.index.tolist()
 
 
 def test_a_failed_write_leaves_the_old_file(tmp_path, example_model_path):
