@@ -536,6 +536,57 @@ TEST_F(ZolmTest, RunningOutOfMemoryIsOneErrorLine) {
   }
 }
 
+// A chain of Depth attributes a0 (top) .. a<Depth-1>, each of two values and a function of the
+// one below; the bottom one holds the value of option o1.
+std::string DeepModelFile(int depth) {
+  const std::string scale =
+      "<SCALE><SCALEVALUE><NAME>n</NAME></SCALEVALUE><SCALEVALUE><NAME>y</NAME></SCALEVALUE>"
+      "</SCALE>";
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>deep</NAME>"
+                     "<OPTION>o1</OPTION>\n";
+  for (int i = 0; i < depth; ++i) {
+    text += "<ATTRIBUTE><NAME>a" + std::to_string(i) + "</NAME>" + scale +
+            (i + 1 < depth ? "<FUNCTION><LOW>01</LOW></FUNCTION>\n" : "<OPTION>1</OPTION>\n");
+  }
+  for (int i = 0; i < depth; ++i) text += "</ATTRIBUTE>\n";
+  return text + "</ZOLm>\n";
+}
+
+TEST_F(ZolmTest, CommandsWorkOnAVeryDeepModelInMemoryLinearInTheFile) {
+  const int depth = 200000;
+  Write("deep.zlm", DeepModelFile(depth));
+  const auto fileKb = static_cast<long>(std::filesystem::file_size(Path("deep.zlm")) / 1024);
+  // As deep as one argument may be long (128 KB).
+  std::string deepPath;
+  for (int i = 0; i <= 15000; ++i) deepPath += "\\a" + std::to_string(i);
+  struct Case {
+    std::vector<std::string> args;
+    std::string part;  // of standard output
+  };
+  const Case cases[] = {
+      // The tree drawing says the level of rows too deep to draw every ancestor.
+      {{"info", "deep.zlm"}, "[level 199999] "},
+      {{"check", "deep.zlm"}, "Functions checked: 199999"},
+      {{"rules", "deep.zlm", deepPath}, "a15001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    RunOptions options;
+    options.TimeLimitSeconds = 300;
+    const RunResult r = RunProgram(ZOLM_EXE, c.args, Dir, options);
+    ASSERT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, ::testing::HasSubstr(c.part));
+    // Some 20 times the file today (the tree and the reader's document); a path or a
+    // drawing per attribute would take thousands of times.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(r.MaxRssKb, 40 * fileKb);
+#endif
+    // No line draws all of its ancestors.
+    for (const std::string& line : SplitLines(r.Out)) ASSERT_LT(line.size(), 400u) << line;
+  }
+}
+
 TEST_F(ZolmTest, HelpOnEveryLevel) {
   const RunResult top = Zolm({"--help"});
   EXPECT_EQ(top.ExitCode, 0);
