@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "cli/commands.h"
@@ -41,6 +42,41 @@ std::string HintCommand(const CLI::App& App) {
   }
   return Name;
 }
+
+// Memory held back for the way out of an allocation failure: destructors that allocate on the
+// way (a JSON document frees its nodes through a list of them) would otherwise end the process
+// while unwinding. The first failure hands the reserve back and fails at once, so the reserve is
+// there for the unwinding rather than for more of what ran out. Never touched, the reserve
+// costs address space only.
+void* GReserve = nullptr;
+
+void ReleaseReserveAndFail() {
+  std::free(GReserve);
+  GReserve = nullptr;
+  throw std::bad_alloc();
+}
+
+class TMemoryReserve {
+ public:
+  TMemoryReserve() {
+    // Less where less is to be had (a small address space limit).
+    for (std::size_t Size = std::size_t{128} << 20; GReserve == nullptr && Size >= (1u << 20);
+         Size /= 2) {
+      GReserve = std::malloc(Size);
+    }
+    FPrevious = std::set_new_handler(ReleaseReserveAndFail);
+  }
+  ~TMemoryReserve() {
+    std::set_new_handler(FPrevious);
+    std::free(GReserve);
+    GReserve = nullptr;
+  }
+  TMemoryReserve(const TMemoryReserve&) = delete;
+  TMemoryReserve& operator=(const TMemoryReserve&) = delete;
+
+ private:
+  std::new_handler FPrevious = nullptr;
+};
 
 // The error line of an allocation failure, said without allocating.
 void SayOutOfMemory(std::ostream& Err) {
@@ -128,6 +164,7 @@ int RunCommandLine(const std::vector<std::string>& Args, std::ostream& Out, std:
 }  // namespace
 
 int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  const TMemoryReserve Reserve;
   int Code = kExitFailure;
   try {
     Code = RunCommandLine(Args, Out, Err);

@@ -534,6 +534,18 @@ TEST_F(ZolmTest, RunningOutOfMemoryIsOneErrorLine) {
     EXPECT_EQ(r.Err, "zolm: error: out of memory\n");
     EXPECT_FALSE(Exists("wide.json"));
   }
+  // A JSON document that does not fit is freed node by node through a list, which takes memory
+  // of its own while the failure unwinds.
+  Write("wide18.zlm", WideModelFile(18));
+  ASSERT_EQ(Zolm({"convert", "wide18.zlm", "wide18.json"}).ExitCode, 0);
+  for (const int mb : {200, 400}) {
+    SCOPED_TRACE(mb);
+    limited.AddressSpaceLimit = std::uint64_t(mb) << 20;
+    const RunResult r = RunProgram(ZOLM_EXE, {"info", "wide18.json"}, Dir, limited);
+    EXPECT_EQ(r.Signal, 0) << r.Err;
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "zolm: error: out of memory\n");
+  }
 }
 
 // A chain of Depth attributes a0 (top) .. a<Depth-1>, each of two values and a function of the
