@@ -110,10 +110,6 @@ std::string Suggestion(const CLI::App& App, const std::string& Typed) {
   return Best;
 }
 
-}  // namespace
-
-namespace {
-
 int RunCommandLine(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   TCommandContext Ctx{Out, Err};
   CLI::App App("zolm: the toolkit for qualitative multi-criteria decision models", "zolm");
