@@ -515,6 +515,33 @@ std::string WideModelFile(int inputs) {
   return text + "</ATTRIBUTE>\n</ZOLm>\n";
 }
 
+TEST_F(ZolmTest, JsonIsWrittenAsItIsMadeNotHeldWhole) {
+  // 2^18 rules: 45 MB of JSON, written in far less memory than the text (and the document
+  // tree of reading it back, as formerly) would take.
+  Write("wide.zlm", WideModelFile(18));
+  RunOptions toNull;
+  toNull.StdoutPath = "/dev/null";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"convert", "wide.zlm", "-", "--to", "json"}, {"export", "--format", "json", "wide.zlm"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = RunProgram(ZOLM_EXE, args, Dir, toNull);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(r.MaxRssKb, 100 * 1024);
+#endif
+  }
+  // Every rule reaches the file, and the document is closed.
+  ASSERT_EQ(Zolm({"convert", "wide.zlm", "wide.json"}).ExitCode, 0);
+  const std::string json = Read("wide.json");
+  std::size_t rules = 0;
+  for (std::size_t at = json.find("{\"when\": ["); at != std::string::npos;
+       at = json.find("{\"when\": [", at + 1)) {
+    ++rules;
+  }
+  EXPECT_EQ(rules, std::size_t{1} << 18);
+  EXPECT_EQ(json.substr(json.size() - 3), "\n}\n");
+}
+
 TEST_F(ZolmTest, RunningOutOfMemoryIsOneErrorLine) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
