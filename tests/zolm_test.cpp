@@ -495,7 +495,8 @@ TEST_F(ZolmTest, EveryCommandFailsWhenStandardOutputCannotBeWritten) {
     const std::vector<std::string> lines = SplitLines(r.Err);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "zolm: error: cannot write to standard output: No space left on device");
-    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n') - static_cast<long>(lines.size()) + 1,
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("zolm: error:", 0) == 0; }),
               1);
   }
 }
