@@ -1,5 +1,6 @@
 #include "modelfiles/exports.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,11 @@
 
 namespace zolm {
 namespace {
+
+// Indentation at most, in levels of the tree text and the JS "indent" codes and in spaces of
+// the JS layout: deeper attributes are indented as this deep, so a tree of any depth exports
+// in text linear in its size.
+constexpr int kMaxIndentLevels = 200;
 
 // A name as a JS identifier base: letters and digits lower-cased, every other character "_".
 std::string JSBase(std::string_view AName) {
@@ -131,7 +137,7 @@ class TJSWriter {
   void Line(std::string L) { FLines.push_back(std::move(L)); }
 
  private:
-  std::string Indent() const { return std::string(FIndent, ' '); }
+  std::string Indent() const { return std::string(std::min(FIndent, kMaxIndentLevels), ' '); }
 
   TextLines& FLines;
   int FIndent = 0;
@@ -210,13 +216,32 @@ void WriteFunct(TJSWriter& W, const TZolmAttribute& AAtt) {
   W.Close('}', false);
 }
 
+// TreeIndent of AAtt, of its nearest kMaxIndentLevels levels only: the walk up stops there.
+std::string TreeIndentCodes(const TZolmAttribute& AAtt) {
+  const auto IsLast = [](const TZolmAttribute* A) {
+    const TZolmAttribute* P = A->Parent();
+    return P->InpIndex(A) == P->InpCount() - 1;
+  };
+  if (AAtt.Parent() == nullptr) return {};
+  std::string Codes(1, IsLast(&AAtt) ? '+' : '*');
+  for (const TZolmAttribute* A = AAtt.Parent();
+       A->Parent() != nullptr && Codes.size() <= static_cast<std::size_t>(kMaxIndentLevels);
+       A = A->Parent()) {
+    Codes += IsLast(A) ? '%' : '|';
+  }
+  std::reverse(Codes.begin(), Codes.end());
+  // The outermost code is the top attribute's, which is not drawn, or one beyond the limit.
+  Codes.erase(0, 1);
+  return Codes;
+}
+
 // The attribute object's head: everything before its inputs.
 void BeginAttribute(TJSWriter& W, const TIdentifiers& Ids, const TZolmAttribute& AAtt) {
   W.OpenObject();
   W.StrProp("id", Ids.IdOf(&AAtt));
   W.StrProp("name", AAtt.Name());
   W.StrProp("description", AAtt.Description());
-  W.StrProp("indent", AAtt.TreeIndent());
+  W.StrProp("indent", TreeIndentCodes(AAtt));
   if (const TZolmAttribute* L = AAtt.Link()) W.StrProp("link", Ids.IdOf(L));
   W.Open("attributes", '[');
 }
@@ -402,7 +427,7 @@ std::string GMLString(std::string_view AText) {
 void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines) {
   ALines.clear();
   AModel.ForEachAttribute([&ALines](TZolmAttribute* Att, int Depth) {
-    std::string L(Depth, ' ');
+    std::string L(static_cast<std::size_t>(std::min(Depth, kMaxIndentLevels)), ' ');
     AppendField(L, Att->Name());
     L += '\t';
     L += Att->IsAggregate() ? '*' : Att->Link() != nullptr ? '>' : ':';

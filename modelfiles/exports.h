@@ -12,7 +12,11 @@
 // base text (GML: the name; JS: the name with every character that is not a
 // letter or a digit replaced by "_", lower-cased), or, when that is taken,
 // base + "_" + i for the smallest i = 1, 2, ... not taken. Trees of any depth
-// are exported without recursion.
+// are exported without recursion; indentation stops growing at 200 (levels
+// of the tree text, codes of the JS "indent", spaces of the JS layout), so the
+// text of a tree of any depth is linear in its size: a deeper attribute is
+// indented as one 200 levels deep, its "indent" codes are those of its 200
+// nearest levels.
 #pragma once
 
 #include <string>
