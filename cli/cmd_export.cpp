@@ -55,11 +55,20 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx) {
       WriteOutput(Args->Out, toolkit::ModelToDot(*Model), Ctx);
       return;
     }
+    if (Args->Format == "js") {
+      // Of all exports the largest for its model (every line indented, every attribute with its
+      // scale and function): written as it is made.
+      TOutput Out(Args->Out, Ctx);
+      WriteJSLines(*Model, [&Out](std::string_view Line) {
+        Out.Write(Line);
+        Out.Write("\r\n");
+      });
+      Out.Commit();
+      return;
+    }
     TextLines L;
     if (Args->Format == "gml") {
       SaveToGMLStringList(*Model, L);
-    } else if (Args->Format == "js") {
-      SaveToJSStringList(*Model, L);
     } else {
       SaveTreeToTabStringList(*Model, L);
     }

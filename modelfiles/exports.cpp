@@ -102,7 +102,7 @@ class TIdentifiers {
 // Lines of a JS object literal with a running indentation.
 class TJSWriter {
  public:
-  explicit TJSWriter(TextLines& ALines) : FLines(ALines) {}
+  explicit TJSWriter(const TLineSink& ALine) : FLine(ALine) {}
 
   void Prop(std::string_view Key, std::string_view Value, bool Comma) {
     std::string L = Indent();
@@ -110,7 +110,7 @@ class TJSWriter {
     L += ": ";
     L += Value;
     if (Comma) L += ',';
-    FLines.push_back(std::move(L));
+    FLine(L);
   }
   void StrProp(std::string_view Key, std::string_view Value, bool Comma = true) {
     Prop(Key, JSString(Value), Comma);
@@ -120,11 +120,11 @@ class TJSWriter {
     L += Key;
     L += ": ";
     L += Bracket;
-    FLines.push_back(std::move(L));
+    FLine(L);
     FIndent += 2;
   }
   void OpenObject() {
-    FLines.push_back(Indent() + "{");
+    FLine(Indent() + "{");
     FIndent += 2;
   }
   void Close(char Bracket, bool Comma) {
@@ -132,14 +132,14 @@ class TJSWriter {
     std::string L = Indent();
     L += Bracket;
     if (Comma) L += ',';
-    FLines.push_back(std::move(L));
+    FLine(L);
   }
-  void Line(std::string L) { FLines.push_back(std::move(L)); }
+  void Line(std::string_view L) { FLine(L); }
 
  private:
   std::string Indent() const { return std::string(std::min(FIndent, kMaxIndentLevels), ' '); }
 
-  TextLines& FLines;
+  const TLineSink& FLine;
   int FIndent = 0;
 };
 
@@ -345,8 +345,12 @@ void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN) {
 
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string_view ACreated) {
   ALines.clear();
+  WriteJSLines(AModel, [&ALines](std::string_view L) { ALines.emplace_back(L); }, ACreated);
+}
+
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine, std::string_view ACreated) {
   const TIdentifiers Ids(AModel, true);
-  TJSWriter W(ALines);
+  TJSWriter W(ALine);
   W.Line("ZOLm.model = {");
   W.StrProp("name", AModel.Name());
   W.StrProp("description", AModel.Description());
@@ -383,6 +387,10 @@ void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string
 
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines) {
   SaveToJSStringList(AModel, ALines, DateTimeToIsoString(std::chrono::system_clock::now()));
+}
+
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine) {
+  WriteJSLines(AModel, ALine, DateTimeToIsoString(std::chrono::system_clock::now()));
 }
 
 void SaveToJSFile(const TZolmModel& AModel, const std::string& FN) {

@@ -19,6 +19,7 @@
 // nearest levels.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN);
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string_view ACreated);
 // The same, created now (local time).
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines);
+// The same lines handed to ALine one by one as they are made, so the text of a large model is
+// never held whole.
+using TLineSink = std::function<void(std::string_view)>;
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine, std::string_view ACreated);
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine);
 void SaveToJSFile(const TZolmModel& AModel, const std::string& FN);
 
 // One line per attribute below the root in pre-order: one space per level
