@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "cli/commands.h"
@@ -40,6 +41,48 @@ std::string HintCommand(const CLI::App& App) {
     Name += " " + Level->get_name();
   }
   return Name;
+}
+
+// Memory held back for the way out of an allocation failure: destructors that allocate on the
+// way (a JSON document frees its nodes through a list of them) would otherwise end the process
+// while unwinding. The first failure hands the reserve back and fails at once, so the reserve is
+// there for the unwinding rather than for more of what ran out. Never touched, the reserve
+// costs address space only.
+void* GReserve = nullptr;
+
+void ReleaseReserveAndFail() {
+  std::free(GReserve);
+  GReserve = nullptr;
+  throw std::bad_alloc();
+}
+
+class TMemoryReserve {
+ public:
+  TMemoryReserve() {
+    // Less where less is to be had (a small address space limit).
+    for (std::size_t Size = std::size_t{128} << 20; GReserve == nullptr && Size >= (1u << 20);
+         Size /= 2) {
+      GReserve = std::malloc(Size);
+    }
+    FPrevious = std::set_new_handler(ReleaseReserveAndFail);
+  }
+  ~TMemoryReserve() {
+    std::set_new_handler(FPrevious);
+    std::free(GReserve);
+    GReserve = nullptr;
+  }
+  TMemoryReserve(const TMemoryReserve&) = delete;
+  TMemoryReserve& operator=(const TMemoryReserve&) = delete;
+
+ private:
+  std::new_handler FPrevious = nullptr;
+};
+
+// The error line of an allocation failure, said without allocating.
+void SayOutOfMemory(std::ostream& Err) {
+  const std::string_view Line = msg::kCliErrorLine;
+  const std::size_t At = Line.find("%s");
+  Err << Line.substr(0, At) << msg::kCliOutOfMemory << Line.substr(At + 2) << '\n';
 }
 
 int UsageError(const CLI::App& App, std::string_view AText, std::ostream& Err) {
@@ -103,9 +146,7 @@ std::string OptionSuggestion(const CLI::App& App, const std::vector<std::string>
   return {};
 }
 
-}  // namespace
-
-int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+int RunCommandLine(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   TCommandContext Ctx{Out, Err};
   CLI::App App("zolm: the toolkit for qualitative multi-criteria decision models", "zolm");
   App.require_subcommand(1);
@@ -145,7 +186,7 @@ int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
   } catch (const EUsageError& E) {
     return UsageError(App, E.what(), Err);
   } catch (const std::bad_alloc&) {
-    Err << Format(msg::kCliErrorLine, "out of memory") << '\n';
+    SayOutOfMemory(Err);
     return kExitFailure;
   } catch (const std::exception& E) {
     Out.flush();
@@ -153,6 +194,27 @@ int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     return kExitFailure;
   }
   return Ctx.ExitCode;
+}
+
+}  // namespace
+
+int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  const TMemoryReserve Reserve;
+  int Code = kExitFailure;
+  try {
+    Code = RunCommandLine(Args, Out, Err);
+    // What is still buffered must reach standard output too: a failure there fails the
+    // command, unless its error line is said already.
+    if (Code != kExitFailure) CheckStdout(Out);
+  } catch (const std::bad_alloc&) {
+    // Also from building the commands or from making an error line.
+    SayOutOfMemory(Err);
+    return kExitFailure;
+  } catch (const std::exception& E) {
+    Err << Format(msg::kCliErrorLine, E.what()) << '\n';
+    return kExitFailure;
+  }
+  return Code;
 }
 
 }  // namespace zolm::cli

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
+#include <streambuf>
 
 namespace zolm::cli {
 namespace {
@@ -37,6 +39,36 @@ TEST(RunZolmTest, SuggestsOnlyCloseCommands) {
     EXPECT_EQ(Err.str().substr(0, Err.str().find('\n')), C.Expected);
     EXPECT_EQ(Out.str(), "");
   }
+}
+
+// A stream whose every write fails as on a full disk.
+class TFullBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+  int sync() override {
+    errno = ENOSPC;
+    return -1;
+  }
+};
+
+TEST(RunZolmTest, AFailingStandardOutputFailsTheCommandOnce) {
+  TFullBuf Full;
+  std::ostream Out(&Full);
+  std::ostringstream Err;
+  EXPECT_EQ(RunZolm({"--help"}, Out, Err), kExitFailure);
+  EXPECT_EQ(Err.str(), "zolm: error: cannot write to standard output: No space left on device\n");
+  // A command that fails for another reason says that error only.
+  std::ostream Out2(&Full);
+  std::ostringstream Err2;
+  EXPECT_EQ(RunZolm({"info", "/no/such/model.zlm"}, Out2, Err2), kExitFailure);
+  EXPECT_EQ(Err2.str(), "zolm: error: Cannot open file \"/no/such/model.zlm\". No such file or directory\n");
 }
 
 }  // namespace

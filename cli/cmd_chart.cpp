@@ -28,6 +28,7 @@ void RegisterChart(CLI::App& App, TCommandContext& Ctx) {
       ->type_name("NAME,...");
   AddFromOption(*Cmd, Args->From);
   Cmd->callback([Args, &Ctx] {
+    RefuseOutputsOverInputs({Args->Out}, {Args->Model, Args->Data});
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     std::vector<TZolmAttribute*> Atts;
     for (const std::string& Name : Args->Attributes) {

@@ -32,6 +32,7 @@ void RegisterConvert(CLI::App& App, TCommandContext& Ctx) {
     FormatOf(Args->In, Args->From);
     if (Args->Out == "-" && Args->To.empty()) throw EUsageError(std::string(msg::kCliStdoutNeedsTo));
     if (Args->Out != "-") FormatOf(Args->Out, Args->To);
+    RefuseOutputsOverInputs({Args->Out}, {Args->In});
     auto Model = LoadModelFile(Args->In, Args->From, Ctx);
     SaveModelFile(*Model, Args->Out, Args->To, Ctx);
   });

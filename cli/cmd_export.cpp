@@ -13,11 +13,15 @@ namespace zolm::cli {
 namespace {
 
 // GML, JS and the tree table are written as the library writes their files (CR LF after
-// every line), to a file or to standard output alike.
-std::string CrLfLines(const TextLines& L) {
-  std::string Text;
-  for (const std::string& S : L) Text += S + "\r\n";
-  return Text;
+// every line), to a file or to standard output alike, line by line rather than as one more
+// copy of the whole text.
+void WriteCrLfLines(const TextLines& L, const std::string& FN, const TCommandContext& Ctx) {
+  TOutput Out(FN, Ctx);
+  for (const std::string& S : L) {
+    Out.Write(S);
+    Out.Write("\r\n");
+  }
+  Out.Commit();
 }
 
 }  // namespace
@@ -40,26 +44,35 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("OUT", Args->Out, "Output file (default: standard output)");
   AddFromOption(*Cmd, Args->From);
   Cmd->callback([Args, &Ctx] {
+    RefuseOutputsOverInputs({Args->Out}, {Args->Model});
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
+    if (Args->Format == "json") {
+      // The JSON form of a large model is written as it is made.
+      SaveModelFile(*Model, Args->Out.empty() ? "-" : Args->Out, "json", Ctx);
+      return;
+    }
+    if (Args->Format == "dot") {
+      WriteOutput(Args->Out, toolkit::ModelToDot(*Model), Ctx);
+      return;
+    }
+    if (Args->Format == "js") {
+      // Of all exports the largest for its model (every line indented, every attribute with its
+      // scale and function): written as it is made.
+      TOutput Out(Args->Out, Ctx);
+      WriteJSLines(*Model, [&Out](std::string_view Line) {
+        Out.Write(Line);
+        Out.Write("\r\n");
+      });
+      Out.Commit();
+      return;
+    }
     TextLines L;
-    std::string Bytes;
     if (Args->Format == "gml") {
       SaveToGMLStringList(*Model, L);
-      Bytes = CrLfLines(L);
-    } else if (Args->Format == "js") {
-      SaveToJSStringList(*Model, L);
-      Bytes = CrLfLines(L);
-    } else if (Args->Format == "tree") {
-      SaveTreeToTabStringList(*Model, L);
-      Bytes = CrLfLines(L);
-    } else if (Args->Format == "json") {
-      std::vector<std::string> Warnings;
-      Bytes = SaveModelToText(*Model, TModelFormat::mfJson, &Warnings);
-      for (const std::string& W : Warnings) Ctx.Warn(W);
     } else {
-      Bytes = toolkit::ModelToDot(*Model);
+      SaveTreeToTabStringList(*Model, L);
     }
-    WriteOutput(Args->Out, Bytes, Ctx);
+    WriteCrLfLines(L, Args->Out, Ctx);
   });
 }
 

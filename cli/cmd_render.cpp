@@ -53,6 +53,7 @@ void RegisterRender(CLI::App& App, TCommandContext& Ctx) {
     if (!Args->Data.empty() && Args->Option.empty()) {
       throw EUsageError(std::string(msg::kCliDataNeedsOption));
     }
+    RefuseOutputsOverInputs({Args->Out}, {Args->Model, Args->Data});
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     int Option = -1;
     if (!Args->Data.empty()) {

@@ -1,11 +1,12 @@
 // zolm rules MODEL ATTRIBUTE: shows a decision function as a table and changes it.
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
+#include <cmath>
 
 #include "cli/commands.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/textfile.h"
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
@@ -50,9 +51,11 @@ std::vector<double> ParseWeights(const std::string& AText) {
     } catch (const std::exception&) {
       Used = 0;
     }
-    if (Item.empty() || Used != Item.size()) {
+    // "inf" and "nan" read as numbers but weigh nothing.
+    if (Item.empty() || Used != Item.size() || !std::isfinite(V)) {
       throw EUsageError(Format(msg::kCliWeightsNumber, Item));
     }
+    if (V < 0) throw EUsageError(Format(msg::kCliWeightsNegative, Item));
     Result.push_back(V);
     if (End >= AText.size()) break;
     Start = End + 1;
@@ -60,17 +63,12 @@ std::vector<double> ParseWeights(const std::string& AText) {
   return Result;
 }
 
-bool SameFile(const std::string& A, const std::string& B) {
-  std::error_code Ec;
-  if (std::filesystem::equivalent(A, B, Ec)) return true;
-  return ExpandFileName(A) == ExpandFileName(B);
-}
-
 void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
   // Usage mistakes first, before anything is read or written.
-  if (!Args.Output.empty() && !Args.InPlace && SameFile(Args.Output, Args.Model)) {
+  if (!Args.Output.empty() && !Args.InPlace && IsSameFile(Args.Output, Args.Model)) {
     throw EUsageError(Format(msg::kCliWouldOverwrite, Args.Output));
   }
+  RefuseOutputsOverInputs({Args.Save, Args.Output}, {Args.Model, Args.Load});
   auto Model = LoadModelFile(Args.Model, Args.From, Ctx);
   TZolmAttribute* Att = toolkit::FindAttribute(*Model, Args.Attribute);
   TZolmFunction* F = Att->Funct();
@@ -96,6 +94,10 @@ void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
       throw EUsageError(Format(msg::kCliWeightsCount, F->ArgCount(), Att->Name(),
                                static_cast<int>(W.size())));
     }
+    // As the editor takes them: a share of a positive whole.
+    double Sum = 0;
+    for (const double X : W) Sum += X;
+    if (!(Sum > 0)) throw EUsageError(Format(msg::kCliWeightsZeroSum, Att->Name()));
     F->RequiredWeights.assign(W.begin(), W.end());
     F->SetUseWeights(true);
     F->AffectsWeights();
@@ -139,7 +141,8 @@ void RegisterRules(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_flag("--complete", Args->Complete,
                 "Derive the open rules from the entered ones (and the weights when used)");
   Cmd->add_option("--weights", Args->Weights,
-                  "Required weights of the inputs, e.g. 40,60; the function then uses weights")
+                  "Required weights of the inputs, e.g. 40,60 (0 or more, not all 0); the function "
+                  "then uses weights")
       ->type_name("LIST");
   auto* Out = Cmd->add_option("-o,--output", Args->Output, "Write the changed model to FILE")
                   ->type_name("FILE");

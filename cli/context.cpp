@@ -1,5 +1,9 @@
 #include "cli/context.h"
 
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/textfile.h"
@@ -9,6 +13,12 @@
 #include "modelfiles/model_formats.h"
 
 namespace zolm::cli {
+
+namespace {
+
+bool IsStdout(const std::string& FN) { return FN.empty() || FN == "-"; }
+
+}  // namespace
 
 void TCommandContext::Warn(std::string_view AText) const {
   Err << Format(msg::kCliWarningLine, AText) << '\n';
@@ -43,23 +53,71 @@ void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string&
                    const TCommandContext& Ctx) {
   const TModelFormat F = FormatOf(FN, AFormat);
   std::vector<std::string> Warnings;
-  if (FN.empty() || FN == "-") {
-    const std::string Text = SaveModelToText(AModel, F, &Warnings);
-    for (const std::string& W : Warnings) Ctx.Warn(W);
-    WriteOutput(FN, Text, Ctx);
-    return;
-  }
-  SaveModel(AModel, FN, F, &Warnings);
+  TOutput Out(FN, Ctx);
+  WriteModel(AModel, F, [&Out](std::string_view Bytes) { Out.Write(Bytes); }, &Warnings);
+  Out.Commit();
+  // The file keeps what it now holds.
+  if (F != TModelFormat::mfKel && !IsStdout(FN)) AModel.SetModified(false);
   for (const std::string& W : Warnings) Ctx.Warn(W);
 }
 
-void WriteOutput(const std::string& FN, std::string_view Bytes, const TCommandContext& Ctx) {
-  if (FN.empty() || FN == "-") {
-    Ctx.Out << Bytes;
-    Ctx.Out.flush();
+void RefuseOutputsOverInputs(const std::vector<std::string>& Outputs,
+                             const std::vector<std::string>& Inputs) {
+  for (const std::string& O : Outputs) {
+    if (IsStdout(O)) continue;
+    for (const std::string& I : Inputs) {
+      if (!I.empty() && IsSameFile(O, I)) throw EUsageError(Format(msg::kCliOutputIsInput, O, I));
+    }
+  }
+}
+
+void CheckStdout(std::ostream& Out, int Cause) {
+  // The stream keeps no cause, and errno may have changed since a write failed: a failed
+  // stream is flushed once more, which meets the cause again (a full disk, a closed pipe)
+  // when bytes are left to write.
+  const bool Failed = !Out;
+  Out.clear();
+  errno = 0;
+  Out.flush();
+  if (Out && !Failed) return;
+  if (errno != 0) Cause = errno;
+  if (Cause == 0) Cause = EIO;
+  Out.setstate(std::ios::badbit);
+  throw EFileError(Format(msg::kCliStdoutFailed, std::strerror(Cause)));
+}
+
+TOutput::TOutput(const std::string& FN, const TCommandContext& Ctx) {
+  if (IsStdout(FN)) {
+    FOut = &Ctx.Out;
+  } else {
+    FFile = std::make_unique<TextFileWriter>(FN);
+  }
+}
+
+TOutput::~TOutput() = default;
+
+void TOutput::Write(std::string_view Bytes) {
+  if (FFile) {
+    FFile->Write(Bytes);
     return;
   }
-  WriteTextFile(FN, Bytes);
+  errno = 0;
+  FOut->write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  if (!*FOut) CheckStdout(*FOut, errno);
+}
+
+void TOutput::Commit() {
+  if (FFile) {
+    FFile->Commit();
+  } else {
+    CheckStdout(*FOut);
+  }
+}
+
+void WriteOutput(const std::string& FN, std::string_view Bytes, const TCommandContext& Ctx) {
+  TOutput Out(FN, Ctx);
+  Out.Write(Bytes);
+  Out.Commit();
 }
 
 std::string JoinLines(const std::vector<std::string>& Lines) {

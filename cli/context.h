@@ -12,6 +12,7 @@
 
 namespace zolm {
 class TZolmModel;
+class TextFileWriter;
 enum class TModelFormat;
 }
 
@@ -46,7 +47,8 @@ std::unique_ptr<TZolmModel> LoadModelFile(const std::string& FN, const std::stri
 
 // Saves AModel as the model file FN in the format AFormat names (empty: by FN's extension),
 // through a temporary file renamed over FN, or on Ctx.Out when FN is "-" (then AFormat is
-// needed). What the format cannot carry is said on Ctx.Err.
+// needed). The JSON form is written as it is made; the others are checked whole first. What
+// the format cannot carry is said on Ctx.Err.
 void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string& AFormat,
                    const TCommandContext& Ctx);
 
@@ -54,9 +56,37 @@ void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string&
 // empty the one FN's extension tells. EUsageError for anything else.
 TModelFormat FormatOf(const std::string& FN, const std::string& AFormat);
 
-// Writes Bytes to the file FN through a temporary file renamed over it (a failure leaves FN
-// as it was), or to Ctx.Out when FN is empty or "-".
+// Refuses an output that is one of the command's input files, by name, through "..", a hard
+// or a symbolic link (IsSameFile): EUsageError naming both, raised before anything is read or
+// written. "" and "-" stand for standard output and are no files.
+void RefuseOutputsOverInputs(const std::vector<std::string>& Outputs,
+                             const std::vector<std::string>& Inputs);
+
+// One output of a command: the file FN, written through a temporary file renamed over it by
+// Commit (a failure, or no Commit, leaves FN as it was), or Ctx.Out when FN is empty or "-".
+// Bytes go out as they come, so a large output is never held whole. A write to standard output
+// that fails raises EFileError with the cause (e.g. "No space left on device").
+class TOutput {
+ public:
+  TOutput(const std::string& FN, const TCommandContext& Ctx);
+  ~TOutput();
+  TOutput(const TOutput&) = delete;
+  TOutput& operator=(const TOutput&) = delete;
+
+  void Write(std::string_view Bytes);
+  void Commit();
+
+ private:
+  std::ostream* FOut = nullptr;  // standard output, else null
+  std::unique_ptr<TextFileWriter> FFile;
+};
+
+// Writes Bytes to the file FN or to Ctx.Out, as TOutput does.
 void WriteOutput(const std::string& FN, std::string_view Bytes, const TCommandContext& Ctx);
+
+// Flushes Out and raises EFileError with the cause when anything written to it failed; Cause
+// is the errno of a failed write when known.
+void CheckStdout(std::ostream& Out, int Cause = 0);
 
 // Lines joined with "\n" after each.
 std::string JoinLines(const std::vector<std::string>& Lines);

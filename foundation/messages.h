@@ -198,6 +198,9 @@ inline constexpr std::string_view kPyValueNotOnScale =
 inline constexpr std::string_view kPyCellType =
     "Attribute \"%s\", option \"%s\": a cell of type %s is not a value";
 inline constexpr std::string_view kPyTooManyOptions = "Too many options to evaluate at once: %d";
+inline constexpr std::string_view kPyOutputIsModelFile =
+    "\"%s\" is the model file the model was loaded from; writing it would destroy the model";
+inline constexpr std::string_view kPyDuplicateColumn = "Two columns are named \"%s\"";
 
 
 // ---- JSON form of models and model formats ----
@@ -268,6 +271,7 @@ inline constexpr std::string_view kLossFunctionSettings =
     "the consistency and rounding settings of functions";
 inline constexpr std::string_view kLossOptionNames = "option names";
 inline constexpr std::string_view kLossOptionValues = "option values";
+inline constexpr std::string_view kLossMalformedText = "texts that are not UTF-8";
 inline constexpr std::string_view kLossSettings = "the model settings";
 
 // ---- zolm toolkit (reports, exports, pictures) ----
@@ -279,6 +283,8 @@ inline constexpr std::string_view kToolInfoCounts =
     "Attributes: %d (%d basic, %d aggregate, %d linked); scales: %d; functions: %d; options: %d; "
     "depth: %d";
 inline constexpr std::string_view kToolInfoTree = "Tree (bad values marked (-), good values (+)):";
+// In front of a row of a very deep tree, whose upper levels are not drawn.
+inline constexpr std::string_view kToolInfoDeepRow = "[level %d] ";
 inline constexpr std::string_view kToolInfoFunction = "rules %d, entered %d, determined %s%%";
 inline constexpr std::string_view kToolInfoLinked = "linked to %s";
 inline constexpr std::string_view kToolInfoNoScale = "no scale";
@@ -352,6 +358,14 @@ inline constexpr std::string_view kCliChangesNotSaved =
     "the changed model was not saved; give -o FILE or --in-place";
 inline constexpr std::string_view kCliWouldOverwrite =
     "\"%s\" is the input model; give --in-place to change it";
+inline constexpr std::string_view kCliOutputIsInput =
+    "\"%s\" would overwrite the input file \"%s\"; choose another output";
+inline constexpr std::string_view kCliWeightsNegative =
+    "--weights: \"%s\" is negative; a weight is 0 or more";
+inline constexpr std::string_view kCliWeightsZeroSum =
+    "--weights for \"%s\" sum to 0; at least one weight must be positive";
+inline constexpr std::string_view kCliStdoutFailed = "cannot write to standard output: %s";
+inline constexpr std::string_view kCliOutOfMemory = "out of memory";
 inline constexpr std::string_view kCliPictureExtension =
     "Cannot tell the picture format of \"%s\"; use .svg or .png, or give --format";
 inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";

@@ -453,16 +453,6 @@ void WriteTextFile(const std::string& Path, std::string_view Content) {
 // ---------------------------------------------------------------------------
 // File names
 
-bool IsSameFile(const std::string& A, const std::string& B) {
-  struct stat StA {};
-  struct stat StB {};
-  if (::stat(A.c_str(), &StA) == 0 && S_ISREG(StA.st_mode) && ::stat(B.c_str(), &StB) == 0 &&
-      StA.st_dev == StB.st_dev && StA.st_ino == StB.st_ino) {
-    return true;
-  }
-  return ExpandFileName(A) == ExpandFileName(B);
-}
-
 std::string ExpandFileName(const std::string& Name) {
   if (Name.empty()) return Name;
   std::string Full;
@@ -494,6 +484,19 @@ std::string ExpandFileName(const std::string& Name) {
   // A name written as a folder ("dir/") keeps its closing "/".
   if (Name.back() == '/') Out += '/';
   return Out;
+}
+
+bool IsSameFile(const std::string& A, const std::string& B) {
+  if (A.empty() || B.empty()) return false;
+  struct stat SA {};
+  struct stat SB {};
+  // Special files (a terminal, /dev/null) are shared by inputs and outputs
+  // without harm; only regular files are compared by identity.
+  if (::stat(A.c_str(), &SA) == 0 && ::stat(B.c_str(), &SB) == 0 && S_ISREG(SA.st_mode) &&
+      S_ISREG(SB.st_mode) && SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino) {
+    return true;
+  }
+  return ExpandFileName(A) == ExpandFileName(B);
 }
 
 }  // namespace zolm

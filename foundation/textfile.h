@@ -76,9 +76,10 @@ class TextFileWriter {
 // removed, symbolic links are not resolved. "" stays "".
 std::string ExpandFileName(const std::string& Name);
 
-// Whether the names A and B stand for one file: both reach one regular file
-// (same device and inode, through any links), or their absolute forms
-// (ExpandFileName) are equal. Used to refuse an output that is an input.
+// Whether the names A and B reach one file: both reach one existing regular
+// file (same device and inode, so through hard and symbolic links and ".."
+// alike), or their absolute forms (ExpandFileName) are equal. An output
+// that is the same file as an input would destroy the input.
 bool IsSameFile(const std::string& A, const std::string& B);
 
 }  // namespace zolm

@@ -226,6 +226,40 @@ TEST_F(TextFileTest, NonRegularTargetsAreWrittenDirectly) {
   }
 }
 
+TEST_F(TextFileTest, SameFileByNameLinkOrInode) {
+  Spit(PathOf("m.zlm"), "model");
+  Spit(PathOf("other.zlm"), "model");
+  fs::create_directory(PathOf("x"));
+  ASSERT_EQ(::link(PathOf("m.zlm").c_str(), PathOf("hard.zlm").c_str()), 0);
+  ASSERT_EQ(::symlink("m.zlm", PathOf("soft.json").c_str()), 0);
+  ASSERT_EQ(::symlink("x", PathOf("dirlink").c_str()), 0);
+  struct Case {
+    std::string B;
+    bool Same;
+  };
+  const Case Cases[] = {
+      {PathOf("m.zlm"), true},
+      {PathOf("x/../m.zlm"), true},
+      {Dir + "//./m.zlm", true},
+      {PathOf("hard.zlm"), true},
+      {PathOf("soft.json"), true},
+      // Through a symbolic link to a folder, ".." leaves the folder linked to.
+      {PathOf("dirlink/../m.zlm"), true},
+      {PathOf("other.zlm"), false},
+      {PathOf("new.zlm"), false},
+      {"-", false},
+      {"", false},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(IsSameFile(PathOf("m.zlm"), C.B), C.Same) << C.B;
+    EXPECT_EQ(IsSameFile(C.B, PathOf("m.zlm")), C.Same) << C.B;
+  }
+  // A name of a file not there yet equals itself.
+  EXPECT_TRUE(IsSameFile(PathOf("new.zlm"), PathOf("x/../new.zlm")));
+  // Special files are no one's input.
+  EXPECT_FALSE(IsSameFile("/dev/null", "/dev/zero"));
+}
+
 TEST(ExpandFileNameTest, LexicalAbsolutePaths) {
   const std::string Cwd = fs::current_path().string();
   struct Case {

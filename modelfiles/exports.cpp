@@ -1,5 +1,6 @@
 #include "modelfiles/exports.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -20,6 +21,11 @@
 
 namespace zolm {
 namespace {
+
+// Indentation at most, in levels of the tree text and the JS "indent" codes and in spaces of
+// the JS layout: deeper attributes are indented as this deep, so a tree of any depth exports
+// in text linear in its size.
+constexpr int kMaxIndentLevels = 200;
 
 // A name as a JS identifier base: letters and digits lower-cased, every other character "_".
 std::string JSBase(std::string_view AName) {
@@ -97,7 +103,7 @@ class TIdentifiers {
 // Lines of a JS object literal with a running indentation.
 class TJSWriter {
  public:
-  explicit TJSWriter(TextLines& ALines) : FLines(ALines) {}
+  explicit TJSWriter(const TLineSink& ALine) : FLine(ALine) {}
 
   void Prop(std::string_view Key, std::string_view Value, bool Comma) {
     std::string L = Indent();
@@ -105,7 +111,7 @@ class TJSWriter {
     L += ": ";
     L += Value;
     if (Comma) L += ',';
-    FLines.push_back(std::move(L));
+    FLine(L);
   }
   void StrProp(std::string_view Key, std::string_view Value, bool Comma = true) {
     Prop(Key, JSString(Value), Comma);
@@ -115,11 +121,11 @@ class TJSWriter {
     L += Key;
     L += ": ";
     L += Bracket;
-    FLines.push_back(std::move(L));
+    FLine(L);
     FIndent += 2;
   }
   void OpenObject() {
-    FLines.push_back(Indent() + "{");
+    FLine(Indent() + "{");
     FIndent += 2;
   }
   void Close(char Bracket, bool Comma) {
@@ -127,14 +133,14 @@ class TJSWriter {
     std::string L = Indent();
     L += Bracket;
     if (Comma) L += ',';
-    FLines.push_back(std::move(L));
+    FLine(L);
   }
-  void Line(std::string L) { FLines.push_back(std::move(L)); }
+  void Line(std::string_view L) { FLine(L); }
 
  private:
-  std::string Indent() const { return std::string(FIndent, ' '); }
+  std::string Indent() const { return std::string(std::min(FIndent, kMaxIndentLevels), ' '); }
 
-  TextLines& FLines;
+  const TLineSink& FLine;
   int FIndent = 0;
 };
 
@@ -211,13 +217,32 @@ void WriteFunct(TJSWriter& W, const TZolmAttribute& AAtt) {
   W.Close('}', false);
 }
 
+// TreeIndent of AAtt, of its nearest kMaxIndentLevels levels only: the walk up stops there.
+std::string TreeIndentCodes(const TZolmAttribute& AAtt) {
+  const auto IsLast = [](const TZolmAttribute* A) {
+    const TZolmAttribute* P = A->Parent();
+    return P->InpIndex(A) == P->InpCount() - 1;
+  };
+  if (AAtt.Parent() == nullptr) return {};
+  std::string Codes(1, IsLast(&AAtt) ? '+' : '*');
+  for (const TZolmAttribute* A = AAtt.Parent();
+       A->Parent() != nullptr && Codes.size() <= static_cast<std::size_t>(kMaxIndentLevels);
+       A = A->Parent()) {
+    Codes += IsLast(A) ? '%' : '|';
+  }
+  std::reverse(Codes.begin(), Codes.end());
+  // The outermost code is the top attribute's, which is not drawn, or one beyond the limit.
+  Codes.erase(0, 1);
+  return Codes;
+}
+
 // The attribute object's head: everything before its inputs.
 void BeginAttribute(TJSWriter& W, const TIdentifiers& Ids, const TZolmAttribute& AAtt) {
   W.OpenObject();
   W.StrProp("id", Ids.IdOf(&AAtt));
   W.StrProp("name", AAtt.Name());
   W.StrProp("description", AAtt.Description());
-  W.StrProp("indent", AAtt.TreeIndent());
+  W.StrProp("indent", TreeIndentCodes(AAtt));
   if (const TZolmAttribute* L = AAtt.Link()) W.StrProp("link", Ids.IdOf(L));
   W.Open("attributes", '[');
 }
@@ -329,8 +354,12 @@ void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN) {
 
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string_view ACreated) {
   ALines.clear();
+  WriteJSLines(AModel, [&ALines](std::string_view L) { ALines.emplace_back(L); }, ACreated);
+}
+
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine, std::string_view ACreated) {
   const TIdentifiers Ids(AModel, true);
-  TJSWriter W(ALines);
+  TJSWriter W(ALine);
   W.Line("ZOLm.model = {");
   W.StrProp("name", AModel.Name());
   W.StrProp("description", AModel.Description());
@@ -367,6 +396,10 @@ void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string
 
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines) {
   SaveToJSStringList(AModel, ALines, DateTimeToIsoString(std::chrono::system_clock::now()));
+}
+
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine) {
+  WriteJSLines(AModel, ALine, DateTimeToIsoString(std::chrono::system_clock::now()));
 }
 
 void SaveToJSFile(const TZolmModel& AModel, const std::string& FN) {
@@ -411,7 +444,7 @@ std::string GMLString(std::string_view AText) {
 void SaveTreeToTabStringList(const TZolmModel& AModel, TextLines& ALines) {
   ALines.clear();
   AModel.ForEachAttribute([&ALines](TZolmAttribute* Att, int Depth) {
-    std::string L(Depth, ' ');
+    std::string L(static_cast<std::size_t>(std::min(Depth, kMaxIndentLevels)), ' ');
     AppendField(L, Att->Name());
     L += '\t';
     L += Att->IsAggregate() ? '*' : Att->Link() != nullptr ? '>' : ':';

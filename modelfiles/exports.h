@@ -12,9 +12,14 @@
 // base text (GML: the name; JS: the name with every character that is not a
 // letter or a digit replaced by "_", lower-cased), or, when that is taken,
 // base + "_" + i for the smallest i = 1, 2, ... not taken. Trees of any depth
-// are exported without recursion.
+// are exported without recursion; indentation stops growing at 200 (levels
+// of the tree text, codes of the JS "indent", spaces of the JS layout), so the
+// text of a tree of any depth is linear in its size: a deeper attribute is
+// indented as one 200 levels deep, its "indent" codes are those of its 200
+// nearest levels.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +42,11 @@ void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN);
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string_view ACreated);
 // The same, created now (local time).
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines);
+// The same lines handed to ALine one by one as they are made, so the text of a large model is
+// never held whole.
+using TLineSink = std::function<void(std::string_view)>;
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine, std::string_view ACreated);
+void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine);
 void SaveToJSFile(const TZolmModel& AModel, const std::string& FN);
 
 // One line per attribute below the root in pre-order: one space per level

@@ -365,6 +365,70 @@ TEST(ExportsTest, DeepTreeIsExportedWithoutRecursion) {
   SaveToGMLStringList(M, L);
   ASSERT_EQ(L.size(), 3u + 4u * kDepth + 4u * (kDepth - 1));
   EXPECT_EQ(L[L.size() - 3], " target \"n_99999\"");
+
+}
+
+TEST(ExportsTest, IndentationStopsGrowingSoDeepTreesExportInLinearText) {
+  constexpr int kDepth = 5000;
+  TZolmModel M;
+  TZolmAttribute* Parent = M.Root();
+  for (int I = 0; I < kDepth; ++I) {
+    auto* A = new TZolmAttribute("n");
+    Parent->AddAttribute(A);
+    Parent = A;
+  }
+  const auto TotalSize = [](const TextLines& Lines) {
+    std::size_t N = 0;
+    for (const std::string& S : Lines) N += S.size();
+    return N;
+  };
+  TextLines L;
+  SaveTreeToTabStringList(M, L);
+  ASSERT_EQ(L.size(), static_cast<std::size_t>(kDepth));
+  EXPECT_EQ(L[199], std::string(199, ' ') + "n\t*\t<undefined>\t");
+  EXPECT_EQ(L[200], std::string(200, ' ') + "n\t*\t<undefined>\t");
+  EXPECT_EQ(L.back(), std::string(200, ' ') + "n\t:\t<undefined>\t");
+  SaveToJSStringList(M, L, "t");
+  // Linear: without the limit the text would grow with the square of the depth, to some
+  // 250 MB here.
+  EXPECT_LT(TotalSize(L), 3000u * kDepth);
+  // The "indent" codes are TreeIndent's, of the nearest 200 levels for deeper attributes.
+  std::vector<std::string> Codes;
+  for (const std::string& S : L) {
+    const auto At = S.find("indent: ");
+    if (At != std::string::npos) Codes.push_back(S.substr(At + 8));
+  }
+  ASSERT_EQ(Codes.size(), static_cast<std::size_t>(kDepth));
+  const TZolmAttribute* A = M.Root();
+  for (int I = 0; I < 300; ++I) {
+    A = A->GetInputs(0);
+    const std::string Full = A->TreeIndent();
+    EXPECT_EQ(Codes[static_cast<std::size_t>(I)],
+              JSString(Full.substr(Full.size() - std::min<std::size_t>(Full.size(), 200))) + ",")
+        << I;
+  }
+}
+
+TEST(ExportsTest, JSIndentCodesMarkLastInputs) {
+  // Top(A(X, Y), B(Z)): the codes draw the lines of the ancestors' levels.
+  TZolmModel M;
+  auto* Top = new TZolmAttribute("Top");
+  M.Root()->AddAttribute(Top);
+  auto* A = new TZolmAttribute("A");
+  auto* B = new TZolmAttribute("B");
+  Top->AddAttribute(A);
+  Top->AddAttribute(B);
+  A->AddAttribute(new TZolmAttribute("X"));
+  A->AddAttribute(new TZolmAttribute("Y"));
+  B->AddAttribute(new TZolmAttribute("Z"));
+  TextLines L;
+  SaveToJSStringList(M, L, "t");
+  std::vector<std::string> Codes;
+  for (const std::string& S : L) {
+    const auto At = S.find("indent: ");
+    if (At != std::string::npos) Codes.push_back(S.substr(At + 8));
+  }
+  EXPECT_EQ(Codes, (std::vector<std::string>{"\"\",", "\"*\",", "\"|*\",", "\"|+\",", "\"+\",", "\"%+\","}));
 }
 
 TEST(ExportsTest, JSBracketsBalanceOnNestedTrees) {

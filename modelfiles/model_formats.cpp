@@ -295,6 +295,20 @@ void WarnLosses(TZolmModel& AModel, const std::string& Text, TModelFormat F,
   }
 }
 
+// The JSON form carries every kind of content, so its text is not read back
+// (which would take a document tree many times the size of a large model):
+// the writer's own check finds beforehand what the reader would refuse.
+void CheckJson(TZolmModel& AModel, std::vector<std::string>* Warnings) {
+  const TJsonCheck Check = CheckModelForJson(AModel);
+  if (!Check.Refusal.empty()) {
+    throw EZolmError(Format(msg::kFormatReadBack, DisplayName(TModelFormat::mfJson), Check.Refusal));
+  }
+  if (Check.Replaced && Warnings != nullptr) {
+    Warnings->push_back(
+        Format(msg::kFormatLoses, DisplayName(TModelFormat::mfJson), msg::kLossMalformedText));
+  }
+}
+
 }  // namespace
 
 TModelFormat ModelFormatFromFileName(const std::string& FN) {
@@ -342,8 +356,22 @@ void LoadModelFromText(TZolmModel& AModel, std::string_view Bytes, TModelFormat 
   LoadDecoded(AModel, TextOf(std::string(Bytes), F), F, std::string(msg::kMemoryName), Warnings);
 }
 
+void WriteModel(TZolmModel& AModel, TModelFormat F, const TJsonSink& Sink,
+                std::vector<std::string>* Warnings) {
+  if (F != TModelFormat::mfJson) {
+    Sink(SaveModelToText(AModel, F, Warnings));
+    return;
+  }
+  CheckJson(AModel, Warnings);
+  WriteModelJson(AModel, Sink);
+}
+
 std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
                             std::vector<std::string>* Warnings) {
+  if (F == TModelFormat::mfJson) {
+    CheckJson(AModel, Warnings);
+    return SaveModelToJson(AModel);
+  }
   std::string Text;
   TextLines Lines;
   switch (F) {
@@ -351,8 +379,7 @@ std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
       SaveModelFileToStringList(AModel, Lines);
       Text = JoinLines(Lines);
       break;
-    case TModelFormat::mfJson:
-      Text = SaveModelToJson(AModel);
+    case TModelFormat::mfJson:  // above
       break;
     case TModelFormat::mfKel:
       SaveToKelStrings(AModel, Lines);
@@ -375,8 +402,9 @@ std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
 
 void SaveModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,
                std::vector<std::string>* Warnings) {
-  const std::string Text = SaveModelToText(AModel, F, Warnings);
-  WriteTextFile(FN, Text);
+  TextFileWriter W(FN);
+  WriteModel(AModel, F, [&W](std::string_view Bytes) { W.Write(Bytes); }, Warnings);
+  W.Commit();
   // The model is saved as far as the format goes; KEL's writer leaves the
   // flag alone, as KEL files are exports.
   if (F != TModelFormat::mfKel) AModel.SetModified(false);

@@ -11,14 +11,20 @@
 // rules, weights, options, settings, ...); each kind that did not survive
 // gives one warning. A KEL or MURN text that would not read back at all
 // (e.g. MURN with ";" in the value names of a function's input) is refused
-// with EZolmError, and nothing is written. The JSON form carries everything; the model file all
-// but line breaks at the ends of multi-line descriptions.
+// with EZolmError, and nothing is written. The JSON form carries everything
+// (but malformed UTF-8, which no reader produces); its text is not read
+// back but checked beforehand for what its reader refuses (a character 0
+// in a text, a rule table that does not fit the inputs), and written as a
+// stream. The model file carries all but line breaks at the ends of
+// multi-line descriptions.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "modelfiles/model_json.h"
 
 namespace zolm {
 
@@ -50,5 +56,10 @@ void LoadModelFromText(TZolmModel& AModel, std::string_view Bytes, TModelFormat 
                        std::vector<std::string>* Warnings = nullptr);
 std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
                             std::vector<std::string>* Warnings = nullptr);
+// The bytes SaveModelToText gives, handed to Sink: the JSON form in pieces as
+// it is made (never held whole), the others whole once checked. A model a
+// format refuses reaches Sink not at all.
+void WriteModel(TZolmModel& AModel, TModelFormat F, const TJsonSink& Sink,
+                std::vector<std::string>* Warnings = nullptr);
 
 }  // namespace zolm

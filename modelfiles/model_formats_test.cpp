@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
+#include "modelfiles/model_json.h"
 #include "modelfiles/test_models.h"
 #include "tests/temp_dir.h"
 
@@ -130,8 +131,12 @@ TEST(ModelFormats, JsonCarriesGeneratedModelsWholeAndTheModelFileNearlySo) {
     TZolmModel M;
     test::GenerateModel(M, Seed);
     std::vector<std::string> Warnings;
-    SaveModelToText(M, TModelFormat::mfJson, &Warnings);
+    const std::string Json = SaveModelToText(M, TModelFormat::mfJson, &Warnings);
     EXPECT_THAT(Warnings, IsEmpty());
+    // JSON is not read back when saved: it must carry everything by itself.
+    TZolmModel Back;
+    LoadModelFromText(Back, Json, TModelFormat::mfJson);
+    EXPECT_EQ(ModelFileText(Back), ModelFileText(M));
     Warnings.clear();
     SaveModelToText(M, TModelFormat::mfZlm, &Warnings);
     for (const std::string& W : Warnings) {
@@ -251,6 +256,74 @@ TEST(ModelFormats, SavingSaysWhatAFormatCannotCarry) {
       for (const std::string& W : F == TModelFormat::mfKel ? C.Kel : C.Murn) Expected.push_back(W);
       EXPECT_EQ(Warnings, Expected) << ModelFormatName(F);
     }
+  }
+}
+
+TEST(ModelFormats, JsonIsStreamedInPiecesAsTheTextWouldBe) {
+  TZolmModel M;
+  test::GenerateModel(M, 7);
+  std::string Streamed;
+  int Pieces = 0;
+  WriteModel(M, TModelFormat::mfJson, [&](std::string_view B) {
+    Streamed += B;
+    ++Pieces;
+  });
+  EXPECT_EQ(Streamed, SaveModelToText(M, TModelFormat::mfJson));
+  EXPECT_GE(Pieces, 1);
+  // The other formats come whole, checked first.
+  std::string Zlm;
+  std::vector<std::string> Warnings;
+  WriteModel(M, TModelFormat::mfZlm, [&](std::string_view B) { Zlm += B; }, &Warnings);
+  EXPECT_EQ(Zlm.substr(0, 200), SaveModelToText(M, TModelFormat::mfZlm).substr(0, 200));
+}
+
+// JSON is checked beforehand instead of being read back: what the check refuses is exactly what
+// the reader refuses in the text written without the check.
+TEST(ModelFormats, JsonRefusesWhatItsReaderWouldRefuseBeforeWritingAnything) {
+  struct TCase {
+    const char* Title;
+    std::function<void(TZolmModel&)> Edit;
+    bool ExactMessage;  // the reader names the attribute of a character 0, the check does not
+  };
+  const TCase kCases[] = {
+      {"rule table too small", [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->AddValue("mid"); }, true},
+      {"no table possible", [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->DeleteValue(1); }, true},
+      {"character 0 in a name", [](TZolmModel& M) { M.AttributeByName("B")->SetName(std::string("B\0x", 3)); }, false},
+      {"character 0 in a value", [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->SetNames(0, std::string("l\0o", 3)); }, false},
+  };
+  const test::TTempDir Tmp;
+  for (const TCase& C : kCases) {
+    SCOPED_TRACE(C.Title);
+    TZolmModel M;
+    LoadModelFromText(M, kPlain, TModelFormat::mfZlm);
+    C.Edit(M);
+    std::string ReaderSays;
+    try {
+      TZolmModel Back;
+      LoadModelFromText(Back, SaveModelToJson(M), TModelFormat::mfJson);
+      ADD_FAILURE() << "the reader took it";
+    } catch (const EZolmError& E) {
+      ReaderSays = E.what();
+    }
+    const std::string Expected =
+        "JSON cannot carry this model: the text written would read back with the error: ";
+    try {
+      SaveModelToText(M, TModelFormat::mfJson);
+      ADD_FAILURE() << "written";
+    } catch (const EZolmError& E) {
+      const std::string Said = E.what();
+      if (C.ExactMessage) {
+        EXPECT_EQ(Said, Expected + ReaderSays);
+      } else {
+        EXPECT_THAT(Said, ::testing::StartsWith(Expected));
+        EXPECT_THAT(Said, ::testing::HasSubstr("holds a character 0"));
+      }
+    }
+    int Pieces = 0;
+    EXPECT_THROW(WriteModel(M, TModelFormat::mfJson, [&](std::string_view) { ++Pieces; }), EZolmError);
+    EXPECT_EQ(Pieces, 0);
+    EXPECT_THROW(SaveModel(M, Tmp.File("m.json"), TModelFormat::mfJson), EZolmError);
+    EXPECT_FALSE(std::filesystem::exists(Tmp.File("m.json")));
   }
 }
 

@@ -149,10 +149,33 @@ const TSettingField kSettingFields[] = {
 
 // The JSON text is assembled by hand rather than through a JSON value tree:
 // the layout is fixed (readable rule lines) and a tree of any depth is
-// written without recursion.
+// written without recursion. The text goes to the sink in pieces (Spill),
+// so a model of millions of rules is never held as one text.
+//
+// A checking pass (Checking) runs the same code over everything but the
+// rule lines, whose contents are consistent by construction, and keeps no
+// text: it finds what the reader would refuse (a character 0 in a text, a
+// rule table whose size does not fit the attribute's inputs) before the
+// first byte is written, and whether a text had to be changed.
 class TJsonWriter {
  public:
   std::string Out;
+  const TJsonSink* Sink = nullptr;  // none: Out keeps everything
+  bool Checking = false;
+  std::string_view LastKey;  // of the member being written, for messages
+  std::string Refusal;       // why the reader would refuse the text (checking)
+  bool Replaced = false;     // a malformed UTF-8 sequence was written as U+FFFD
+
+  // Hands what is written so far to the sink once it is large enough.
+  void Spill(bool All = false) {
+    if (Out.size() < (All ? 1 : kSpillSize)) return;
+    if (Sink != nullptr) (*Sink)(Out);
+    if (Sink != nullptr || Checking) Out.clear();
+  }
+
+  void Refuse(std::string_view Where, std::string_view What) {
+    if (Refusal.empty()) Refusal = Format(msg::kJsonWhere, Where, What);
+  }
 
   void Indent(int Level) {
     Out.append(static_cast<std::size_t>(std::min(2 * Level, kMaxIndentation)), ' ');
@@ -173,9 +196,13 @@ class TJsonWriter {
           Pos += static_cast<std::size_t>(N);
         } else {
           AppendUtf8(Out, U'\uFFFD');
+          Replaced = true;
           ++Pos;
         }
         continue;
+      }
+      if (C == 0 && Checking && Refusal.empty()) {
+        Refuse(msg::kJsonModelWhere, Format(msg::kJsonNulChar, LastKey));
       }
       switch (C) {
         case '"':
@@ -237,7 +264,11 @@ class TJsonWriter {
     Indent(Level);
     String(K);
     Out += ": ";
+    LastKey = K;
   }
+
+ private:
+  static constexpr std::size_t kSpillSize = 1 << 16;
 };
 
 // A value index as the name of a scale value when that name identifies it
@@ -420,7 +451,18 @@ void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, const TZolmFunction&
   std::vector<int> Arg(static_cast<std::size_t>(Args), 0);  // canonical argument counter
   const TZolmDiscreteScale* Own = A.DiscreteScale();
   const auto& Rules = F.Rules();
-  for (std::size_t r = 0; r < Rules.size(); ++r) {
+  if (W.Checking) {
+    // The reader takes a rule table of exactly the size the inputs' scales give.
+    const long long Count = A.CanCreateFunction() ? A.FunctionSize() : 0;
+    if (Count == 0 && !Rules.empty()) {
+      W.Refuse(Format(msg::kJsonAttributeWhere, A.Name()), msg::kJsonNoRuleTable);
+    } else if (static_cast<long long>(Rules.size()) != Count) {
+      W.Refuse(Format(msg::kJsonAttributeWhere, A.Name()),
+               Format(msg::kJsonRuleCount, static_cast<long long>(Rules.size()), Count));
+    }
+  }
+  for (std::size_t r = 0; r < (W.Checking ? 0 : Rules.size()); ++r) {
+    W.Spill();
     const TRuleValue& R = Rules[r];
     W.Out += r > 0 ? ",\n" : "\n";
     W.Indent(Level + 2);
@@ -548,6 +590,7 @@ void WriteInputs(TJsonWriter& W, const TZolmAttribute& Parent, int Level) {
       if (Top.Next > 0) W.Out += ",\n";
       ++Top.Next;
       const int L = Top.Level + 2;
+      W.Spill();
       WriteAttributeHead(W, *In, L);
       if (In->InpCount() > 0) {
         W.Out += ",\n";
@@ -1044,10 +1087,8 @@ std::pair<std::size_t, std::size_t> KeyPosition(std::string_view Text, std::size
   return {Line, 1};
 }
 
-}  // namespace
-
-std::string SaveModelToJson(TZolmModel& AModel) {
-  TJsonWriter W;
+// The whole document.
+void WriteJsonText(TJsonWriter& W, TZolmModel& AModel) {
   W.Out += "{\n";
   W.Key(1, "format");
   W.String(kFormatName);
@@ -1076,6 +1117,27 @@ std::string SaveModelToJson(TZolmModel& AModel) {
   W.Key(1, "attributes");
   WriteInputs(W, *AModel.Root(), 1);
   W.Out += "\n}\n";
+  W.Spill(true);
+}
+
+}  // namespace
+
+TJsonCheck CheckModelForJson(TZolmModel& AModel) {
+  TJsonWriter W;
+  W.Checking = true;
+  WriteJsonText(W, AModel);
+  return {W.Refusal, W.Replaced};
+}
+
+void WriteModelJson(TZolmModel& AModel, const TJsonSink& Sink) {
+  TJsonWriter W;
+  W.Sink = &Sink;
+  WriteJsonText(W, AModel);
+}
+
+std::string SaveModelToJson(TZolmModel& AModel) {
+  TJsonWriter W;
+  WriteJsonText(W, AModel);
   return std::move(W.Out);
 }
 

@@ -12,7 +12,9 @@
 // its inputs. docs/json-format.md documents the schema.
 //
 // Writing and reading back gives the same model: saving that model as a
-// model file gives the same bytes as saving the original. The writer emits
+// model file gives the same bytes as saving the original. What the reader
+// would refuse in a written text can be found beforehand without writing
+// (CheckModelForJson), so a large model is written as a stream. The writer emits
 // a fixed layout (two-space indentation, one rule per line, LF line ends),
 // so writing a model read from JSON gives the JSON text back.
 //
@@ -27,6 +29,7 @@
 // handled without recursion.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +38,28 @@ namespace zolm {
 
 class TZolmModel;
 
+// Takes the bytes of a text piece by piece.
+using TJsonSink = std::function<void(std::string_view)>;
+
 // The whole model as JSON text (UTF-8, LF after every line). The model is
 // not changed.
 std::string SaveModelToJson(TZolmModel& AModel);
+// The same text handed to Sink in pieces of some 64 KB as it is made, so
+// that the text of a large model is never held whole.
+void WriteModelJson(TZolmModel& AModel, const TJsonSink& Sink);
+
+// What writing AModel as JSON would meet, found without making the text
+// (the rule lines are not visited): Refusal names what the reader would
+// refuse in the text written (a text holding a character 0, a rule table
+// whose size does not fit the attribute's inputs), e.g.
+//   attribute "Price": rule table has 8 rules, expected 9
+// and is empty when it would read back; Replaced tells that a text held a
+// malformed UTF-8 sequence, which is written as U+FFFD.
+struct TJsonCheck {
+  std::string Refusal;
+  bool Replaced = false;
+};
+TJsonCheck CheckModelForJson(TZolmModel& AModel);
 
 // Reads a JSON model into AModel, meant for a freshly created model: the
 // attribute tree is replaced, option names are appended, settings present

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -42,7 +43,16 @@ struct TModelHandle {
   std::unique_ptr<TZolmModel> Model = std::make_unique<TZolmModel>();
   std::mutex Lock;
   std::vector<std::string> Warnings;  // of the last load
+  std::string FileName;  // the model file loaded (absolute); empty for a model from bytes
 };
+
+// A writer's output must not be the model file the model came from: writing it would replace
+// the model (by option data, or by the model in another form).
+void RefuseModelFile(const TModelHandle& H, const std::string& Path) {
+  if (!H.FileName.empty() && IsSameFile(Path, H.FileName)) {
+    throw EFileError(Format(msg::kPyOutputIsModelFile, Path));
+  }
+}
 using TModelPtr = std::shared_ptr<TModelHandle>;
 
 // The model's lock, taken without the GIL (see the file comment).
@@ -116,9 +126,14 @@ TFrameInput MakeInput(const py::list& Columns, std::size_t Rows, const py::objec
   in.Missing = Missing;
   in.Form = ValueFormFromName(Form);
   in.IgnoreUnknown = IgnoreUnknown;
+  std::unordered_set<std::string> names;
   for (const py::handle c : Columns) {
     const auto t = c.cast<py::tuple>();
     in.Columns.push_back({t[0].cast<std::string>(), t[1].cast<py::array>(), t[2]});
+    // Two columns for one attribute would leave it to chance which one counts.
+    if (!names.insert(in.Columns.back().Name).second) {
+      throw EZolmError(Format(msg::kPyDuplicateColumn, in.Columns.back().Name));
+    }
   }
   return in;
 }
@@ -325,17 +340,21 @@ PYBIND11_MODULE(_zolm, m) {
            [](TModelHandle& h, const std::string& path, const std::string& format) {
              TModelLock lock(h);
              h.Warnings.clear();
+             h.FileName.clear();
              LoadModelFile(*h.Model, path, format, h.Warnings);
+             h.FileName = ExpandFileName(path);
            })
       .def("_load_text",
            [](TModelHandle& h, const py::bytes& text, const std::string& format) {
              TModelLock lock(h);
              h.Warnings.clear();
+             h.FileName.clear();
              LoadModelText(*h.Model, std::string(text), format, h.Warnings);
            })
       .def("_save",
            [](TModelHandle& h, const std::string& path, const std::string& format) {
              TModelLock lock(h);
+             RefuseModelFile(h, path);
              std::vector<std::string> warnings;
              SaveModelFile(*h.Model, path, format, warnings);
              return warnings;
@@ -382,6 +401,7 @@ PYBIND11_MODULE(_zolm, m) {
               const py::object& levels) {
              const TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
              TModelLock lock(*h);
+             RefuseModelFile(*h, path);
              TSettingsScope settings(*h->Model);
              settings.Apply(outForm, all, transpose, levels);
              WriteFrame(*h->Model, in, path, csv, evaluate);

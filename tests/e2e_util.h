@@ -12,10 +12,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +36,7 @@ struct RunResult {
   int Signal = 0;     // the signal that ended it, else 0
   std::string Out;    // standard output, exact bytes
   std::string Err;    // standard error, exact bytes
+  long MaxRssKb = 0;  // the peak resident memory of the process
 
   friend void PrintTo(const RunResult& r, std::ostream* os) {
     *os << "{exit " << r.ExitCode << ", signal " << r.Signal << ", stdout \"" << r.Out
@@ -96,10 +99,19 @@ struct CaptureFile {
 
 }  // namespace detail
 
+// How a run deviates from the usual one.
+struct RunOptions {
+  unsigned TimeLimitSeconds = 60;
+  // Standard output goes to this file instead of being captured (e.g. /dev/full).
+  std::string StdoutPath;
+  // The limit of the process's address space in bytes (ulimit -v), 0 for none.
+  std::uint64_t AddressSpaceLimit = 0;
+};
+
 // Runs `exe` with `args` (not including the program name) in folder `cwd`
 // (the current folder when empty), killing it after `timeLimitSeconds`.
 inline RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
-                            const std::filesystem::path& cwd = {}, unsigned timeLimitSeconds = 60) {
+                            const std::filesystem::path& cwd, const RunOptions& options) {
   detail::CaptureFile out, err;
   // Everything the child needs is prepared before fork: after it, the child
   // only makes async-signal-safe calls.
@@ -111,22 +123,31 @@ inline RunResult RunProgram(const std::string& exe, const std::vector<std::strin
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
   const std::string dir = cwd.string();
+  const unsigned timeLimitSeconds = options.TimeLimitSeconds;
+  const char* stdoutPath = options.StdoutPath.empty() ? nullptr : options.StdoutPath.c_str();
+  const rlimit space{options.AddressSpaceLimit, options.AddressSpaceLimit};
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out.fd, 1) < 0 || dup2(err.fd, 2) < 0) _exit(126);
+    const int outFd = stdoutPath != nullptr ? open(stdoutPath, O_WRONLY) : out.fd;
+    if (in < 0 || outFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(err.fd, 2) < 0) {
+      _exit(126);
+    }
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    if (space.rlim_cur != 0 && setrlimit(RLIMIT_AS, &space) != 0) _exit(126);
     alarm(timeLimitSeconds);  // survives exec: a hanging program is killed
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
   }
   RunResult r;
+  r.MaxRssKb = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     r.ExitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
@@ -135,6 +156,13 @@ inline RunResult RunProgram(const std::string& exe, const std::vector<std::strin
   r.Out = out.Contents();
   r.Err = err.Contents();
   return r;
+}
+
+inline RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd = {}, unsigned timeLimitSeconds = 60) {
+  RunOptions options;
+  options.TimeLimitSeconds = timeLimitSeconds;
+  return RunProgram(exe, args, cwd, options);
 }
 
 // Runs ZOLmEval with `args` in folder `cwd`.

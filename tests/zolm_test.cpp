@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -357,6 +359,15 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
        "--weights needs 3 numbers"},
       {{"rules", "supplier.zlm", "Cost", "--weights", "1,a,2", "-o", "keep.zlm"}, 2,
        "--weights: \"a\" is not a number"},
+      // Weights as the editor takes them: none negative, not all zero, all finite.
+      {{"rules", "supplier.zlm", "Quality", "--weights", "-5,105", "--complete", "-o", "keep.zlm"}, 2,
+       "--weights: \"-5\" is negative"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "0, 0,0", "-o", "keep.zlm"}, 2,
+       "--weights for \"Cost\" sum to 0"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "inf,1,1", "-o", "keep.zlm"}, 2,
+       "--weights: \"inf\" is not a number"},
+      {{"rules", "supplier.zlm", "Cost", "--weights", "1,nan,1", "-o", "keep.zlm"}, 2,
+       "--weights: \"nan\" is not a number"},
       {{"rules", "supplier.zlm", "Cost", "--load", "missing.txt", "-o", "keep.zlm"}, 1,
        "Cannot open file"},
       // Usage.
@@ -384,6 +395,235 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       EXPECT_FALSE(Exists(out)) << out;
     }
     EXPECT_EQ(Read("keep.zlm"), "old content");
+  }
+}
+
+// ---- Outputs over inputs, failing standard output, memory ----
+
+// The folder's files and their contents.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(e.path(), dir).string();
+    files[name] = e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string()
+                  : e.is_regular_file() ? ReadFile(e.path())
+                                        : "<folder>";
+  }
+  return files;
+}
+
+TEST_F(ZolmTest, AnOutputOverAnInputIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_EQ(Zolm({"rules", "supplier.zlm", "Quality", "--save", "quality.txt"}).ExitCode, 0);
+  std::filesystem::create_directory(Path("x"));
+  std::filesystem::create_hard_link(Path("supplier.zlm"), Path("hard.zlm"));
+  std::filesystem::create_hard_link(Path("suppliers.tab"), Path("hard.tab"));
+  std::filesystem::create_symlink("supplier.zlm", Path("link.json"));
+  std::filesystem::create_symlink("supplier.zlm", Path("link.svg"));
+  std::filesystem::create_directory_symlink("x", Path("L"));
+  const auto before = Snapshot(Dir);
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // as named on the command line
+    std::string input;
+  };
+  const Case cases[] = {
+      {{"rules", "supplier.zlm", "Quality", "--save", "supplier.zlm"}, "supplier.zlm", "supplier.zlm"},
+      {{"rules", "supplier.zlm", "Quality", "--load", "quality.txt", "--save", "quality.txt", "-o",
+        "out.zlm"},
+       "quality.txt", "quality.txt"},
+      {{"rules", "supplier.zlm", "Quality", "--set", "11=1", "-o", "out.zlm", "--save", "hard.zlm"},
+       "hard.zlm", "supplier.zlm"},
+      {{"rules", "supplier.zlm", "Quality", "--load", "quality.txt", "-o", "quality.txt", "--to",
+        "json"},
+       "quality.txt", "quality.txt"},
+      {{"export", "--format", "dot", "supplier.zlm", "supplier.zlm"}, "supplier.zlm", "supplier.zlm"},
+      {{"export", "--format", "json", "supplier.zlm", "link.json"}, "link.json", "supplier.zlm"},
+      {{"export", "--format", "gml", "hard.zlm", "./x/../supplier.zlm"}, "./x/../supplier.zlm",
+       "hard.zlm"},
+      {{"chart", "supplier.zlm", "suppliers.tab", "suppliers.tab"}, "suppliers.tab", "suppliers.tab"},
+      {{"chart", "supplier.zlm", "suppliers.tab", "hard.tab"}, "hard.tab", "suppliers.tab"},
+      {{"convert", "supplier.zlm", "supplier.zlm", "--to", "kel"}, "supplier.zlm", "supplier.zlm"},
+      {{"convert", "supplier.zlm", "./x/../supplier.zlm", "--to", "json"}, "./x/../supplier.zlm",
+       "supplier.zlm"},
+      {{"convert", "supplier.zlm", "L/../supplier.zlm"}, "L/../supplier.zlm", "supplier.zlm"},
+      {{"convert", "link.json", "hard.zlm", "--from", "zlm"}, "hard.zlm", "link.json"},
+      {{"render", "supplier.zlm", "link.svg"}, "link.svg", "supplier.zlm"},
+      {{"render", "supplier.zlm", "hard.tab", "--format", "svg", "--data", "suppliers.tab",
+        "--option", "Harbor Supply"},
+       "hard.tab", "suppliers.tab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult r = Zolm(c.args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Out, "");
+    const std::vector<std::string> lines = SplitLines(r.Err);
+    ASSERT_EQ(lines.size(), 2u) << r.Err;
+    EXPECT_EQ(lines[0], "zolm: error: \"" + c.output + "\" would overwrite the input file \"" +
+                            c.input + "\"; choose another output");
+    EXPECT_EQ(Snapshot(Dir), before) << "nothing may be written";
+  }
+  // Writing the model with --in-place is asked for; another file is no input.
+  EXPECT_EQ(Zolm({"convert", "supplier.zlm", "x/copy.json"}).ExitCode, 0);
+  EXPECT_EQ(Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "--in-place"}).ExitCode, 0);
+}
+
+TEST_F(ZolmTest, EveryCommandFailsWhenStandardOutputCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  RunOptions full;
+  full.StdoutPath = "/dev/full";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"info", "supplier.zlm"},
+           {"check", "supplier.zlm"},
+           {"rules", "supplier.zlm", "Cost"},
+           {"weights", "supplier.zlm"},
+           {"whatif", "supplier.zlm", "suppliers.tab", "--option", "Harbor Supply"},
+           {"export", "--format", "tree", "supplier.zlm"},
+           {"export", "--format", "gml", "supplier.zlm", "-"},
+           {"export", "--format", "js", "supplier.zlm"},
+           {"export", "--format", "dot", "supplier.zlm"},
+           {"export", "--format", "json", "supplier.zlm"},
+           {"convert", "supplier.zlm", "-", "--to", "json"},
+           {"convert", "supplier.zlm", "-", "--to", "kel"},
+           {"chart", "supplier.zlm", "suppliers.tab", "-"},
+           {"--help"},
+           {"rules", "--help"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = RunProgram(ZOLM_EXE, args, Dir, full);
+    EXPECT_EQ(r.ExitCode, 1);
+    // Warnings of the command may come first; the error is the last line, said once.
+    const std::vector<std::string> lines = SplitLines(r.Err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "zolm: error: cannot write to standard output: No space left on device");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("zolm: error:", 0) == 0; }),
+              1);
+  }
+}
+
+// The model of one function of Inputs two-valued inputs: 2^Inputs rules.
+std::string WideModelFile(int inputs) {
+  const std::string scale =
+      "<SCALE><SCALEVALUE><NAME>n</NAME></SCALEVALUE><SCALEVALUE><NAME>y</NAME></SCALEVALUE>"
+      "</SCALE>";
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>wide</NAME>"
+                     "<ATTRIBUTE><NAME>Y</NAME>" + scale + "<FUNCTION><LOW>";
+  text.append(std::size_t{1} << inputs, '0');
+  text += "</LOW></FUNCTION>\n";
+  for (int i = 0; i < inputs; ++i) {
+    text += "<ATTRIBUTE><NAME>i" + std::to_string(i) + "</NAME>" + scale + "</ATTRIBUTE>\n";
+  }
+  return text + "</ATTRIBUTE>\n</ZOLm>\n";
+}
+
+TEST_F(ZolmTest, JsonIsWrittenAsItIsMadeNotHeldWhole) {
+  // 2^18 rules: 45 MB of JSON, written in far less memory than the text (and the document
+  // tree of reading it back, as formerly) would take.
+  Write("wide.zlm", WideModelFile(18));
+  RunOptions toNull;
+  toNull.StdoutPath = "/dev/null";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"convert", "wide.zlm", "-", "--to", "json"}, {"export", "--format", "json", "wide.zlm"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = RunProgram(ZOLM_EXE, args, Dir, toNull);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(r.MaxRssKb, 100 * 1024);
+#endif
+  }
+  // Every rule reaches the file, and the document is closed.
+  ASSERT_EQ(Zolm({"convert", "wide.zlm", "wide.json"}).ExitCode, 0);
+  const std::string json = Read("wide.json");
+  std::size_t rules = 0;
+  for (std::size_t at = json.find("{\"when\": ["); at != std::string::npos;
+       at = json.find("{\"when\": [", at + 1)) {
+    ++rules;
+  }
+  EXPECT_EQ(rules, std::size_t{1} << 18);
+  EXPECT_EQ(json.substr(json.size() - 3), "\n}\n");
+}
+
+TEST_F(ZolmTest, RunningOutOfMemoryIsOneErrorLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+  // 2^22 rules take some 100 MB; the limit leaves room for the program and a small model only.
+  Write("wide.zlm", WideModelFile(22));
+  RunOptions limited;
+  limited.AddressSpaceLimit = std::uint64_t{48} << 20;
+  const RunResult small = RunProgram(ZOLM_EXE, {"convert", "supplier.zlm", "small.json"}, Dir, limited);
+  ASSERT_EQ(small.ExitCode, 0) << small.Err;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"convert", "wide.zlm", "wide.json"}, {"info", "wide.zlm"}, {"check", "wide.zlm"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = RunProgram(ZOLM_EXE, args, Dir, limited);
+    EXPECT_EQ(r.Signal, 0) << r.Err;
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "zolm: error: out of memory\n");
+    EXPECT_FALSE(Exists("wide.json"));
+  }
+  // A JSON document that does not fit is freed node by node through a list, which takes memory
+  // of its own while the failure unwinds.
+  Write("wide18.zlm", WideModelFile(18));
+  ASSERT_EQ(Zolm({"convert", "wide18.zlm", "wide18.json"}).ExitCode, 0);
+  for (const int mb : {200, 400}) {
+    SCOPED_TRACE(mb);
+    limited.AddressSpaceLimit = std::uint64_t(mb) << 20;
+    const RunResult r = RunProgram(ZOLM_EXE, {"info", "wide18.json"}, Dir, limited);
+    EXPECT_EQ(r.Signal, 0) << r.Err;
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "zolm: error: out of memory\n");
+  }
+}
+
+// A chain of Depth attributes a0 (top) .. a<Depth-1>, each of two values and a function of the
+// one below; the bottom one holds the value of option o1.
+std::string DeepModelFile(int depth) {
+  const std::string scale =
+      "<SCALE><SCALEVALUE><NAME>n</NAME></SCALEVALUE><SCALEVALUE><NAME>y</NAME></SCALEVALUE>"
+      "</SCALE>";
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>deep</NAME>"
+                     "<OPTION>o1</OPTION>\n";
+  for (int i = 0; i < depth; ++i) {
+    text += "<ATTRIBUTE><NAME>a" + std::to_string(i) + "</NAME>" + scale +
+            (i + 1 < depth ? "<FUNCTION><LOW>01</LOW></FUNCTION>\n" : "<OPTION>1</OPTION>\n");
+  }
+  for (int i = 0; i < depth; ++i) text += "</ATTRIBUTE>\n";
+  return text + "</ZOLm>\n";
+}
+
+TEST_F(ZolmTest, CommandsWorkOnAVeryDeepModelInMemoryLinearInTheFile) {
+  const int depth = 200000;
+  Write("deep.zlm", DeepModelFile(depth));
+  const auto fileKb = static_cast<long>(std::filesystem::file_size(Path("deep.zlm")) / 1024);
+  // As deep as one argument may be long (128 KB).
+  std::string deepPath;
+  for (int i = 0; i <= 15000; ++i) deepPath += "\\a" + std::to_string(i);
+  struct Case {
+    std::vector<std::string> args;
+    std::string part;  // of standard output
+  };
+  const Case cases[] = {
+      // The tree drawing says the level of rows too deep to draw every ancestor.
+      {{"info", "deep.zlm"}, "[level 199999] "},
+      {{"check", "deep.zlm"}, "Functions checked: 199999"},
+      {{"rules", "deep.zlm", deepPath}, "a15001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    RunOptions options;
+    options.TimeLimitSeconds = 300;
+    const RunResult r = RunProgram(ZOLM_EXE, c.args, Dir, options);
+    ASSERT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, ::testing::HasSubstr(c.part));
+    // Some 20 times the file today (the tree and the reader's document); a path or a
+    // drawing per attribute would take thousands of times.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(r.MaxRssKb, 40 * fileKb);
+#endif
+    // No line draws all of its ancestors.
+    for (const std::string& line : SplitLines(r.Out)) ASSERT_LT(line.size(), 400u) << line;
   }
 }
 

@@ -102,11 +102,12 @@ std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionChe
                         const std::vector<std::string>& AFindings) {
   std::string Out;
   int Sound = 0;
+  const TDisplayNames Names(AModel);
   for (const TFunctionCheck& C : AChecks) {
     const TZolmAttribute& Att = *C.Attribute;
     const TZolmFunction& F = *Att.Funct();
     Sound += C.Sound() ? 1 : 0;
-    Out += Format(msg::kToolCheckHeading, DisplayName(AModel, &Att),
+    Out += Format(msg::kToolCheckHeading, Names(&Att),
                   C.Consistent ? msg::kToolCheckConsistent : msg::kToolCheckInconsistent,
                   C.FullyDetermined ? msg::kToolCheckDetermined : msg::kToolCheckOpen,
                   C.Monotone ? msg::kToolCheckMonotone : msg::kToolCheckNotMonotone,
@@ -137,11 +138,12 @@ std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionChe
 
 std::string WeightsReport(const TZolmModel& AModel, const std::vector<TZolmAttribute*>& AAtts) {
   std::string Out;
+  const TDisplayNames Names(AModel);
   for (TZolmAttribute* Att : AAtts) {
     TZolmFunction& F = *Att->Funct();
     F.CalcActualWeights(true);
     if (!Out.empty()) Out += "\n";
-    Out += Format(msg::kToolWeightsHeading, DisplayName(AModel, Att), F.Count(), F.EntCount(),
+    Out += Format(msg::kToolWeightsHeading, Names(Att), F.Count(), F.EntCount(),
                   F.UseWeights() ? msg::kYes : msg::kNo) +
            "\n";
     TTextTable Table;

@@ -1,5 +1,8 @@
 #include "toolkit/lookup.h"
 
+#include <utility>
+#include <vector>
+
 #include "foundation/format.h"
 #include "foundation/lists.h"
 #include "foundation/messages.h"
@@ -22,9 +25,27 @@ std::string AttributePath(const TZolmAttribute* AAtt) {
 TZolmAttribute* FindAttribute(const TZolmModel& AModel, std::string_view AName) {
   TZolmAttribute* Found = nullptr;
   if (!AName.empty() && AName.front() == '\\') {
-    AModel.ForEachAttribute([&](TZolmAttribute* Att, int) {
-      if (Found == nullptr && AttributePath(Att) == AName) Found = Att;
-    });
+    // Pre-order, each attribute with the length of AName its path matches: a subtree whose
+    // path leaves AName is not entered, and no path is built, so a deep tree costs linear time.
+    std::vector<std::pair<TZolmAttribute*, std::size_t>> Stack;
+    const TZolmAttribute* Root = AModel.Root();
+    for (int i = Root->InpCount() - 1; i >= 0; --i) Stack.emplace_back(Root->GetInputs(i), 0);
+    while (!Stack.empty() && Found == nullptr) {
+      auto [Att, Matched] = Stack.back();
+      Stack.pop_back();
+      if (Att == nullptr) continue;
+      const std::string& Name = Att->Name();
+      if (AName.size() < Matched + 1 + Name.size() || AName[Matched] != '\\' ||
+          AName.compare(Matched + 1, Name.size(), Name) != 0) {
+        continue;
+      }
+      const std::size_t Now = Matched + 1 + Name.size();
+      if (Now == AName.size()) {
+        Found = Att;
+        break;
+      }
+      for (int i = Att->InpCount() - 1; i >= 0; --i) Stack.emplace_back(Att->GetInputs(i), Now);
+    }
   } else {
     Found = AModel.AttributeByName(AName);
   }
@@ -56,6 +77,15 @@ int FindOption(const TZolmModel& AModel, std::string_view AName) {
     if (CompareText(AModel.Options().Strings(i), AName) == 0) return i;
   }
   return -1;
+}
+
+TDisplayNames::TDisplayNames(const TZolmModel& AModel) {
+  AModel.ForEachAttribute([&](TZolmAttribute* Att, int) { ++FCount[Att->Name()]; });
+}
+
+std::string TDisplayNames::operator()(const TZolmAttribute* AAtt) const {
+  const auto It = FCount.find(AAtt->Name());
+  return It != FCount.end() && It->second > 1 ? AttributePath(AAtt) : AAtt->Name();
 }
 
 std::string DisplayName(const TZolmModel& AModel, const TZolmAttribute* AAtt) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zolm {
@@ -32,6 +33,17 @@ int FindOption(const TZolmModel& AModel, std::string_view AName);
 // An attribute's name for messages and tables: its name, or its path when another attribute
 // has the same name.
 std::string DisplayName(const TZolmModel& AModel, const TZolmAttribute* AAtt);
+
+// DisplayName for many attributes of one model: the names are counted once, so a report on
+// every attribute takes time linear in the model.
+class TDisplayNames {
+ public:
+  explicit TDisplayNames(const TZolmModel& AModel);
+  std::string operator()(const TZolmAttribute* AAtt) const;
+
+ private:
+  std::unordered_map<std::string, int> FCount;
+};
 
 }  // namespace toolkit
 }  // namespace zolm

@@ -110,8 +110,9 @@ std::vector<std::string> WhatIfColumns() {
 
 std::vector<TWhatIfLine> WhatIfLines(const TZolmModel& AModel, const TWhatIfResult& AResult) {
   std::vector<TWhatIfLine> Lines;
+  const TDisplayNames Names(AModel);
   for (const TWhatIfRow& Row : AResult.Rows) {
-    const std::string Name = DisplayName(AModel, Row.Attribute);
+    const std::string Name = Names(Row.Attribute);
     bool First = true;
     auto Emit = [&](const std::optional<TWhatIfMove>& M, std::string_view Arrow) {
       if (!M) return;

@@ -1,5 +1,6 @@
 """Loading, saving and walking models; every error path."""
 import math
+import os
 import pickle
 import xml.etree.ElementTree as ET
 
@@ -133,6 +134,14 @@ def error_cases(tmp_path, model_path):
         "bad option file": (lambda: model.read_options(_bad_tab(tmp_path, name)), zolm.ModelError,
                             "Data read error"),
         "unwritable": (lambda: model.write_options(tmp_path / "no" / "dir.tab", ok), zolm.FileError, "dir.tab"),
+        # Two columns for one attribute: which one counts would be left to chance.
+        "duplicate column": (lambda: model.evaluate(pd.concat([ok, ok.assign(**{name: ["x"]})], axis=1)),
+                             zolm.ModelError, f'Two columns are named "{name}"'),
+        "duplicate unknown column": (lambda: model.evaluate(pd.concat([ok.assign(Nope=[1]), ok[[]].assign(Nope=[2])], axis=1),
+                                                            unknown="ignore"),
+                                     zolm.ModelError, '"Nope"'),
+        "duplicate column written": (lambda: model.write_options(tmp_path / "dup.tab", pd.concat([ok, ok], axis=1)),
+                                     zolm.ModelError, f'"{name}"'),
     }
 
 
@@ -144,7 +153,8 @@ def _bad_tab(tmp_path, name):
 
 CASES = ["missing file", "bad xml", "unknown extension", "unknown format", "bad json", "unknown column", "value not on scale",
          "base1 zero", "base0 too high", "fraction", "cell type", "set member type", "value form",
-         "result form", "not a frame", "missing option file", "bad option file", "unwritable"]
+         "result form", "not a frame", "missing option file", "bad option file", "unwritable",
+         "duplicate column", "duplicate unknown column", "duplicate column written"]
 
 
 @pytest.mark.parametrize("case", CASES)
@@ -155,6 +165,54 @@ def test_errors_raise_with_clear_messages(case, tmp_path, example_model_path):
     assert text in str(info.value)
     if error is not ValueError and error is not TypeError:
         assert isinstance(info.value, zolm.Error)
+
+
+@pytest.mark.parametrize("how", ["same name", "through ..", "hard link", "symbolic link"])
+@pytest.mark.parametrize("writer", ["write_options", "save"])
+def test_writers_refuse_the_model_file(how, writer, tmp_path, example_model_path):
+    """The file the model was loaded from is never an output, however it is named; nothing is
+    written, not even a temporary file."""
+    model_path = tmp_path / "supplier.zlm"
+    model_path.write_bytes(example_model_path.read_bytes())
+    (tmp_path / "x").mkdir()
+    model = zolm.Model.load(model_path)
+    target = {
+        "same name": model_path,
+        "through ..": tmp_path / "x" / ".." / "supplier.zlm",
+        "hard link": tmp_path / "hard.tab",
+        "symbolic link": tmp_path / "link.tab",
+    }[how]
+    if how == "hard link":
+        os.link(model_path, target)
+    elif how == "symbolic link":
+        os.symlink("supplier.zlm", target)
+    before = sorted(os.listdir(tmp_path))
+    frame = model.read_options(EXAMPLES / "suppliers.tab")
+    with pytest.raises(zolm.FileError) as info:
+        if writer == "save":
+            model.save(target, format="json")
+        else:
+            model.write_options(target, frame)
+    assert "is the model file the model was loaded from" in str(info.value)
+    assert str(target) in str(info.value)
+    assert model_path.read_bytes() == example_model_path.read_bytes()
+    assert sorted(os.listdir(tmp_path)) == before
+    # Any other file is written, over an old one as well.
+    model.write_options(tmp_path / "out.tab", frame)
+    model.write_options(tmp_path / "out.tab", frame)
+    written = zolm.Model.load(model_path).read_options(tmp_path / "out.tab")
+    assert written.index.tolist() == frame.index.tolist()
+
+
+def test_a_failed_write_leaves_the_old_file(tmp_path, example_model_path):
+    model = zolm.Model.load(example_model_path)
+    frame = model.read_options(EXAMPLES / "suppliers.tab")
+    out = tmp_path / "out.tab"
+    out.write_text("old", encoding="utf-8")
+    with pytest.raises(zolm.ModelError):
+        model.write_options(out, frame.assign(Nope="x"))
+    assert out.read_text(encoding="utf-8") == "old"
+    assert os.listdir(tmp_path) == ["out.tab"]
 
 
 def test_error_hierarchy():

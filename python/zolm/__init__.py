@@ -257,7 +257,9 @@ class Model:
         return m
 
     def save(self, path, format=None):
-        """Saves the model; returns the warnings about what the format cannot carry."""
+        """Saves the model (through a temporary file renamed over ``path``);
+        returns the warnings about what the format cannot carry. The model file
+        the model was loaded from is refused (FileError), however it is named."""
         return list(self._m._save(os.fspath(path), format or ""))
 
     def to_bytes(self, format="zlm"):
@@ -397,7 +399,9 @@ class Model:
         evaluated first unless ``evaluate`` is false. The cells are read as in
         ``evaluate``; the option names are the frame's index. ``output_form``
         ("text", "base0", "base1"), ``attributes`` ("all", "basic"),
-        ``transpose`` and ``levels`` default to the model's settings."""
+        ``transpose`` and ``levels`` default to the model's settings. The file
+        is written through a temporary file renamed over it; the model file the
+        model was loaded from is refused (FileError), however it is named."""
         _check(form, _VALUE_FORMS, "form")
         _check(unknown, ("raise", "ignore"), "unknown")
         if output_form is not None:
