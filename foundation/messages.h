@@ -311,6 +311,37 @@ inline constexpr std::string_view kToolWhatIfWorse = "spoils";
 inline constexpr std::string_view kToolWhatIfSame = "no change";
 inline constexpr std::string_view kToolWhatIfMixed = "changes";
 
+// ---- zolm data files (toolkit/data_file.h) and evaluate ----
+inline constexpr std::string_view kDataWordColumn = "column";
+inline constexpr std::string_view kDataWordRow = "row";
+inline constexpr std::string_view kDataDidYouMean = "%s; did you mean \"%s\"?";
+inline constexpr std::string_view kDataNoValue = "%s:%d: column \"%s\": \"%s\" is no value of %s (%s)";
+inline constexpr std::string_view kDataNumbersHint = "%s; value numbers need --values numbers";
+inline constexpr std::string_view kDataNoValueNumber =
+    "%s:%d: column \"%s\": \"%s\" is no value number of %s (1 to %d)";
+inline constexpr std::string_view kDataUnknownName =
+    "%s:%d: %s \"%s\" names no attribute of the model";
+inline constexpr std::string_view kDataUnknownIgnored =
+    "%s:%d: %s \"%s\" names no attribute of the model and is ignored";
+inline constexpr std::string_view kDataSameAttribute =
+    "%s:%d: %s \"%s\" names the attribute %s a second time";
+inline constexpr std::string_view kDataMissing =
+    "%s: no %s for the basic attributes %s; --missing undefined leaves them undefined";
+inline constexpr std::string_view kDataLayoutUnclear =
+    "%s: cannot tell the layout: %d of %d names in the first row (%s) and %d of %d in the "
+    "first column (%s) are attributes of the model; give --layout rows or --layout columns";
+inline constexpr std::string_view kDataNone = "none";
+inline constexpr std::string_view kDataTooManyFields = "%s:%d: %d fields, but the header has %d";
+inline constexpr std::string_view kDataOpenQuote = "%s:%d: a quoted field has no closing quote";
+inline constexpr std::string_view kDataNoHeader = "%s: the file is empty";
+inline constexpr std::string_view kEvalOutputExtension =
+    "Cannot tell the output format of \"%s\"; use .csv, .tsv, .json or .jsonl, or give --format";
+inline constexpr std::string_view kEvalOutputIsInput =
+    "\"%s\" is an input of this command; write the results to another file";
+inline constexpr std::string_view kEvalCsvAndTab = "--csv and --tab exclude each other";
+inline constexpr std::string_view kEvalStdoutFailed = "Cannot write the result to standard output";
+inline constexpr std::string_view kEvalAttributeDidYouMean = "%s; did you mean \"%s\"?";
+
 
 // ---- zolm command line ----
 inline constexpr std::string_view kCliErrorLine = "zolm: error: %s";

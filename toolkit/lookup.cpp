@@ -1,5 +1,7 @@
 #include "toolkit/lookup.h"
 
+#include <algorithm>
+
 #include "foundation/format.h"
 #include "foundation/lists.h"
 #include "foundation/messages.h"
@@ -56,6 +58,49 @@ int FindOption(const TZolmModel& AModel, std::string_view AName) {
     if (CompareText(AModel.Options().Strings(i), AName) == 0) return i;
   }
   return -1;
+}
+
+int EditDistance(std::string_view A, std::string_view B) {
+  std::vector<int> Row(B.size() + 1);
+  for (std::size_t j = 0; j <= B.size(); ++j) Row[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= A.size(); ++i) {
+    int Diagonal = Row[0];
+    Row[0] = static_cast<int>(i);
+    for (std::size_t j = 1; j <= B.size(); ++j) {
+      const int Above = Row[j];
+      Row[j] = std::min({Row[j] + 1, Row[j - 1] + 1, Diagonal + (A[i - 1] == B[j - 1] ? 0 : 1)});
+      Diagonal = Above;
+    }
+  }
+  return Row[B.size()];
+}
+
+std::string ClosestName(std::string_view Typed, const std::vector<std::string>& Candidates) {
+  const auto Lower = [](std::string_view S) {
+    std::string L(S);
+    std::transform(L.begin(), L.end(), L.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    return L;
+  };
+  const std::string TypedLower = Lower(Typed);
+  std::string Best;
+  // Twice the distance of the lower-case forms, plus one when only letter case tells the
+  // exact forms apart: "Low" is closer to "low" than "lot" is.
+  int BestScore = -1;
+  int BestDistance = 0;
+  for (const std::string& C : Candidates) {
+    const int D = EditDistance(TypedLower, Lower(C));
+    const int Score = 2 * D + (EditDistance(Typed, C) > D ? 1 : 0);
+    if (BestScore < 0 || Score < BestScore) {
+      Best = C;
+      BestScore = Score;
+      BestDistance = D;
+    }
+  }
+  if (BestScore < 0 || BestDistance > 2 || 2 * BestDistance >= static_cast<int>(Typed.size())) {
+    return {};
+  }
+  return Best;
 }
 
 std::string DisplayName(const TZolmModel& AModel, const TZolmAttribute* AAtt) {
