@@ -95,18 +95,18 @@ void RegisterEvaluate(CLI::App& App, TCommandContext& Ctx) {
       "option and a column per attribute, cells written as in DATA.");
   Cmd->callback([Args, &Ctx] {
     toolkit::TEvaluateOptions O;
+    const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
+    if (!Args->Out.empty() && Args->Out != "-") {
+      for (const std::string* In : {&Args->Model, &Args->Data}) {
+        if (SameFile(Args->Out, *In)) throw EUsageError(Format(msg::kEvalOutputIsInput, Args->Out));
+      }
+    }
     if (!Args->Format.empty()) {
       O.Format = *toolkit::ResultFormatFromName(Args->Format);
     } else if (!Args->Out.empty() && Args->Out != "-") {
       const auto F = toolkit::ResultFormatOf(Args->Out);
       if (!F) throw EUsageError(Format(msg::kEvalOutputExtension, Args->Out));
       O.Format = *F;
-    }
-    const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
-    if (!Args->Out.empty() && Args->Out != "-") {
-      for (const std::string* In : {&Args->Model, &Args->Data}) {
-        if (SameFile(Args->Out, *In)) throw EUsageError(Format(msg::kEvalOutputIsInput, Args->Out));
-      }
     }
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     O.Values = ReadOptions.Values;
