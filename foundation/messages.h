@@ -298,7 +298,6 @@ inline constexpr std::string_view kToolWeightsNormalised = "normalised %";
 inline constexpr std::string_view kToolDotUnreadable = "not a graph in the dot language";
 inline constexpr std::string_view kToolGraphvizFailed = "Graphviz could not draw the tree: %s";
 inline constexpr std::string_view kToolRenderFormat = "Graphviz cannot render the format \"%s\"";
-inline constexpr std::string_view kToolUnmatchedRows = "%s: rows that name no attribute: %s";
 inline constexpr std::string_view kToolWhatIfHeading = "Option: %s";
 inline constexpr std::string_view kToolWhatIfTop = "%s = %s";
 inline constexpr std::string_view kToolWhatIfAttribute = "attribute";
