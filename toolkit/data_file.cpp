@@ -69,6 +69,15 @@ class TMappedFile {
   TMappedFile& operator=(const TMappedFile&) = delete;
   const char* Data() const { return FData; }
   std::size_t Size() const { return FSize; }
+  // Gives back the pages of [From, To) read so far: they come back from the page cache when
+  // read again, and a large file does not stay resident as a whole meanwhile.
+  void Release(std::size_t From, std::size_t To) const {
+    const auto Page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    To = std::min(To, FSize);
+    From = (From + Page - 1) / Page * Page;
+    To = To / Page * Page;
+    if (To > From) ::madvise(const_cast<char*>(FData) + From, To - From, MADV_DONTNEED);
+  }
 
  private:
   const char* FData = nullptr;
@@ -362,6 +371,7 @@ bool TDataFile::Impl::ScanLines(int Threads) {
       Q = E < End ? E + 1 : E;
       if (E < End && Text[E] == '\r' && Q < End && Text[Q] == '\n') ++Q;
     }
+    if (Mapped) Mapped->Release(Cuts[k], Cuts[k + 1]);
   });
   for (const TPart& R : Res) {
     if (!R.Plain) return false;
@@ -578,8 +588,13 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
       Err.Line = Line;
       Err.Message = std::move(Message);
     };
+    std::size_t Released = From < To ? D.Lines[From].Start : 0;
     for (std::size_t j = From; j < To; ++j) {
       const TLineRef& L = D.Lines[j];
+      if (D.Mapped && L.Start - Released >= (std::size_t{4} << 20)) {
+        D.Mapped->Release(Released, L.Start);
+        Released = L.Start;
+      }
       if (!SplitFields(std::string_view(D.Text + L.Start, L.End - L.Start), D.Sep, F, Scratch)) {
         return Stop(L.Line, Format(msg::kDataOpenQuote, D.Name, L.Line));
       }
@@ -612,6 +627,7 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
         }
       }
     }
+    if (D.Mapped && From < To) D.Mapped->Release(Released, D.Lines[To - 1].End);
   });
   const TPartError* First = nullptr;
   for (const TPartError& E : Errors) {
