@@ -51,7 +51,8 @@ int RunZolm(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
   TCommandContext Ctx{Out, Err};
   CLI::App App("zolm: the toolkit for qualitative multi-criteria decision models", "zolm");
   App.require_subcommand(1);
-  App.footer("Run 'zolm COMMAND --help' for the options of a command.");
+  App.footer("Run 'zolm COMMAND --help' or 'zolm help COMMAND' for the options of a command.");
+  App.set_version_flag("--version", VersionText(), "Print the version and exit");
   for (TRegisterCommand Register : Commands()) Register(App, Ctx);
 
   // A word where a command belongs that names none: say which one was probably meant.

@@ -22,6 +22,8 @@ std::span<const TRegisterCommand> Commands() {
       RegisterChart,
 
       RegisterServe,
+      RegisterHelp,
+      RegisterVersion,
   };
   return kCommands;
 }

@@ -28,6 +28,11 @@ void RegisterRender(CLI::App& App, TCommandContext& Ctx);
 void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx);
 void RegisterChart(CLI::App& App, TCommandContext& Ctx);
 void RegisterEvaluate(CLI::App& App, TCommandContext& Ctx);
+void RegisterHelp(CLI::App& App, TCommandContext& Ctx);
+void RegisterVersion(CLI::App& App, TCommandContext& Ctx);
+
+// "zolm 1.0.0": the line zolm version and zolm --version print.
+std::string VersionText();
 
 void RegisterServe(CLI::App& App, TCommandContext& Ctx);
 

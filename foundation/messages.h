@@ -367,6 +367,11 @@ inline constexpr std::string_view kCliWouldOverwrite =
 inline constexpr std::string_view kCliPictureExtension =
     "Cannot tell the picture format of \"%s\"; use .svg or .png, or give --format";
 inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";
+inline constexpr std::string_view kCliRuleForm =
+    "--rule \"%s\": give the values of the %d inputs of \"%s\" (%s), comma-separated, then = "
+    "and its value";
+inline constexpr std::string_view kCliRuleNoValue = "--rule \"%s\": \"%s\" is no value of %s (%s)";
+inline constexpr std::string_view kCliVersion = "zolm %s";
 inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard output needs --to FORMAT";
 
 
