@@ -14,7 +14,8 @@ void RegisterHelp(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("COMMAND", *Name, "The command to explain");
   Cmd->callback([Name, &App, &Ctx] {
     if (Name->empty()) {
-      Ctx.Out << App.help();
+      // App.help() would show the selected subcommand's help, this one's.
+      Ctx.Out << App.get_formatter()->make_help(&App, App.get_name(), CLI::AppFormatMode::Normal);
       return;
     }
     std::vector<std::string> Names;
