@@ -290,3 +290,37 @@ TEST_F(EvaluateTest, CommandLineMistakesAreUsageErrors) {
 
 }  // namespace
 }  // namespace zolm::e2e
+
+namespace zolm::e2e {
+namespace {
+
+// chart, whatif and render --data read data files through the same reader: a file of one
+// row per option with value names is read right, and a bad one gets the same line.
+TEST_F(EvaluateTest, ChartWhatIfAndRenderReadDataFilesTheSameWay) {
+  const RunResult WhatIf = RunProgram(ZOLM_EXE, {"whatif", "flats.zlm", "flats.csv", "--option",
+                                                 "harbour view, 12"}, Dir);
+  EXPECT_EQ(WhatIf.ExitCode, 0) << WhatIf.Err;
+  EXPECT_EQ(WhatIf.Out.find("Option: Harbour View, 12\nFlat = acceptable\n"), 0u) << WhatIf.Out;
+  const RunResult Columns = RunProgram(ZOLM_EXE, {"whatif", "flats.zlm", "flats_numbers.csv",
+                                                  "--values", "numbers", "--option", "Elm Street 4"}, Dir);
+  EXPECT_EQ(Columns.Out.find("Option: Elm Street 4\nFlat = good\n"), 0u) << Columns.Err;
+  EXPECT_EQ(RunProgram(ZOLM_EXE, {"chart", "flats.zlm", "flats_rows.tab", "chart.svg"}, Dir).ExitCode, 0);
+  EXPECT_NE(Read("chart.svg").find("Old Mill"), std::string::npos);
+
+  Write("bad.csv", "flat,Price,Upkeep,Noise\nA,low,low,lod\n");
+  const std::string Line = "zolm: error: bad.csv:2: column \"Noise\": \"lod\" is no value of Noise "
+                           "(low, medium, high); did you mean \"low\"?\n";
+  for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
+           {"evaluate", "flats.zlm", "bad.csv"},
+           {"whatif", "flats.zlm", "bad.csv", "--option", "A"},
+           {"chart", "flats.zlm", "bad.csv", "out.svg"},
+           {"render", "flats.zlm", "out.svg", "--data", "bad.csv", "--option", "A"}}) {
+    const RunResult R = RunProgram(ZOLM_EXE, Args, Dir);
+    EXPECT_EQ(R.ExitCode, 1) << Args.front();
+    EXPECT_EQ(R.Err, Line) << Args.front();
+  }
+  EXPECT_FALSE(Exists("out.svg"));
+}
+
+}  // namespace
+}  // namespace zolm::e2e
