@@ -324,3 +324,26 @@ TEST_F(EvaluateTest, ChartWhatIfAndRenderReadDataFilesTheSameWay) {
 
 }  // namespace
 }  // namespace zolm::e2e
+
+namespace zolm::e2e {
+namespace {
+
+// Data files are text files like every other: Windows-1252 without a byte-order mark, UTF-16
+// with one; the result is UTF-8.
+TEST_F(EvaluateTest, ReadsTheEncodingsOfEveryTextFile) {
+  Write("cp1252.csv", "flat,Price,Upkeep,Noise\nCaf\xE9,low,low,low\n");
+  std::string Utf16 = "\xFF\xFE";
+  for (const char C : std::string("flat,Price,Upkeep,Noise\nCaf\xE9,low,low,low\n")) {
+    Utf16 += C;
+    Utf16 += '\0';
+  }
+  Write("utf16.csv", Utf16);
+  for (const char* File : {"cp1252.csv", "utf16.csv"}) {
+    const RunResult R = Zolm({"flats.zlm", File});
+    EXPECT_EQ(R.ExitCode, 0) << File << R.Err;
+    EXPECT_EQ(R.Out, "option,Flat,Cost,Price,Upkeep,Noise\nCaf\xC3\xA9,good,low,low,low,low\n") << File;
+  }
+}
+
+}  // namespace
+}  // namespace zolm::e2e
