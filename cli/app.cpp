@@ -10,22 +10,12 @@
 #include "cli/context.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "toolkit/lookup.h"
 
 namespace zolm::cli {
 
 int EditDistance(const std::string& A, const std::string& B) {
-  std::vector<int> Row(B.size() + 1);
-  for (std::size_t j = 0; j <= B.size(); ++j) Row[j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= A.size(); ++i) {
-    int Diagonal = Row[0];
-    Row[0] = static_cast<int>(i);
-    for (std::size_t j = 1; j <= B.size(); ++j) {
-      const int Above = Row[j];
-      Row[j] = std::min({Row[j] + 1, Row[j - 1] + 1, Diagonal + (A[i - 1] == B[j - 1] ? 0 : 1)});
-      Diagonal = Above;
-    }
-  }
-  return Row[B.size()];
+  return toolkit::EditDistance(A, B);
 }
 
 namespace {
@@ -93,21 +83,9 @@ int UsageError(const CLI::App& App, std::string_view AText, std::ostream& Err) {
 
 // The subcommand closest to a mistyped one, when one is close enough to be meant.
 std::string Suggestion(const CLI::App& App, const std::string& Typed) {
-  std::string Best;
-  int BestDistance = 0;
-  for (const CLI::App* Sub : App.get_subcommands({})) {
-    const std::string& Name = Sub->get_name();
-    const int D = EditDistance(Typed, Name);
-    if (Best.empty() || D < BestDistance) {
-      Best = Name;
-      BestDistance = D;
-    }
-  }
-  // At most two edits, and fewer than half of the word changed.
-  if (Best.empty() || BestDistance > 2 || 2 * BestDistance >= static_cast<int>(Typed.size())) {
-    return {};
-  }
-  return Best;
+  std::vector<std::string> Names;
+  for (const CLI::App* Sub : App.get_subcommands({})) Names.push_back(Sub->get_name());
+  return toolkit::ClosestName(Typed, Names);
 }
 
 // The nearest of Names to Typed, when one is close enough to be meant: at most two edits,
@@ -150,7 +128,8 @@ int RunCommandLine(const std::vector<std::string>& Args, std::ostream& Out, std:
   TCommandContext Ctx{Out, Err};
   CLI::App App("zolm: the toolkit for qualitative multi-criteria decision models", "zolm");
   App.require_subcommand(1);
-  App.footer("Run 'zolm COMMAND --help' for the options of a command.");
+  App.footer("Run 'zolm COMMAND --help' or 'zolm help COMMAND' for the options of a command.");
+  App.set_version_flag("--version", VersionText(), "Print the version and exit");
   for (TRegisterCommand Register : Commands()) Register(App, Ctx);
 
   // A word where a command belongs that names none: say which one was probably meant.

@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
+#include "toolkit/data_file.h"
 #include "toolkit/option_data.h"
 
 namespace zolm::cli {
@@ -22,18 +23,22 @@ void RegisterRender(CLI::App& App, TCommandContext& Ctx) {
     std::string Data;
     std::string Option;
     std::string Format;
+    TDataFileArgs DataArgs;
   };
   auto Args = std::make_shared<TArgs>();
   CLI::App* Cmd = App.add_subcommand("render", "Draw the attribute tree as SVG or PNG");
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
   Cmd->add_option("OUT", Args->Out, "Picture to write: .svg or .png")->required();
   AddFromOption(*Cmd, Args->From);
-  Cmd->add_option("--data", Args->Data, "Option data file (.tab, or .csv) to evaluate")
+  Cmd->add_option("--data", Args->Data,
+                  "Data file of options to evaluate: .csv comma-separated, anything else "
+                  "tab-delimited")
       ->type_name("FILE");
   Cmd->add_option("--option", Args->Option,
                   "Show this option's values on the attributes (from --data, else the options "
                   "stored in MODEL)")
       ->type_name("NAME");
+  AddDataOptions(*Cmd, Args->DataArgs);
   Cmd->add_option("--format", Args->Format, "Picture format when OUT's extension does not tell")
       ->check(CLI::IsMember({"svg", "png"}));
   Cmd->footer(
@@ -54,10 +59,13 @@ void RegisterRender(CLI::App& App, TCommandContext& Ctx) {
       throw EUsageError(std::string(msg::kCliDataNeedsOption));
     }
     RefuseOutputsOverInputs({Args->Out}, {Args->Model, Args->Data});
+    const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     int Option = -1;
     if (!Args->Data.empty()) {
-      for (const std::string& W : toolkit::LoadOptionDataFile(*Model, Args->Data)) Ctx.Warn(W);
+      std::vector<std::string> Warnings;
+      toolkit::LoadDataFileOptions(*Model, Args->Data, ReadOptions, Warnings);
+      for (const std::string& W : Warnings) Ctx.Warn(W);
     } else if (!Args->Option.empty()) {
       Model->Evaluation();
     }

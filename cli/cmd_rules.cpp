@@ -13,6 +13,7 @@
 #include "model/function_text.h"
 #include "model/model.h"
 #include "model/object.h"
+#include "model/scale.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/lookup.h"
 
@@ -27,6 +28,7 @@ struct TRulesArgs {
   std::string To;
   std::string Set;
   bool HasSet = false;
+  std::vector<std::string> Rules;
   std::string Load;
   std::string Save;
   bool Complete = false;
@@ -63,6 +65,59 @@ std::vector<double> ParseWeights(const std::string& AText) {
   return Result;
 }
 
+// The index of a value named AName on AAtt's scale; EUsageError naming the --rule text, the
+// values and the closest name otherwise.
+int RuleValue(const TZolmAttribute& AAtt, std::string_view AName, const std::string& ARule) {
+  std::vector<std::string> Names;
+  if (const TZolmDiscreteScale* Scale = AAtt.DiscreteScale()) {
+    for (int k = 0; k < Scale->Count(); ++k) {
+      Names.push_back(Scale->GetNames(k));
+      if (Names.back() == AName) return k;
+    }
+  }
+  std::string List;
+  for (const std::string& N : Names) List += (List.empty() ? "" : ", ") + N;
+  std::string Text = Format(msg::kCliRuleNoValue, ARule, AName, AAtt.Name(), List);
+  const std::string Near = toolkit::ClosestName(AName, Names);
+  if (!Near.empty()) Text = Format(msg::kDataDidYouMean, Text, Near);
+  throw EUsageError(Text);
+}
+
+// Sets the one rule "WHEN=THEN" names by value names (the inputs' values comma-separated, in
+// the order of the inputs) and marks it entered; the other rules stay as they are.
+void SetOneRule(const TZolmAttribute& AAtt, TZolmFunction& F, const std::string& ARule) {
+  const std::size_t Eq = ARule.rfind('=');
+  std::vector<std::string> When;
+  if (Eq != std::string::npos) {
+    for (std::string_view Rest = std::string_view(ARule).substr(0, Eq);;) {
+      const std::size_t Comma = std::min(Rest.find(','), Rest.size());
+      When.emplace_back(Trim(Rest.substr(0, Comma)));
+      if (Comma == Rest.size()) break;
+      Rest.remove_prefix(Comma + 1);
+    }
+  }
+  if (Eq == std::string::npos || static_cast<int>(When.size()) != F.ArgCount()) {
+    std::string Inputs;
+    for (int b = 0; b < F.ArgCount() && b < AAtt.InpCount(); ++b) {
+      Inputs += (Inputs.empty() ? "" : ", ") + AAtt.GetInputs(b)->Name();
+    }
+    throw EUsageError(Format(msg::kCliRuleForm, ARule, F.ArgCount(), AAtt.Name(), Inputs));
+  }
+  std::vector<int> Args;
+  for (int b = 0; b < F.ArgCount(); ++b) {
+    Args.push_back(RuleValue(*AAtt.GetInputs(b), When[static_cast<std::size_t>(b)], ARule));
+  }
+  const int Then = RuleValue(AAtt, Trim(std::string_view(ARule).substr(Eq + 1)), ARule);
+  for (int r = 0; r < F.Count(); ++r) {
+    bool Match = true;
+    for (int b = 0; b < F.ArgCount() && Match; ++b) Match = F.GetArgVal(b, r) == Args[static_cast<std::size_t>(b)];
+    if (!Match) continue;
+    F.SetRuleVal(r, Then);
+    F.SetRuleEntered(r, true);
+    return;
+  }
+}
+
 void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
   // Usage mistakes first, before anything is read or written.
   if (!Args.Output.empty() && !Args.InPlace && IsSameFile(Args.Output, Args.Model)) {
@@ -86,6 +141,10 @@ void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
   if (Args.HasSet) {
     const int Bad = SetAsRuleString(*F, Args.Set);
     if (Bad != 0) throw EZolmError(Format(msg::kCliRuleStringItems, Att->Name(), Bad));
+    Changed = true;
+  }
+  for (const std::string& Rule : Args.Rules) {
+    SetOneRule(*Att, *F, Rule);
     Changed = true;
   }
   if (!Args.Weights.empty()) {
@@ -131,9 +190,15 @@ void RegisterRules(CLI::App& App, TCommandContext& Ctx) {
       ->required();
   AddFromOption(*Cmd, Args->From);
   Cmd->add_option("--set", Args->Set,
-                  "Replace the rules by a rule string (items like 12:3; rules not named become "
-                  "open)")
+                  "Replace the whole rule table by a rule string (items like 12:3; rules not "
+                  "named become open); --rule changes single rules")
       ->type_name("RULESTRING");
+  Cmd->add_option("--rule", Args->Rules,
+                  "Set one rule by value names and keep the others: the inputs' values in input "
+                  "order, comma-separated, then = and the value (repeatable)")
+      ->type_name("WHEN=THEN")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   Cmd->add_option("--load", Args->Load, "Apply the rule lines of a function text file")
       ->type_name("FILE");
   Cmd->add_option("--save", Args->Save, "Write the function as a function text file")
@@ -151,7 +216,7 @@ void RegisterRules(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("--to", Args->To, "Format of the -o file: zlm, kel, murn or json")
       ->type_name("FORMAT");
   Cmd->footer(
-      "Changes are made in this order: --load, --set, --weights, --complete; then --save and "
+      "Changes are made in this order: --load, --set, --rule, --weights, --complete; then --save and "
       "-o/--in-place. The table lists every rule: the inputs' values, the attribute's value (an "
       "interval low..high while a rule is open) and * for a rule entered by the user.");
   Cmd->callback([Args, Cmd, &Ctx] {

@@ -11,6 +11,7 @@ void AddFromOption(CLI::App& Cmd, std::string& From, const std::string& Of) {
 std::span<const TRegisterCommand> Commands() {
   static constexpr TRegisterCommand kCommands[] = {
       RegisterInfo,
+      RegisterEvaluate,
       RegisterConvert,
       RegisterExport,
       RegisterRender,
@@ -21,6 +22,8 @@ std::span<const TRegisterCommand> Commands() {
       RegisterChart,
 
       RegisterServe,
+      RegisterHelp,
+      RegisterVersion,
       RegisterCompletion,
   };
   return kCommands;

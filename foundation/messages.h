@@ -315,7 +315,6 @@ inline constexpr std::string_view kToolWeightsNormalised = "normalised %";
 inline constexpr std::string_view kToolDotUnreadable = "not a graph in the dot language";
 inline constexpr std::string_view kToolGraphvizFailed = "Graphviz could not draw the tree: %s";
 inline constexpr std::string_view kToolRenderFormat = "Graphviz cannot render the format \"%s\"";
-inline constexpr std::string_view kToolUnmatchedRows = "%s: rows that name no attribute: %s";
 inline constexpr std::string_view kToolWhatIfHeading = "Option: %s";
 inline constexpr std::string_view kToolWhatIfTop = "%s = %s";
 inline constexpr std::string_view kToolWhatIfAttribute = "attribute";
@@ -327,6 +326,37 @@ inline constexpr std::string_view kToolWhatIfBetter = "improves";
 inline constexpr std::string_view kToolWhatIfWorse = "spoils";
 inline constexpr std::string_view kToolWhatIfSame = "no change";
 inline constexpr std::string_view kToolWhatIfMixed = "changes";
+
+// ---- zolm data files (toolkit/data_file.h) and evaluate ----
+inline constexpr std::string_view kDataWordColumn = "column";
+inline constexpr std::string_view kDataWordRow = "row";
+inline constexpr std::string_view kDataDidYouMean = "%s; did you mean \"%s\"?";
+inline constexpr std::string_view kDataNoValue = "%s:%d: column \"%s\": \"%s\" is no value of %s (%s)";
+inline constexpr std::string_view kDataNumbersHint = "%s; value numbers need --values numbers";
+inline constexpr std::string_view kDataNoValueNumber =
+    "%s:%d: column \"%s\": \"%s\" is no value number of %s (1 to %d)";
+inline constexpr std::string_view kDataUnknownName =
+    "%s:%d: %s \"%s\" names no attribute of the model";
+inline constexpr std::string_view kDataUnknownIgnored =
+    "%s:%d: %s \"%s\" names no attribute of the model and is ignored";
+inline constexpr std::string_view kDataSameAttribute =
+    "%s:%d: %s \"%s\" names the attribute %s a second time";
+inline constexpr std::string_view kDataMissing =
+    "%s: no %s for the basic attributes %s; --missing undefined leaves them undefined";
+inline constexpr std::string_view kDataLayoutUnclear =
+    "%s: cannot tell the layout: %d of %d names in the first row (%s) and %d of %d in the "
+    "first column (%s) are attributes of the model; give --layout rows or --layout columns";
+inline constexpr std::string_view kDataNone = "none";
+inline constexpr std::string_view kDataTooManyFields = "%s:%d: %d fields, but the header has %d";
+inline constexpr std::string_view kDataOpenQuote = "%s:%d: a quoted field has no closing quote";
+inline constexpr std::string_view kDataNoHeader = "%s: the file is empty";
+inline constexpr std::string_view kEvalOutputExtension =
+    "Cannot tell the output format of \"%s\"; use .csv, .tsv, .json or .jsonl, or give --format";
+inline constexpr std::string_view kEvalOutputIsInput =
+    "\"%s\" is an input of this command; write the results to another file";
+inline constexpr std::string_view kEvalCsvAndTab = "--csv and --tab exclude each other";
+inline constexpr std::string_view kEvalStdoutFailed = "Cannot write the result to standard output";
+inline constexpr std::string_view kEvalAttributeDidYouMean = "%s; did you mean \"%s\"?";
 
 
 // ---- zolm command line ----
@@ -369,6 +399,11 @@ inline constexpr std::string_view kCliOutOfMemory = "out of memory";
 inline constexpr std::string_view kCliPictureExtension =
     "Cannot tell the picture format of \"%s\"; use .svg or .png, or give --format";
 inline constexpr std::string_view kCliDataNeedsOption = "--data needs --option NAME";
+inline constexpr std::string_view kCliRuleForm =
+    "--rule \"%s\": give the values of the %d inputs of \"%s\" (%s), comma-separated, then = "
+    "and its value";
+inline constexpr std::string_view kCliRuleNoValue = "--rule \"%s\": \"%s\" is no value of %s (%s)";
+inline constexpr std::string_view kCliVersion = "zolm %s";
 inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard output needs --to FORMAT";
 
 

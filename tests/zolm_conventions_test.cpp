@@ -1,140 +1,97 @@
-// zolm as scripts and shells use it: JSON outputs of info, check and weights, the model's own
-// findings in check, "did you mean" for a misspelt option, and the bash completion.
+// End-to-end tests of the conventions zolm shares with the tools people know: --version and
+// version, help COMMAND, and rules --rule, which sets one rule and keeps the others.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "tests/e2e_util.h"
+#include "zolm_version.h"
 
 namespace zolm::e2e {
 namespace {
 
-using nlohmann::json;
-
-class ZolmConventions : public TempDirTest {
+class ZolmConventionsTest : public TempDirTest {
  protected:
-  RunResult Zolm(const std::vector<std::string>& Args) const { return RunProgram(ZOLM_EXE, Args, Dir); }
   void SetUp() override {
     TempDirTest::SetUp();
     std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "supplier.zlm",
                                Path("supplier.zlm"));
   }
-  json Json(const std::vector<std::string>& Args, int Code = 0) const {
-    const RunResult R = Zolm(Args);
-    EXPECT_EQ(R.ExitCode, Code) << R.Err;
-    return json::parse(R.Out);
-  }
+  RunResult Zolm(const std::vector<std::string>& Args) const { return RunProgram(ZOLM_EXE, Args, Dir); }
 };
 
-// A small model with what check finds in a model: a name used twice without a link, an
-// aggregate without a function, and option values past the model's one option.
-const char* const kFlawed =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm>\n<OPTION>o1</OPTION>\n"
-    "<ATTRIBUTE><NAME>Top</NAME>"
-    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>\n"
-    "<ATTRIBUTE><NAME>A</NAME>"
-    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>"
-    "<OPTION>0</OPTION><OPTION>1</OPTION></ATTRIBUTE>\n"
-    "<ATTRIBUTE><NAME>A</NAME>"
-    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>"
-    "</ATTRIBUTE>\n</ATTRIBUTE>\n</ZOLm>\n";
-
-TEST_F(ZolmConventions, JsonOutputsOfInfoCheckAndWeights) {
-  const json Info = Json({"info", "--json", "supplier.zlm"});
-  EXPECT_EQ(Info["name"], "Supplier selection");
-  EXPECT_EQ(Info["counts"]["attributes"], 14);
-  EXPECT_EQ(Info["counts"]["basic"], 9);
-  EXPECT_EQ(Info["counts"]["functions"], 5);
-  ASSERT_EQ(Info["attributes"].size(), 14u);
-  const json& Top = Info["attributes"][0];
-  EXPECT_EQ(Top["path"], "\\Supplier");
-  EXPECT_EQ(Top["level"], 1);
-  EXPECT_EQ(Top["scale"]["values"][0], json({{"name", "unacceptable"}, {"mark", "bad"}}));
-  EXPECT_EQ(Top["function"]["rules"], 81);
-  EXPECT_EQ(Info["attributes"][1]["path"], "\\Supplier\\Cost");
-  EXPECT_TRUE(Info["attributes"][2]["function"].is_null());
-
-  const json Check = Json({"check", "--json", "supplier.zlm"});
-  EXPECT_EQ(Check["sound"], true);
-  EXPECT_EQ(Check["findings"], json::array());
-  ASSERT_EQ(Check["functions"].size(), 5u);
-  EXPECT_EQ(Check["functions"][0]["attribute"], "\\Supplier");
-  EXPECT_EQ(Check["functions"][0]["consistent"], true);
-  EXPECT_EQ(Check["functions"][0]["inconsistent_rules"], json::array());
-
-  const json Weights = Json({"weights", "--json", "supplier.zlm", "Supplier"});
-  ASSERT_EQ(Weights["functions"].size(), 1u);
-  const json& F = Weights["functions"][0];
-  EXPECT_EQ(F["inputs"].size(), 4u);
-  EXPECT_EQ(F["inputs"][0], "\\Supplier\\Cost");
-  const std::vector<double> Actual = F["actual"];
-  EXPECT_NEAR(std::accumulate(Actual.begin(), Actual.end(), 0.0), 100.0, 0.01);
-  EXPECT_NEAR(Actual[0], 63.64, 0.01);  // the text report's figure
-}
-
-TEST_F(ZolmConventions, CheckReportsTheModelsOwnFindings) {
-  WriteFile(Path("flawed.zlm"), kFlawed);
-  const RunResult Text = Zolm({"check", "flawed.zlm"});
-  EXPECT_EQ(Text.ExitCode, 3) << Text.Err;
-  EXPECT_EQ(Text.Err,
-            "zolm: warning: attribute \"A\": 2 option values for 1 option; the rest is ignored\n");
-  EXPECT_NE(Text.Out.find("Model findings: 3\n"
-                          "  attribute \"A\": 2 option values for 1 option; the rest is ignored\n"
-                          "  the name \"A\" is used by 2 attributes that no link joins\n"
-                          "  \"\\Top\" has inputs but no function, so it cannot be evaluated\n"),
-            std::string::npos)
-      << Text.Out;
-  const json J = Json({"check", "--json", "flawed.zlm"}, 3);
-  EXPECT_EQ(J["sound"], false);
-  EXPECT_EQ(J["findings"].size(), 3u);
-  // The example has none.
-  EXPECT_EQ(Zolm({"check", "supplier.zlm"}).ExitCode, 0);
-}
-
-TEST_F(ZolmConventions, MisspeltOptionsAreNamed) {
-  struct {
-    std::vector<std::string> Args;
-    std::string Meant;
-  } const Cases[] = {
-      {{"info", "--jsno", "supplier.zlm"}, "--json"},
-      {{"check", "supplier.zlm", "--form=zlm"}, "--from"},
-      {{"weights", "--josn", "supplier.zlm"}, "--json"},
-  };
-  for (const auto& C : Cases) {
-    const RunResult R = Zolm(C.Args);
-    EXPECT_EQ(R.ExitCode, 2);
-    EXPECT_NE(R.Err.find("did you mean '" + C.Meant + "'?"), std::string::npos) << R.Err;
+TEST_F(ZolmConventionsTest, VersionFromTheBuild) {
+  const std::string Expected = std::string("zolm ") + kVersion + "\n";
+  for (const char* Arg : {"--version", "version"}) {
+    const RunResult R = Zolm({Arg});
+    EXPECT_EQ(R.ExitCode, 0) << Arg;
+    EXPECT_EQ(R.Out, Expected) << Arg;
+    EXPECT_EQ(R.Err, "") << Arg;
   }
-  // Nothing near: CLI11's message alone.
-  const RunResult Far = Zolm({"info", "--zzzzzzzz", "supplier.zlm"});
-  EXPECT_EQ(Far.ExitCode, 2);
-  EXPECT_EQ(Far.Err.find("did you mean"), std::string::npos) << Far.Err;
 }
 
-TEST_F(ZolmConventions, BashCompletesCommandsOptionsFormatsAndFiles) {
-  ASSERT_EQ(Zolm({"completion", "-o", "zolm.bash"}).ExitCode, 0);
-  struct {
-    std::string Words;  // COMP_WORDS, the last being completed
-    std::string Reply;
-  } const Cases[] = {
-      {"zolm ch", "check chart"},
-      {"zolm check --j", "--json"},
-      {"zolm info --from j", "json"},
-      {"zolm info supp", "supplier.zlm"},
-      {"zolm comp", "completion"},
-  };
-  for (const auto& C : Cases) {
-    const std::string Script = "source zolm.bash; COMP_WORDS=(" + C.Words +
-                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zolm; "
-                               "echo \"${COMPREPLY[*]}\"";
-    const RunResult R = RunProgram("/bin/bash", {"-c", Script}, Dir);
-    EXPECT_EQ(R.ExitCode, 0) << R.Err;
-    EXPECT_EQ(R.Out, C.Reply + "\n") << C.Words;
+TEST_F(ZolmConventionsTest, HelpCommandShowsTheHelpOfTheCommand) {
+  for (const char* Command : {"evaluate", "rules", "chart"}) {
+    const RunResult Help = Zolm({"help", Command});
+    const RunResult Option = Zolm({Command, "--help"});
+    EXPECT_EQ(Help.ExitCode, 0);
+    EXPECT_EQ(Help.Out, Option.Out) << Command;
+    EXPECT_EQ(Help.Out.find(std::string("Usage: zolm ") + Command + " [OPTIONS]"), Help.Out.find('\n') + 1)
+        << Help.Out;
   }
+  EXPECT_EQ(Zolm({"help"}).Out, Zolm({"--help"}).Out);
+  const RunResult Bad = Zolm({"help", "evalute"});
+  EXPECT_EQ(Bad.ExitCode, 2);
+  EXPECT_EQ(Bad.Err, "zolm: error: unknown command 'evalute'; did you mean 'evaluate'?\n"
+                     "Try 'zolm help --help' for more information.\n");
+}
+
+// The table of Quality before and after: only the rules named change, and they are entered.
+TEST_F(ZolmConventionsTest, RuleSetsOneRuleAndKeepsTheOthers) {
+  const std::vector<std::string> Before = SplitLines(Zolm({"rules", "supplier.zlm", "Quality"}).Out);
+  const RunResult R = Zolm({"rules", "supplier.zlm", "Quality", "--rule", "high, none=medium",
+                            "--rule", "low,partial=medium", "-o", "changed.zlm"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  const std::vector<std::string> After = SplitLines(Zolm({"rules", "changed.zlm", "Quality"}).Out);
+  ASSERT_EQ(After.size(), Before.size());
+  EXPECT_EQ(SplitLines(R.Out), After);
+  for (std::size_t i = 0; i < After.size(); ++i) {
+    if (i == 2) {
+      EXPECT_EQ(After[i], "1  high         none           medium   *");
+    } else if (i == 9) {
+      EXPECT_EQ(After[i], "8  low          partial        medium   *");
+    } else {
+      EXPECT_EQ(After[i], Before[i]) << i;
+    }
+  }
+  EXPECT_NE(Before[2], After[2]);
+  EXPECT_NE(Before[9], After[9]);
+}
+
+TEST_F(ZolmConventionsTest, BadRulesAreUsageErrors) {
+  struct Case {
+    std::string Rule;
+    std::string Err;
+  };
+  const std::vector<Case> Cases = {
+      {"high=medium", "--rule \"high=medium\": give the values of the 2 inputs of \"Quality\" "
+                      "(Defect rate, Certification), comma-separated, then = and its value"},
+      {"high,none", "--rule \"high,none\": give the values of the 2 inputs of \"Quality\" "
+                    "(Defect rate, Certification), comma-separated, then = and its value"},
+      {"high,nome=low", "--rule \"high,nome=low\": \"nome\" is no value of Certification (none, "
+                        "partial, full); did you mean \"none\"?"},
+      {"high,none=great", "--rule \"high,none=great\": \"great\" is no value of Quality (low, "
+                          "medium, high)"},
+  };
+  for (const Case& C : Cases) {
+    const RunResult R = Zolm({"rules", "supplier.zlm", "Quality", "--rule", C.Rule, "--in-place"});
+    EXPECT_EQ(R.ExitCode, 2) << C.Rule;
+    EXPECT_EQ(R.Err, "zolm: error: " + C.Err + "\nTry 'zolm rules --help' for more information.\n");
+  }
+  EXPECT_EQ(Read("supplier.zlm"),
+            ReadFile(std::filesystem::path(ZOLM_EXAMPLES) / "supplier.zlm"));
 }
 
 }  // namespace

@@ -278,6 +278,8 @@ TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
       });
       for (int o = 0; o < model.OptionCount(); ++o) model.Options().PutString(o, "o" + std::to_string(o));
       SaveToFile(model, Path("plain.zlm").string());
+      // The data file names values, as zolm reads them by default.
+      model.Settings().SetOptDataType(odtText);
       TZolmOptData data;
       data.LoadFromModel(&model);
       data.SaveToTabFile(Path("plain.tab").string());
@@ -340,7 +342,8 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       {{"convert", "supplier.zlm", "out.x", "--to", "yaml"}, 2, "Unknown model format"},
       {{"export", "--format", "pdf", "supplier.zlm", "out.pdf"}, 2, "--format"},
       {{"render", "supplier.zlm", "out.gif"}, 2, "Cannot tell the picture format"},
-      {{"chart", "supplier.zlm", "bad.tab", "out.svg"}, 1, "Data read error"},
+      {{"chart", "supplier.zlm", "bad.tab", "out.svg", "--missing", "undefined"}, 1,
+       "bad.tab:2: column \"X\": \"cheap\" is no value of Unit price (high, average, low)"},
       // Unknown attributes and options.
       {{"check", "supplier.zlm", "Colour"}, 1, "Unknown attribute \"Colour\""},
       {{"rules", "supplier.zlm", "Colour", "-o", "out.zlm"}, 1, "Unknown attribute"},
