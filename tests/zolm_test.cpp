@@ -92,6 +92,7 @@ TEST_F(ZolmTest, TextOutputsMatchGoldenFiles) {
       {{"info", "supplier.zlm"}, "info_supplier.txt", 0},
       {{"check", "supplier.zlm"}, "check_supplier.txt", 0},
       {{"rules", "supplier.zlm", "Cost"}, "rules_cost.txt", 0},
+      {{"rules", "supplier.zlm", "Cost", "--compact"}, "rules_cost_compact.txt", 0},
       {{"weights", "supplier.zlm"}, "weights_supplier.txt", 0},
       {{"whatif", "supplier.zlm", "suppliers.tab", "--option", "cedar components"},
        "whatif_cedar.txt", 0},
