@@ -19,6 +19,7 @@ std::span<const TRegisterCommand> Commands() {
       RegisterWeights,
       RegisterWhatIf,
       RegisterChart,
+      RegisterReport,
 
       RegisterServe,
   };

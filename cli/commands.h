@@ -26,6 +26,7 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx);
 void RegisterRender(CLI::App& App, TCommandContext& Ctx);
 void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx);
 void RegisterChart(CLI::App& App, TCommandContext& Ctx);
+void RegisterReport(CLI::App& App, TCommandContext& Ctx);
 
 void RegisterServe(CLI::App& App, TCommandContext& Ctx);
 
