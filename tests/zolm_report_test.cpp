@@ -252,8 +252,44 @@ TEST_F(ZolmReportTest, PdfPrintedByChromium) {
                                             "report.pdf", "--option", "Cedar Components"},
                                  Dir, 180);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(Read("report.pdf").substr(0, 5), "%PDF-");
+  const std::string pdf = Read("report.pdf");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
   EXPECT_FALSE(Exists("report.pdf.tmp.html"));
+  // Page objects ("/Type /Page", not "/Pages"): the example fills several pages.
+  std::regex page("/Type\\s*/Page[^s]");
+  const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page),
+                                   std::sregex_iterator());
+  EXPECT_GE(pages, 4);
+  RecordProperty("pdf_pages", std::to_string(pages));
+
+  // Kept for a person to look at: the PDF, a picture of the first page as the browser shows
+  // the document, and the pages as PNG where poppler-utils is installed.
+  const std::filesystem::path artifacts(ZOLM_ARTIFACTS);
+  std::filesystem::create_directories(artifacts);
+  std::filesystem::copy_file(Path("report.pdf"), artifacts / "report_supplier.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(Zolm({"report", "supplier.zlm", "suppliers.tab", "-o", "report.html"}).ExitCode, 0);
+  const RunResult shot = RunProgram(
+      "/usr/bin/chromium",
+      {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+       "--disable-background-networking", "--hide-scrollbars",
+       "--user-data-dir=" + Path("profile").string(),
+       "--screenshot=" + (artifacts / "report_supplier_first_page.png").string(),
+       "--window-size=794,1123", "file://" + Path("report.html").string()},
+      Dir, 180);
+  EXPECT_EQ(shot.ExitCode, 0) << shot.Err;
+  EXPECT_TRUE(std::filesystem::exists(artifacts / "report_supplier_first_page.png"));
+  if (std::filesystem::exists("/usr/bin/pdftoppm")) {
+    const RunResult png = RunProgram(
+        "/usr/bin/pdftoppm", {"-png", "-r", "50", Path("report.pdf").string(),
+                              (artifacts / "report_supplier_page").string()});
+    EXPECT_EQ(png.ExitCode, 0) << png.Err;
+    int pngs = 0;
+    for (const auto& e : std::filesystem::directory_iterator(artifacts)) {
+      pngs += e.path().filename().string().rfind("report_supplier_page", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(pngs, pages);
+  }
 }
 
 // A function of 20,000 rules: the full table is cut at the limit with a note, and the
