@@ -237,6 +237,23 @@ TEST_F(ZolmReportTest, SectionsOptionAndRuleLimit) {
   }
 }
 
+TEST_F(ZolmReportTest, RequiredWeightsShownWhenAFunctionUsesThem) {
+  ASSERT_EQ(Zolm({"rules", "supplier.zlm", "Cost", "--weights", "50,20,30", "-o", "w.zlm"}).ExitCode, 0);
+  RunResult r = Zolm({"report", "w.zlm", "-o", "-", "--sections", "functions"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(Count(r.Out, "<p>Weights: "), 1) << "only Cost uses weights";
+  EXPECT_NE(r.Out.find("<p>Weights: Unit price 50%, Payment terms 20%, Logistics cost 30%</p>"),
+            std::string::npos);
+  std::string model = Read("w.zlm");
+  const std::size_t at = model.find("<SETTINGS>");
+  ASSERT_NE(at, std::string::npos);
+  model.insert(at + 10, "\r\n<SHOWWEIGHTS>False</SHOWWEIGHTS>");
+  Write("w2.zlm", model);
+  r = Zolm({"report", "w2.zlm", "-o", "-", "--sections", "functions"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(Count(r.Out, "<p>Weights: "), 0);
+}
+
 TEST_F(ZolmReportTest, PdfNamesThePackageWhenChromiumIsMissing) {
   const RunResult r = RunProgram("/usr/bin/env", {"PATH=/nonexistent", ZOLM_EXE, "report",
                                                   "supplier.zlm", "-o", "r.pdf"},

@@ -435,7 +435,6 @@ class TReportWriter {
       return;
     }
     FModel.Evaluation();
-    const std::vector<TZolmAttribute*> Atts = AllAttributes(FModel);
     const int PerTable = std::max(1, FSettings.EvalColumns());
     for (int From = 0; From < N; From += PerTable) {
       const int To = std::min(N, From + PerTable);
@@ -451,7 +450,6 @@ class TReportWriter {
       });
       Out += "</tbody></table>\n";
     }
-    (void)Atts;
     H3(msg::kRptChart);
     Out += "<div class=\"picture\">" +
            InlineSvg(OptionChartSvg(FModel, DefaultChartAttributes(FModel))) + "</div>\n";
