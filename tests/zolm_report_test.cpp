@@ -15,6 +15,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
+#include "modelfiles/test_models.h"
 #include "tests/e2e_util.h"
 
 namespace zolm::e2e {
@@ -126,6 +127,22 @@ TEST_F(ZolmReportTest, ExampleReportIsWellFormedAndShowsEverything) {
   }
   EXPECT_NE(text.find("What if: Cedar Components"), std::string::npos);
   EXPECT_NE(text.find("5 functions checked: 5 sound, 0 to mend."), std::string::npos);
+}
+
+// Generated models carry names with markup, quotes, line breaks and other scripts: the
+// document must stay well formed and show no name unescaped.
+TEST_F(ZolmReportTest, GeneratedModelsGiveWellFormedDocuments) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    TZolmModel model;
+    test::GenerateModel(model, seed);
+    SaveToFile(model, Path("gen.zlm").string());
+    const RunResult r = Zolm({"report", "gen.zlm", "-o", "gen.html", "--max-rules", "50"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string html = Read("gen.html");
+    EXPECT_EQ(html.find("<tag>"), std::string::npos);
+    CheckedText("gen.html");
+  }
 }
 
 TEST_F(ZolmReportTest, ModelSettingsAreHonoured) {

@@ -144,6 +144,7 @@ class TReportWriter {
            ".bad{color:" + Bad + ";font-weight:bold}\n"
            ".good{color:" + Good + ";font-weight:bold}\n"
            "tr.entered td{font-weight:bold}\n"
+           "td.vbad,td.vgood{font-weight:bold}\n"
            ".tree{white-space:pre;font-family:monospace}\n"
            ".set{font-style:italic}.undefined{color:#777;font-style:italic}\n"
            ".note{font-style:italic;color:#444}\n"
@@ -409,8 +410,9 @@ class TReportWriter {
     std::string Class = Members > 1 ? "set" : "";
     if (Members == 1) {
       const int V = static_cast<int>(Values._Find_first());
-      if (S->IsBad(V)) Class = "bad";
-      if (S->IsGood(V)) Class = "good";
+      // On the goodness colour the bad and good text colours would not read; bold marks them.
+      if (S->IsBad(V)) Class = "vbad";
+      if (S->IsGood(V)) Class = "vgood";
     }
     return "<td style=\"background:" + GoodnessColor(Goodness(A, Values)) + "\"" +
            (Class.empty() ? "" : " class=\"" + Class + "\"") + ">" + Esc(Text) + "</td>";
