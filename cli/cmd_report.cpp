@@ -9,9 +9,12 @@
 #include <fcntl.h>
 
 #include <cstdlib>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "cli/commands.h"
 #include "foundation/format.h"
@@ -37,6 +40,9 @@ struct TReportArgs {
   int MaxRules = 1000;
   std::string From;
 };
+
+// How long Chromium may take to print a report.
+constexpr int kPrintSeconds = 180;
 
 bool EndsWithPdf(const std::string& FN) {
   std::string Ext = std::filesystem::path(FN).extension().string();
@@ -66,7 +72,9 @@ void PrintToPdf(const std::string& AHtml, const std::string& APdf) {
   if (Chromium.empty()) throw EZolmError(std::string(msg::kRptNoChromium));
   char ProfileTemplate[] = "/tmp/zolm-chromium-XXXXXX";
   const char* Profile = mkdtemp(ProfileTemplate);
-  if (Profile == nullptr) throw EZolmError(Format(msg::kRptChromiumFailed, APdf, "profile"));
+  if (Profile == nullptr) {
+    throw EZolmError(Format(msg::kRptChromiumFailed, APdf, std::strerror(errno)));
+  }
   const std::string Url = "file://" + std::filesystem::absolute(AHtml).string();
   std::vector<std::string> Args{Chromium,
                                 "--headless",
@@ -90,13 +98,30 @@ void PrintToPdf(const std::string& AHtml, const std::string& APdf) {
   const int Rc = posix_spawn(&Pid, Chromium.c_str(), &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
   int Status = 0;
-  if (Rc == 0) waitpid(Pid, &Status, 0);
+  bool TimedOut = false;
+  if (Rc == 0) {
+    // A browser that hangs must not hang zolm: it gets kPrintSeconds, then it is stopped.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPrintSeconds);
+    while (waitpid(Pid, &Status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > Deadline) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &Status, 0);
+        TimedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
   std::error_code Ec;
   std::filesystem::remove_all(Profile, Ec);
   if (Rc != 0) throw EZolmError(Format(msg::kRptChromiumFailed, APdf, std::strerror(Rc)));
+  if (TimedOut) {
+    std::filesystem::remove(APdf, Ec);
+    throw EZolmError(Format(msg::kRptChromiumFailed, APdf, Format(msg::kRptTimedOut, kPrintSeconds)));
+  }
   if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0 || !std::filesystem::exists(APdf)) {
     throw EZolmError(Format(msg::kRptChromiumFailed, APdf,
-                            "exit " + std::to_string(WIFEXITED(Status) ? WEXITSTATUS(Status) : -1)));
+                            Format(msg::kRptExitCode, WIFEXITED(Status) ? WEXITSTATUS(Status) : -1)));
   }
 }
 
@@ -122,16 +147,22 @@ void RunReport(const TReportArgs& Args, TCommandContext& Ctx) {
     WriteOutput(Args.Output, Html, Ctx);
     return;
   }
-  // The page beside the PDF, so relative paths in it would resolve as in the PDF's folder.
+  // The page beside the PDF, so relative paths in it would resolve as in the PDF's folder;
+  // the PDF is printed to a file of its own and renamed over the output only when whole.
   const std::string Temp = Args.Output + ".tmp.html";
+  const std::string TempPdf = Args.Output + ".tmp.pdf";
+  std::error_code Ec;
   WriteTextFile(Temp, Html);
   try {
-    PrintToPdf(Temp, Args.Output);
+    std::filesystem::remove(TempPdf, Ec);
+    PrintToPdf(Temp, TempPdf);
+    std::filesystem::rename(TempPdf, Args.Output);
   } catch (...) {
-    std::filesystem::remove(Temp);
+    std::filesystem::remove(Temp, Ec);
+    std::filesystem::remove(TempPdf, Ec);
     throw;
   }
-  std::filesystem::remove(Temp);
+  std::filesystem::remove(Temp, Ec);
 }
 
 }  // namespace

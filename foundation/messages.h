@@ -377,6 +377,8 @@ inline constexpr std::string_view kRptNoChromium =
     "A PDF is printed by headless Chromium, which is not installed: install the package "
     "\"chromium\" (e.g. apt-get install chromium), or write HTML (-o report.html)";
 inline constexpr std::string_view kRptChromiumFailed = "Chromium could not print \"%s\" (%s)";
+inline constexpr std::string_view kRptExitCode = "exit code %d";
+inline constexpr std::string_view kRptTimedOut = "no PDF after %d seconds";
 inline constexpr std::string_view kRptMaxRules = "--max-rules must be at least 1";
 
 

@@ -289,6 +289,7 @@ TEST_F(ZolmReportTest, PdfPrintedByChromium) {
   const std::string pdf = Read("report.pdf");
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
   EXPECT_FALSE(Exists("report.pdf.tmp.html"));
+  EXPECT_FALSE(Exists("report.pdf.tmp.pdf"));
   // Page objects ("/Type /Page", not "/Pages"): the example fills several pages.
   std::regex page("/Type\\s*/Page[^s]");
   const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page),
