@@ -14,6 +14,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
+#include "toolkit/compact_rules.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/lookup.h"
 
@@ -35,6 +36,7 @@ struct TRulesArgs {
   std::string Weights;
   std::string Output;
   bool InPlace = false;
+  bool Compact = false;
 };
 
 // The numbers of "40,60" (blanks around them allowed).
@@ -176,7 +178,8 @@ void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
   } else if (Changed) {
     Ctx.Warn(msg::kCliChangesNotSaved);
   }
-  WriteOutput("", toolkit::RulesTable(*Att), Ctx);
+  WriteOutput("", Args.Compact ? toolkit::CompactRulesTable(*Att) : toolkit::RulesTable(*Att),
+              Ctx);
 }
 
 }  // namespace
@@ -213,12 +216,16 @@ void RegisterRules(CLI::App& App, TCommandContext& Ctx) {
                   ->type_name("FILE");
   auto* InPlace = Cmd->add_flag("--in-place", Args->InPlace, "Write the changed model over MODEL");
   Out->excludes(InPlace);
+  Cmd->add_flag("--compact", Args->Compact,
+                "Show the rules merged into rows of value ranges (<= v, >= v, a:b, *)");
   Cmd->add_option("--to", Args->To, "Format of the -o file: zlm, kel, murn or json")
       ->type_name("FORMAT");
   Cmd->footer(
       "Changes are made in this order: --load, --set, --rule, --weights, --complete; then --save and "
       "-o/--in-place. The table lists every rule: the inputs' values, the attribute's value (an "
-      "interval low..high while a rule is open) and * for a rule entered by the user.");
+      "interval low..high while a rule is open) and * for a rule entered by the user. With --compact "
+      "each row stands for every combination of its inputs' ranges, with the number of rules "
+      "it stands for and of those entered.");
   Cmd->callback([Args, Cmd, &Ctx] {
     Args->HasSet = Cmd->count("--set") > 0;
     RunRules(*Args, Ctx);

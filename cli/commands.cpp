@@ -20,6 +20,7 @@ std::span<const TRegisterCommand> Commands() {
       RegisterWeights,
       RegisterWhatIf,
       RegisterChart,
+      RegisterReport,
 
       RegisterServe,
       RegisterHelp,

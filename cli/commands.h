@@ -27,6 +27,7 @@ void RegisterExport(CLI::App& App, TCommandContext& Ctx);
 void RegisterRender(CLI::App& App, TCommandContext& Ctx);
 void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx);
 void RegisterChart(CLI::App& App, TCommandContext& Ctx);
+void RegisterReport(CLI::App& App, TCommandContext& Ctx);
 void RegisterEvaluate(CLI::App& App, TCommandContext& Ctx);
 void RegisterHelp(CLI::App& App, TCommandContext& Ctx);
 void RegisterVersion(CLI::App& App, TCommandContext& Ctx);

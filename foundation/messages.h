@@ -293,6 +293,7 @@ inline constexpr std::string_view kToolInfoUnordered = "unordered";
 inline constexpr std::string_view kToolInfoOptions = "Options: %d";
 inline constexpr std::string_view kToolInfoNotSelected = "(not selected)";
 inline constexpr std::string_view kToolRulesEntered = "entered";
+inline constexpr std::string_view kToolRulesCount = "rules";
 inline constexpr std::string_view kToolCheckHeading = "%s: %s, %s, %s, %s";
 inline constexpr std::string_view kToolCheckConsistent = "consistent";
 inline constexpr std::string_view kToolCheckInconsistent = "INCONSISTENT";
@@ -326,6 +327,64 @@ inline constexpr std::string_view kToolWhatIfBetter = "improves";
 inline constexpr std::string_view kToolWhatIfWorse = "spoils";
 inline constexpr std::string_view kToolWhatIfSame = "no change";
 inline constexpr std::string_view kToolWhatIfMixed = "changes";
+// Reports (zolm report, the editor's report).
+inline constexpr std::string_view kRptUnknownSection = "Unknown report section \"%s\" (known: %s)";
+inline constexpr std::string_view kRptSectionModel = "Model";
+inline constexpr std::string_view kRptSectionScales = "Scales";
+inline constexpr std::string_view kRptSectionFunctions = "Decision functions";
+inline constexpr std::string_view kRptSectionWeights = "Weights";
+inline constexpr std::string_view kRptSectionOptions = "Options";
+inline constexpr std::string_view kRptSectionStatus = "Status of the functions";
+inline constexpr std::string_view kRptTree = "Tree of attributes";
+inline constexpr std::string_view kRptAttributes = "Attributes";
+inline constexpr std::string_view kRptAttribute = "attribute";
+inline constexpr std::string_view kRptDescription = "description";
+inline constexpr std::string_view kRptScale = "scale";
+inline constexpr std::string_view kRptValue = "value";
+inline constexpr std::string_view kRptMark = "bad/good";
+inline constexpr std::string_view kRptBad = "bad";
+inline constexpr std::string_view kRptGood = "good";
+inline constexpr std::string_view kRptOrder = "Order: %s";
+inline constexpr std::string_view kRptAscending = "ascending";
+inline constexpr std::string_view kRptUnit = "Unit: %s";
+inline constexpr std::string_view kRptNoPicture = "The tree could not be drawn: %s";
+inline constexpr std::string_view kRptFunctionSummary =
+    "%d inputs, %d rules, %d entered, determined %s%%";
+inline constexpr std::string_view kRptFunctionWeights = "Weights: %s";
+inline constexpr std::string_view kRptCompactNote =
+    "Rules merged into rows of value ranges: \"*\" any value, \"<= v\" up to v, \">= v\" from v "
+    "on, \"a:b\" from a to b (by the order of the scale).";
+inline constexpr std::string_view kRptEnteredOnly = "Only the rules entered by the user are listed.";
+inline constexpr std::string_view kRptCut =
+    "%d of %d rows shown; the rest is left out (raise the limit with --max-rules).";
+inline constexpr std::string_view kRptWeightsRequired = "required";
+inline constexpr std::string_view kRptWeightsActual = "actual";
+inline constexpr std::string_view kRptWeightsNormalised = "normalised";
+inline constexpr std::string_view kRptNoFunctions = "The model has no decision functions.";
+inline constexpr std::string_view kRptNoOptions = "The model has no options.";
+inline constexpr std::string_view kRptEvaluation = "Evaluation";
+inline constexpr std::string_view kRptEvaluationPart = "Evaluation (options %d to %d of %d)";
+inline constexpr std::string_view kRptUndefined = "undefined";
+inline constexpr std::string_view kRptAnyValue = "any value";
+inline constexpr std::string_view kRptChart = "Chart of the options";
+inline constexpr std::string_view kRptWhatIf = "What if: %s";
+inline constexpr std::string_view kRptSummary = "%d functions checked: %d sound, %d to mend.";
+inline constexpr std::string_view kRptInconsistentRules = "Inconsistent rules: %s";
+inline constexpr std::string_view kRptYes = "yes";
+inline constexpr std::string_view kRptNo = "no";
+inline constexpr std::string_view kRptConsistent = "consistent";
+inline constexpr std::string_view kRptDetermined = "fully determined";
+inline constexpr std::string_view kRptMonotone = "monotone";
+inline constexpr std::string_view kRptSymmetric = "symmetric";
+inline constexpr std::string_view kRptFunction = "function";
+inline constexpr std::string_view kRptDeterminedPercent = "determined %";
+inline constexpr std::string_view kRptNoChromium =
+    "A PDF is printed by headless Chromium, which is not installed: install the package "
+    "\"chromium\" (e.g. apt-get install chromium), or write HTML (-o report.html)";
+inline constexpr std::string_view kRptChromiumFailed = "Chromium could not print \"%s\" (%s)";
+inline constexpr std::string_view kRptExitCode = "exit code %d";
+inline constexpr std::string_view kRptTimedOut = "no PDF after %d seconds";
+inline constexpr std::string_view kRptMaxRules = "--max-rules must be at least 1";
 
 // ---- zolm data files (toolkit/data_file.h) and evaluate ----
 inline constexpr std::string_view kDataWordColumn = "column";

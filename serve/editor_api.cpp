@@ -21,6 +21,7 @@
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
 #include "toolkit/option_chart.h"
+#include "toolkit/report.h"
 #include "toolkit/values.h"
 #include "toolkit/whatif.h"
 
@@ -931,7 +932,7 @@ const std::map<std::string, TChange>& Changes() {
 const std::vector<std::string>& Reads() {
   static const std::vector<std::string> Table = {"state", "function", "projection", "options",
                                                  "status", "whatif", "export", "render",
-                                                 "chart"};
+                                                 "chart", "report"};
   return Table;
 }
 
@@ -968,6 +969,8 @@ TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
     }
     if (Path == "render") return {200, RenderSvg(M, Query), "image/svg+xml", {}};
     if (Path == "chart") return {200, ChartSvg(M, Query), "image/svg+xml", {}};
+    // The document of zolm report, as the model's settings shape it.
+    if (Path == "report") return {200, toolkit::ReportHtml(M, {}), "text/html; charset=utf-8", {}};
     if (Path == "projection") return Ok(ProjectionJson(M, Query));
     if (Path == "options") return Ok(OptionsJson(M));
     if (Path == "status") return Ok(StatusJson(M));

@@ -21,6 +21,7 @@
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
 #include "toolkit/option_chart.h"
+#include "toolkit/report.h"
 
 // Read by LeakSanitizer only (sanitizer builds): the Graphviz libraries and the font and
 // drawing libraries they load keep caches for the life of the process on purpose (as for the
@@ -587,6 +588,16 @@ TEST_F(EditorServerTest, RenderDrawsTheTreeAsTheToolkitDoes) {
     EXPECT_TRUE(F.Body.contains("error")) << Query;
   }
   EXPECT_EQ(PostRaw("render", "{}").Status, 405);
+}
+
+TEST_F(EditorServerTest, ReportIsTheToolkitsDocument) {
+  httplib::Result R = Client->Get("/api/report", Token());
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->status, 200);
+  EXPECT_EQ(R->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(R->body, toolkit::ReportHtml(Session->Model(), {}));
+  EXPECT_NE(R->body.find("Larch &amp; Sons"), std::string::npos);
+  EXPECT_EQ(PostRaw("report", "{}").Status, 405);
 }
 
 TEST_F(EditorServerTest, ChartComparesTheOptionsAsTheToolkitDoes) {

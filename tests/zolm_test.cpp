@@ -94,6 +94,7 @@ TEST_F(ZolmTest, TextOutputsMatchGoldenFiles) {
       {{"info", "supplier.zlm"}, "info_supplier.txt", 0},
       {{"check", "supplier.zlm"}, "check_supplier.txt", 0},
       {{"rules", "supplier.zlm", "Cost"}, "rules_cost.txt", 0},
+      {{"rules", "supplier.zlm", "Cost", "--compact"}, "rules_cost_compact.txt", 0},
       {{"weights", "supplier.zlm"}, "weights_supplier.txt", 0},
       {{"whatif", "supplier.zlm", "suppliers.tab", "--option", "cedar components"},
        "whatif_cedar.txt", 0},
@@ -294,7 +295,9 @@ TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
              {"export", "--format", "dot", "gen.zlm", "gen.dot"},
              {"render", "gen.zlm", "gen.svg"},
              {"whatif", "plain.zlm", "plain.tab", "--option", "o0"},
-             {"chart", "plain.zlm", "plain.tab", "chart.svg"}}) {
+             {"chart", "plain.zlm", "plain.tab", "chart.svg"},
+             {"report", "gen.zlm", "-o", "gen.html"},
+             {"report", "plain.zlm", "plain.tab", "-o", "plain.html"}}) {
       SCOPED_TRACE(args.front());
       const RunResult r = Zolm(args);
       EXPECT_EQ(r.Signal, 0);
@@ -335,6 +338,8 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       {{"weights", "missing.zlm"}, 1, "Cannot open file"},
       {{"whatif", "supplier.zlm", "missing.tab", "--option", "x"}, 1, "Cannot open file"},
       {{"chart", "supplier.zlm", "missing.tab", "out.svg"}, 1, "Cannot open file"},
+      {{"report", "missing.zlm", "-o", "out.html"}, 1, "Cannot open file"},
+      {{"report", "supplier.zlm", "missing.tab", "-o", "out.html"}, 1, "Cannot open file"},
       // Wrong formats.
       {{"info", "garbage.zlm"}, 1, ""},
       {{"info", "supplier.txt"}, 2, "Cannot tell the model format"},
@@ -344,6 +349,8 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       {{"render", "supplier.zlm", "out.gif"}, 2, "Cannot tell the picture format"},
       {{"chart", "supplier.zlm", "bad.tab", "out.svg", "--missing", "undefined"}, 1,
        "bad.tab:2: column \"X\": \"cheap\" is no value of Unit price (high, average, low)"},
+      {{"report", "garbage.zlm", "-o", "out.html"}, 1, ""},
+      {{"report", "supplier.zlm", "bad.tab", "-o", "out.html", "--missing", "undefined"}, 1, "bad.tab:2: column \"X\": \"cheap\" is no value of Unit price (high, average, low)"},
       // Unknown attributes and options.
       {{"check", "supplier.zlm", "Colour"}, 1, "Unknown attribute \"Colour\""},
       {{"rules", "supplier.zlm", "Colour", "-o", "out.zlm"}, 1, "Unknown attribute"},
@@ -394,7 +401,7 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       EXPECT_THAT(lines[1], ::testing::MatchesRegex("Try 'zolm.*--help'.*"));
     }
     for (const char* out : {"out.json", "out.gml", "out.svg", "out.zlm", "out.x", "out.txt",
-                            "out.pdf", "out.gif"}) {
+                            "out.pdf", "out.gif", "out.html"}) {
       EXPECT_FALSE(Exists(out)) << out;
     }
     EXPECT_EQ(Read("keep.zlm"), "old content");
@@ -634,7 +641,7 @@ TEST_F(ZolmTest, HelpOnEveryLevel) {
   const RunResult top = Zolm({"--help"});
   EXPECT_EQ(top.ExitCode, 0);
   for (const char* cmd : {"info", "convert", "export", "render", "check", "rules", "weights",
-                          "whatif", "chart"}) {
+                          "whatif", "chart", "report"}) {
     SCOPED_TRACE(cmd);
     EXPECT_THAT(top.Out, ::testing::HasSubstr(std::string("  ") + cmd + " "));
     const RunResult sub = Zolm({cmd, "--help"});

@@ -73,7 +73,9 @@ TFunctionCheck CheckFunction(const TZolmAttribute& AAtt) {
   TextLines Status;
   F->FunctionStatusReport(Status);
   C.Status.assign(Status.begin(), Status.end());
-  for (int r = 0; r < F->Count(); ++r) {
+  // Rule by rule the test compares every pair of rules; a consistent function has no
+  // inconsistent rule, so large sound functions skip it.
+  for (int r = 0; !C.Consistent && r < F->Count(); ++r) {
     if (F->RuleEntered(r) && !F->RuleIsConsistent(r)) C.InconsistentRules.push_back(r);
   }
   return C;

@@ -510,12 +510,26 @@ async function download() {
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
 }
 
+// The report of `zolm report`, saved as a page that opens in any browser.
+async function report() {
+  let blob;
+  try {
+    blob = new Blob([await svgText("report")], { type: "text/html" });
+  } catch (e) { showError(e.message); return; }
+  const a = el("a", { href: URL.createObjectURL(blob), download: (state.name || "model") + " report.html" });
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
 function wire() {
   for (const b of document.querySelectorAll(".tabs button")) b.addEventListener("click", () => selectTab(b.dataset.tab));
   document.getElementById("undo").addEventListener("click", () => change("undo"));
   document.getElementById("redo").addEventListener("click", () => change("redo"));
   document.getElementById("save").addEventListener("click", () => change("save"));
   document.getElementById("export").addEventListener("click", download);
+  document.getElementById("report").addEventListener("click", report);
   document.getElementById("import").addEventListener("change", async (e) => {
     const file = e.target.files[0];
     if (!file) return;
