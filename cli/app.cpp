@@ -1,6 +1,7 @@
 #include "cli/app.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,9 +50,14 @@ void ReleaseReserveAndFail() {
 class TMemoryReserve {
  public:
   TMemoryReserve() {
-    // Less where less is to be had (a small address space limit).
-    for (std::size_t Size = std::size_t{128} << 20; GReserve == nullptr && Size >= (1u << 20);
-         Size /= 2) {
+    // Under an address space limit, an eighth of it: the reserve must not take the room the
+    // command itself needs.
+    std::size_t Most = std::size_t{128} << 20;
+    struct rlimit Limit {};
+    if (::getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
+      Most = std::min<std::size_t>(Most, static_cast<std::size_t>(Limit.rlim_cur / 8));
+    }
+    for (std::size_t Size = Most; GReserve == nullptr && Size >= (1u << 20); Size /= 2) {
       GReserve = std::malloc(Size);
     }
     FPrevious = std::set_new_handler(ReleaseReserveAndFail);
