@@ -377,5 +377,19 @@ inline constexpr std::string_view kServeBadProjection =
     "A projection needs two different inputs of \"%s\" and a value for every other input";
 inline constexpr std::string_view kServeRulePage =
     "Cannot show %d rules at once: a page holds 1 to %d rules";
+inline constexpr std::string_view kServeBadNumber =
+    "Field \"%s\" must be a whole number from %d to %d, not %s";
+inline constexpr std::string_view kServeControlChar =
+    "Field \"%s\" holds a control character (code %d); names and texts cannot carry it";
+inline constexpr std::string_view kServeModelControlChar =
+    "The model holds a control character (code %d) in \"%s\"; its files cannot carry it";
+inline constexpr std::string_view kServeTooDeep =
+    "Malformed JSON: nested deeper than %d levels";
+inline constexpr std::string_view kServeHeaderTooLarge = "Request header too large";
+inline constexpr std::string_view kServeNetworkWarning =
+    "the editor listens on %s: it is reachable from the network, protected only by the token "
+    "in its address";
+inline constexpr std::string_view kServeSaveRestoreFailed =
+    "Saving failed after \"%s\" was written and it could not be put back: %s";
 
 }  // namespace zolm::msg

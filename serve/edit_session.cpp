@@ -1,9 +1,19 @@
 #include "serve/edit_session.h"
 
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <iterator>
 #include <utility>
 
+#include "foundation/errors.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "foundation/textfile.h"
+#include "model/attribute.h"
+#include "model/function.h"
 #include "model/model.h"
+#include "model/scale.h"
 #include "modelfiles/model_file.h"
 #include "optdata/opt_data.h"
 #include "serve/model_io.h"
@@ -26,6 +36,44 @@ std::string JoinLines(const TextLines& Lines) {
   return Out;
 }
 
+// Refuses a text the model files cannot carry: a character 0 ends a text when it is read, the
+// other control characters are not XML. Tabs and line breaks are carried.
+void CheckText(const std::string& Text) {
+  for (const char C : Text) {
+    const auto U = static_cast<unsigned char>(C);
+    if ((U < 32 && C != '\t' && C != '\r' && C != '\n') || U == 127) {
+      throw EZolmError(Format(msg::kServeModelControlChar, static_cast<int>(U), Text));
+    }
+  }
+}
+
+// Every name and description of the model.
+void CheckModelTexts(const TZolmModel& M) {
+  CheckText(M.Root()->Name());
+  CheckText(M.Root()->Description());
+  M.ForEachAttribute([](TZolmAttribute* A, int) {
+    CheckText(A->Name());
+    CheckText(A->Description());
+    if (const TZolmDiscreteScale* S = A->DiscreteScale()) {
+      for (int v = 0; v < S->Count(); ++v) {
+        CheckText(S->GetNames(v));
+        CheckText(S->GetDescriptions(v));
+      }
+    }
+    if (const TZolmFunction* F = A->Funct()) CheckText(F->Description());
+  });
+  for (int i = 0; i < M.OptionCount(); ++i) CheckText(M.Options().Strings(i));
+}
+
+// The bytes of a file, or nullopt when it cannot be read (it does not exist).
+std::optional<std::string> ReadBytes(const std::string& FileName) {
+  std::ifstream In(FileName, std::ios::binary);
+  if (!In) return std::nullopt;
+  std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (In.bad()) return std::nullopt;
+  return Bytes;
+}
+
 }  // namespace
 
 TEditSession::TEditSession(std::string ModelFile, std::string DataFile)
@@ -44,6 +92,7 @@ TEditSession::TEditSession(std::string ModelFile, std::string DataFile)
     }
     Data.SaveToModel(false);
   }
+  CheckModelTexts(*FModel);
   FModel->Evaluation();
 }
 
@@ -66,25 +115,49 @@ void TEditSession::Edit(const std::function<void(TZolmModel&)>& Change) {
   std::string Before = Snapshot();
   try {
     Change(*FModel);
+    CheckModelTexts(*FModel);
     FModel->Evaluation();
   } catch (...) {
     FModel = Restore(Before);
     throw;
   }
-  FUndo.push_back(std::move(Before));
-  if (FUndo.size() > kMaxUndo) FUndo.erase(FUndo.begin());
   FRedo.clear();
+  FHistoryBytes = 0;
+  for (const std::string& T : FUndo) FHistoryBytes += T.size();
+  PushUndo(std::move(Before));
   FDirty = true;
+}
+
+void TEditSession::PushUndo(std::string Text) {
+  FHistoryBytes += Text.size();
+  FUndo.push_back(std::move(Text));
+  Trim();
+}
+
+void TEditSession::SetUndoBudget(std::size_t Bytes) {
+  FUndoBudget = Bytes;
+  Trim();
+}
+
+// Drops the oldest undo steps, then the farthest redo steps, until the history fits; the step
+// next to the present state stays whatever its size.
+void TEditSession::Trim() {
+  while (FUndo.size() + FRedo.size() > 1 && (FHistoryBytes > FUndoBudget || FUndo.size() > kMaxUndo)) {
+    std::deque<std::string>& From = FUndo.size() > 1 || FRedo.empty() ? FUndo : FRedo;
+    FHistoryBytes -= From.front().size();
+    From.pop_front();
+  }
 }
 
 void TEditSession::Import(std::string_view Bytes, const std::string& Format) {
   auto M = std::make_unique<TZolmModel>();
   std::vector<std::string> Warnings;
   ReadModelText(*M, Bytes, Format, Warnings);
+  CheckModelTexts(*M);
   M->Evaluation();
-  FUndo.push_back(Snapshot());
-  if (FUndo.size() > kMaxUndo) FUndo.erase(FUndo.begin());
+  for (const std::string& T : FRedo) FHistoryBytes -= T.size();
   FRedo.clear();
+  PushUndo(Snapshot());
   FModel = std::move(M);
   FWarnings = std::move(Warnings);
   FDirty = true;
@@ -94,14 +167,18 @@ bool TEditSession::Undo() { return StepBack(FUndo, FRedo); }
 
 bool TEditSession::Redo() { return StepBack(FRedo, FUndo); }
 
-bool TEditSession::StepBack(std::vector<std::string>& From, std::vector<std::string>& To) {
+bool TEditSession::StepBack(std::deque<std::string>& From, std::deque<std::string>& To) {
   if (From.empty()) return false;
   // Restored first: a snapshot that fails to load leaves both histories as they were.
   auto M = Restore(From.back());
-  To.push_back(Snapshot());
+  std::string Now = Snapshot();
+  FHistoryBytes += Now.size();
+  FHistoryBytes -= From.back().size();
+  To.push_back(std::move(Now));
   From.pop_back();
   FModel = std::move(M);
   FDirty = true;
+  Trim();
   return true;
 }
 
@@ -110,17 +187,34 @@ void TEditSession::Save() {
   if (FDataFile.empty()) {
     WriteModelFile(*FModel, FModelFile, &Warnings);
   } else {
-    TZolmOptData Data;
-    Data.LoadFromModel(FModel.get());
-    if (IsCsvFile(FDataFile)) {
-      Data.SaveToCSVFile(FDataFile);
-    } else {
-      Data.SaveToTabFile(FDataFile);
-    }
     // The model file without the options, which live in the data file.
     auto Bare = Restore(Snapshot());
     for (int i = Bare->OptionCount() - 1; i >= 0; --i) Bare->DeleteOption(i);
-    WriteModelFile(*Bare, FModelFile, &Warnings);
+    const std::string ModelText = WriteModelText(*Bare, ModelFormatOfFile(FModelFile), &Warnings);
+    TZolmOptData Data;
+    Data.LoadFromModel(FModel.get());
+    // Both files are written to their temporary files first; a failure so far leaves both
+    // files as they were.
+    TextFileWriter DataOut(FDataFile);
+    Data.WriteGrid(IsCsvFile(FDataFile), [&DataOut](std::string_view T) { DataOut.Write(T); });
+    TextFileWriter ModelOut(FModelFile);
+    ModelOut.Write(ModelText);
+    const std::optional<std::string> OldData = ReadBytes(FDataFile);
+    DataOut.Commit();
+    try {
+      ModelOut.Commit();
+    } catch (const std::exception& E) {
+      try {
+        if (OldData) {
+          WriteTextFile(FDataFile, *OldData);
+        } else {
+          std::remove(FDataFile.c_str());
+        }
+      } catch (const std::exception&) {
+        throw EZolmError(Format(msg::kServeSaveRestoreFailed, FDataFile, E.what()));
+      }
+      throw;
+    }
   }
   FWarnings = std::move(Warnings);
   FDirty = false;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,11 @@ class TZolmModel;
 // and, when the change raises, read back from that text, so a failed edit leaves the model as
 // it was. A successful edit keeps the text as an undo step. Undo and Redo exchange the model
 // for the text of the step. The files on disk change only in Save.
+//
+// Every state of the model must survive its own files: an edit or import that leaves a text
+// the model files cannot carry (a control character) is refused, so undo, redo and save keep
+// working. The history holds at most kUndoBudget bytes of texts (and kMaxUndo steps): the
+// oldest steps go first, the newest always stays.
 //
 // The session is not thread-safe; the server serializes requests.
 class TEditSession {
@@ -45,6 +52,11 @@ class TEditSession {
 
   bool CanUndo() const { return !FUndo.empty(); }
   bool CanRedo() const { return !FRedo.empty(); }
+  int UndoSteps() const { return static_cast<int>(FUndo.size()); }
+  int RedoSteps() const { return static_cast<int>(FRedo.size()); }
+  // Bytes of model texts the history holds.
+  std::size_t HistoryBytes() const { return FHistoryBytes; }
+  void SetUndoBudget(std::size_t Bytes);
   // False when there is nothing to undo (redo).
   bool Undo();
   bool Redo();
@@ -52,24 +64,32 @@ class TEditSession {
   bool Dirty() const { return FDirty; }
 
   // Writes the model file and the data file, each through a temporary file renamed over it.
-  // With a data file, the options go there and the model file is written without them.
+  // With a data file, the options go there and the model file is written without them; both
+  // files are written in full before either replaces its old content, and should the second
+  // replacement fail the first file gets its old content back: both change or neither.
   void Save();
 
   // Most undo steps kept; older ones are dropped.
   static constexpr std::size_t kMaxUndo = 200;
+  // Most bytes of model texts the undo and redo history keeps by default.
+  static constexpr std::size_t kUndoBudget = std::size_t{256} << 20;
 
  private:
   std::string Snapshot();
   std::unique_ptr<TZolmModel> Restore(const std::string& Text);
   // Goes back to the newest snapshot of From, keeping the current model on To.
-  bool StepBack(std::vector<std::string>& From, std::vector<std::string>& To);
+  bool StepBack(std::deque<std::string>& From, std::deque<std::string>& To);
+  void PushUndo(std::string Text);
+  void Trim();
 
   std::unique_ptr<TZolmModel> FModel;
   std::string FModelFile;
   std::string FDataFile;
   std::vector<std::string> FWarnings;
-  std::vector<std::string> FUndo;
-  std::vector<std::string> FRedo;
+  std::deque<std::string> FUndo;
+  std::deque<std::string> FRedo;
+  std::size_t FHistoryBytes = 0;
+  std::size_t FUndoBudget = kUndoBudget;
   bool FDirty = false;
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -34,6 +36,9 @@ using json = nlohmann::json;
 // browser), and by default the first kDefaultRulePage.
 constexpr int kMaxRulePage = 20000;
 constexpr int kDefaultRulePage = 1000;
+// The deepest nesting a request of the API uses is 2 (an array in the body's object); a little
+// room is left for fields to come.
+constexpr int kMaxJsonDepth = 8;
 
 std::string Dump(const json& J) {
   // Model texts are valid UTF-8 after decoding; replace keeps a stray byte from failing a reply.
@@ -48,11 +53,35 @@ TApiResponse Error(int Status, const std::string& Msg) {
 
 // ---- Request fields ----
 
-int IntField(const json& J, const char* Key) {
-  auto It = J.find(Key);
-  if (It == J.end() || !It->is_number_integer()) Refuse(400, Format(msg::kServeMissingField, Key));
-  return It->get<int>();
+// An integer field from Min to Max. JSON numbers are not C++ ints: 2^32, 2^64-1 or -1 for an
+// index and 1.5 would wrap or round into some other, valid index, so anything but a whole
+// number in range is refused before the edit touches the model.
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+
+int IntValue(const json& V, const char* Key, int Min, int Max) {
+  if (!V.is_number()) Refuse(400, Format(msg::kServeMissingField, Key));
+  bool Whole = false;
+  long long N = 0;
+  if (V.is_number_unsigned()) {
+    const std::uint64_t U = V.get<std::uint64_t>();
+    Whole = U <= static_cast<std::uint64_t>(kMaxInt);
+    N = Whole ? static_cast<long long>(U) : 0;
+  } else if (V.is_number_integer()) {
+    N = V.get<std::int64_t>();
+    Whole = true;
+  }
+  if (!Whole || N < Min || N > Max) Refuse(422, Format(msg::kServeBadNumber, Key, Min, Max, V.dump()));
+  return static_cast<int>(N);
 }
+
+int IntField(const json& J, const char* Key, int Min = 0, int Max = kMaxInt) {
+  auto It = J.find(Key);
+  if (It == J.end()) Refuse(400, Format(msg::kServeMissingField, Key));
+  return IntValue(*It, Key, Min, Max);
+}
+
+// A step along a list (moves): far beyond any list, but never near overflow when added.
+constexpr int kMaxStep = 1 << 24;
 
 std::string StrField(const json& J, const char* Key) {
   auto It = J.find(Key);
@@ -60,14 +89,55 @@ std::string StrField(const json& J, const char* Key) {
   return It->get<std::string>();
 }
 
+// A text the model keeps (a description): line breaks and tabs are taken, other control
+// characters are refused, since the model's files cannot carry them (a character 0 ends a
+// text, the others are not XML).
+std::string TextField(const json& J, const char* Key) {
+  std::string S = StrField(J, Key);
+  for (const char C : S) {
+    const auto U = static_cast<unsigned char>(C);
+    if ((U < 32 && C != '\t' && C != '\r' && C != '\n') || U == 127) {
+      Refuse(422, Format(msg::kServeControlChar, Key, static_cast<int>(U)));
+    }
+  }
+  return S;
+}
+
 // A name: not empty, and on one line (names travel in tab files and one-line formats).
 std::string NameField(const json& J, const char* Key) {
-  std::string S = StrField(J, Key);
+  std::string S = TextField(J, Key);
   for (char& C : S) {
     if (C == '\t' || C == '\r' || C == '\n') C = ' ';
   }
   if (Trim(S).empty()) Refuse(422, std::string(msg::kServeEmptyName));
   return S;
+}
+
+// The deepest nesting of arrays and objects in Text, read without building anything; stops
+// counting past Limit. The parser's own recursion and memory grow with the depth, so a body
+// of 20 MB of "[" must be refused before it is parsed.
+int JsonDepth(std::string_view Text, int Limit) {
+  int Depth = 0, Most = 0;
+  bool InString = false, Escape = false;
+  for (const char C : Text) {
+    if (InString) {
+      if (Escape) {
+        Escape = false;
+      } else if (C == '\\') {
+        Escape = true;
+      } else if (C == '"') {
+        InString = false;
+      }
+    } else if (C == '"') {
+      InString = true;
+    } else if (C == '[' || C == '{') {
+      Most = std::max(Most, ++Depth);
+      if (Most > Limit) return Most;
+    } else if (C == ']' || C == '}') {
+      --Depth;
+    }
+  }
+  return Most;
 }
 
 bool Has(const json& J, const char* Key) { return J.contains(Key) && !J[Key].is_null(); }
@@ -315,6 +385,8 @@ json StateJson(TEditSession& Session) {
           {"dirty", Session.Dirty()},
           {"canUndo", Session.CanUndo()},
           {"canRedo", Session.CanRedo()},
+          {"undoSteps", Session.UndoSteps()},
+          {"redoSteps", Session.RedoSteps()},
           {"linking", M.Settings().Linking()},
           {"warnings", Session.Warnings()},
           {"tree", Tree},
@@ -604,9 +676,9 @@ void SetFunction(TZolmModel& M, const json& J) {
   }
   if (Has(J, "useWeights")) F.SetUseWeights(J["useWeights"].get<bool>());
   if (Has(J, "useConsist")) F.SetUseConsist(J["useConsist"].get<bool>());
-  if (Has(J, "rounding")) F.SetRounding(std::clamp(IntField(J, "rounding"), -1, 1));
+  if (Has(J, "rounding")) F.SetRounding(IntField(J, "rounding", -1, 1));
   if (Has(J, "enterAll") && J["enterAll"].get<bool>()) F.SetRulesEntered(false);
-  if (Has(J, "description")) F.SetDescription(StrField(J, "description"));
+  if (Has(J, "description")) F.SetDescription(TextField(J, "description"));
   F.AffectsWeights();
   F.UpdateFunction(false);
 }
@@ -614,10 +686,10 @@ void SetFunction(TZolmModel& M, const json& J) {
 // A new attribute gets a scale of two values, so that it can take part in its parent's
 // function at once; its values are renamed, added or deleted later.
 void AddAttribute(TZolmModel& M, const json& J) {
-  const int P = IntField(J, "parent");
+  const int P = IntField(J, "parent", -1);
   TZolmAttribute* Parent = P < 0 ? M.Root() : AttByNumber(M, P);
   auto A = std::make_unique<TZolmAttribute>(NameField(J, "name"),
-                                            Has(J, "description") ? StrField(J, "description") : "");
+                                            Has(J, "description") ? TextField(J, "description") : "");
   auto S = std::make_unique<TZolmDiscreteScale>();
   S->AddValue("low");
   S->AddValue("high");
@@ -635,7 +707,7 @@ void AddAttribute(TZolmModel& M, const json& J) {
 void UpdateAttribute(TZolmModel& M, const json& J) {
   TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
   if (Has(J, "name")) A->SetName(NameField(J, "name"));
-  if (Has(J, "description")) A->SetDescription(StrField(J, "description"));
+  if (Has(J, "description")) A->SetDescription(TextField(J, "description"));
   M.Modify();
 }
 
@@ -658,7 +730,7 @@ void MoveAttribute(TZolmModel& M, const json& J) {
   TZolmAttribute* From = A->Parent();
   const int Idx = From->InpIndex(A);
   if (Has(J, "offset")) {
-    const int To = Idx + IntField(J, "offset");
+    const int To = Idx + IntField(J, "offset", -kMaxStep, kMaxStep);
     if (To < 0 || To >= From->InpCount() || To == Idx) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
     std::vector<int> OldOf = Identity(From->InpCount());
     const int Step = To > Idx ? 1 : -1;
@@ -672,7 +744,7 @@ void MoveAttribute(TZolmModel& M, const json& J) {
     }
     if (From != M.Root()) RebuildFunction(From, OldOf);
   } else {
-    const int P = IntField(J, "parent");
+    const int P = IntField(J, "parent", -1);
     TZolmAttribute* To = P < 0 ? M.Root() : AttByNumber(M, P);
     if (To == A || To == From || A->Depends(To)) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
     std::vector<int> FromOld;
@@ -728,7 +800,7 @@ void InsertValue(TZolmModel& M, const json& J) {
   TZolmDiscreteScale& S = ScaleOf(A);
   const int Idx = IntField(J, "index");
   if (Idx < 0 || Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
-  S.InsertValue(Idx, NameField(J, "name"), Has(J, "description") ? StrField(J, "description") : "");
+  S.InsertValue(Idx, NameField(J, "name"), Has(J, "description") ? TextField(J, "description") : "");
   A->InsertScaleValue(Idx);
   CarryIntoRules(
       A, [&](TZolmFunction& F) { F.InsertFunctionValue(Idx); },
@@ -760,7 +832,7 @@ void MoveValue(TZolmModel& M, const json& J) {
   TZolmDiscreteScale& S = ScaleOf(A);
   const int Idx = IntField(J, "index");
   if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
-  const int Offset = IntField(J, "offset");
+  const int Offset = IntField(J, "offset", -kMaxStep, kMaxStep);
   const int To = Idx + Offset;
   if ((Offset != 1 && Offset != -1) || To < 0 || To >= S.Count()) {
     Refuse(422, Format(msg::kServeCannotMove, S.GetNames(Idx)));
@@ -783,7 +855,7 @@ void UpdateValue(TZolmModel& M, const json& J) {
   const int Idx = IntField(J, "index");
   if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
   if (Has(J, "name")) S.SetNames(Idx, NameField(J, "name"));
-  if (Has(J, "description")) S.SetDescriptions(Idx, StrField(J, "description"));
+  if (Has(J, "description")) S.SetDescriptions(Idx, TextField(J, "description"));
   M.Modify();
 }
 
@@ -888,8 +960,7 @@ void SetOptionValue(TZolmModel& M, const json& J) {
   std::string Raw;
   TByteSet Set;
   for (const json& E : V) {
-    if (!E.is_number_integer()) Refuse(400, Format(msg::kServeMissingField, "values"));
-    const int v = E.get<int>();
+    const int v = IntValue(E, "values", 0, kMaxInt);
     if (v < 0 || v >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), v));
     Set.set(static_cast<std::size_t>(v));
   }
@@ -995,6 +1066,7 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       return IsRead(Path) ? Error(405, Format(msg::kServeNotFound, "POST", "/api/" + Path))
                           : Error(404, Format(msg::kServeNotFound, "POST", "/api/" + Path));
     }
+    if (JsonDepth(Body, kMaxJsonDepth) > kMaxJsonDepth) return Error(400, Format(msg::kServeTooDeep, kMaxJsonDepth));
     json J;
     try {
       J = Body.empty() ? json::object() : json::parse(Body);

@@ -11,6 +11,7 @@
 #include "model/object.h"
 #include "serve/edit_session.h"
 #include "serve/editor_api.h"
+#include "serve/http_gate.h"
 #include "serve/web_assets.h"
 
 namespace zolm {
@@ -37,9 +38,7 @@ bool SameSecret(std::string_view A, std::string_view B) {
   return Diff == 0;
 }
 
-bool IsLoopback(const std::string& Host) {
-  return Host == "127.0.0.1" || Host == "localhost" || Host == "::1" || Host == "[::1]";
-}
+bool IsLoopback(const std::string& Host) { return IsLoopbackHost(Host); }
 
 // The host name of a Host header, without the port.
 std::string HostName(const std::string& Header) {
@@ -60,6 +59,10 @@ std::string ContentType(std::string_view Path) {
 
 }  // namespace
 
+bool IsLoopbackHost(const std::string& Host) {
+  return Host == "127.0.0.1" || Host == "localhost" || Host == "::1" || Host == "[::1]";
+}
+
 std::string NewEditorToken() {
   std::random_device Rd;
   std::string Out;
@@ -72,14 +75,14 @@ std::string NewEditorToken() {
 }
 
 struct TEditorServer::Impl {
-  httplib::Server Http;
+  THttpGateServer Http;
   TEditorApi Api;
   std::mutex Lock;
-  explicit Impl(TEditSession& S) : Api(S) {}
+  Impl(TEditSession& S, const TGateLimits& L) : Http(L), Api(S) {}
 };
 
 TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
-    : FImpl(std::make_unique<Impl>(ASession)), FOptions(std::move(AOptions)) {
+    : FImpl(std::make_unique<Impl>(ASession, AOptions.Gate)), FOptions(std::move(AOptions)) {
   if (FOptions.Token.empty()) FOptions.Token = NewEditorToken();
   httplib::Server& H = FImpl->Http;
   H.set_payload_max_length(FOptions.MaxBody);
@@ -142,9 +145,33 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     std::lock_guard<std::mutex> G(FImpl->Lock);
     Reply(Res, FImpl->Api.Get(Req.matches[1], Q));
   });
-  H.Post(R"(/api/(.+))", [this, Reply](const httplib::Request& Req, httplib::Response& Res) {
+  // The body is taken piecewise, so that a chunked body (which the library does not measure)
+  // meets the same limit as one of a declared length.
+  const std::size_t MaxBody = FOptions.MaxBody;
+  H.Post(R"(/api/(.+))", [this, Reply, MaxBody](const httplib::Request& Req, httplib::Response& Res,
+                                                const httplib::ContentReader& Reader) {
+    std::string Body;
+    bool TooLarge = false;
+    const bool Whole = Reader([&](const char* Data, std::size_t N) {
+      if (Body.size() + N > MaxBody) {
+        TooLarge = true;
+        return false;
+      }
+      Body.append(Data, N);
+      return true;
+    });
+    // A declared length beyond the limit is refused by the library before reading (413).
+    TooLarge = TooLarge || (!Whole && Res.status == 413);
+    if (TooLarge || !Whole) {
+      THttpGateServer::CloseAfterAnswer();
+      Res.status = TooLarge ? 413 : 400;
+      Res.set_content(ErrorJson(TooLarge ? Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))
+                                         : Format(msg::kServeMalformedJson, std::string("incomplete body"))),
+                      "application/json");
+      return;
+    }
     std::lock_guard<std::mutex> G(FImpl->Lock);
-    Reply(Res, FImpl->Api.Post(Req.matches[1], Req.body));
+    Reply(Res, FImpl->Api.Post(Req.matches[1], Body));
   });
   auto WrongMethod = [](const httplib::Request& Req, httplib::Response& Res) {
     Res.status = 405;
@@ -154,11 +181,12 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
   H.Delete(R"(/api/(.+))", WrongMethod);
   H.Patch(R"(/api/(.+))", WrongMethod);
 
-  const long long MaxBody = static_cast<long long>(FOptions.MaxBody);
   H.set_error_handler([MaxBody](const httplib::Request& Req, httplib::Response& Res) {
     if (!Res.body.empty()) return;
     if (Res.status == 413) {
-      Res.set_content(ErrorJson(Format(msg::kServeTooLarge, MaxBody)), "application/json");
+      // A declared length beyond the limit: the body stays unread, so the connection ends.
+      THttpGateServer::CloseAfterAnswer();
+      Res.set_content(ErrorJson(Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))), "application/json");
     } else if (Res.status == 404) {
       Res.set_content(ErrorJson(Format(msg::kServeNotFound, Req.method, Req.path)), "application/json");
     }
@@ -168,20 +196,24 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
 TEditorServer::~TEditorServer() { Stop(); }
 
 int TEditorServer::Bind() {
-  httplib::Server& H = FImpl->Http;
+  THttpGateServer& H = FImpl->Http;
   if (FOptions.Port == 0) {
     FPort = H.bind_to_any_port(FOptions.Host);
   } else {
     FPort = H.bind_to_port(FOptions.Host, FOptions.Port) ? FOptions.Port : -1;
   }
   if (FPort <= 0) throw EZolmError(Format(msg::kServeCannotListen, FOptions.Host, FOptions.Port));
+  H.WidenBacklog();
+  H.Start();
   return FPort;
 }
 
 void TEditorServer::Run() { FImpl->Http.listen_after_bind(); }
 
 void TEditorServer::Stop() {
-  if (FImpl) FImpl->Http.stop();
+  if (!FImpl) return;
+  FImpl->Http.StopListening();
+  FImpl->Http.Shutdown();
 }
 
 bool TEditorServer::Running() const { return FImpl->Http.is_running(); }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
@@ -55,13 +61,14 @@ class EditorServerTest : public ::testing::Test {
   void TearDown() override { StopServer(); }
 
   // A server on the example's copies (made once per test) with or without the data file.
-  void Start(bool WithData) {
+  void Start(bool WithData, TGateLimits Gate = {}) {
     fs::copy_file(kExamples / "supplier.zlm", Dir.File("supplier.zlm"), fs::copy_options::skip_existing);
     fs::copy_file(kExamples / "suppliers.tab", Dir.File("suppliers.tab"), fs::copy_options::skip_existing);
     Session = std::make_unique<TEditSession>(Dir.File("supplier.zlm"), WithData ? Dir.File("suppliers.tab") : "");
     TServeOptions O;
     O.Port = 0;
     O.MaxBody = 256 * 1024;
+    O.Gate = Gate;
     Server = std::make_unique<TEditorServer>(*Session, O);
     Port = Server->Bind();
     Thread = std::thread([this] { Server->Run(); });
@@ -117,6 +124,38 @@ class EditorServerTest : public ::testing::Test {
     const json O = Options();
     for (const json& Opt : O["options"]) V.push_back(Opt["values"][0]["text"]);
     return V;
+  }
+
+  // A plain TCP connection to the server, for what the HTTP client cannot send.
+  int Connect() const {
+    const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_port = htons(static_cast<std::uint16_t>(Port));
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof(A)), 0);
+    return Fd;
+  }
+  static void SendAll(int Fd, std::string_view Bytes) {
+    while (!Bytes.empty()) {
+      const ssize_t N = ::send(Fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
+      if (N <= 0) return;
+      Bytes.remove_prefix(static_cast<std::size_t>(N));
+    }
+  }
+  // What the server sends until it closes the connection (at most Seconds).
+  static std::string ReceiveAll(int Fd, int Seconds) {
+    std::string Out;
+    char Buf[65536];
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (std::chrono::steady_clock::now() < End) {
+      pollfd P{Fd, POLLIN, 0};
+      if (::poll(&P, 1, 100) <= 0) continue;
+      const ssize_t N = ::recv(Fd, Buf, sizeof(Buf), 0);
+      if (N <= 0) break;
+      Out.append(Buf, static_cast<std::size_t>(N));
+    }
+    return Out;
   }
 
   test::TTempDir Dir;
@@ -235,6 +274,74 @@ TEST_F(EditorServerTest, MalformedOrOversizedRequestsLeaveTheModelUnchanged) {
   EXPECT_FALSE(Session->CanUndo());
 }
 
+// Requests built to wrap an index around, to smuggle a character the model files cannot carry,
+// or to exhaust the parser: each is refused and changes nothing, and the session can still
+// refuse, edit, undo and save afterwards.
+TEST_F(EditorServerTest, HostileRequestsAreRefusedAndChangeNothing) {
+  const std::string Cost = std::to_string(Att("Cost")), Price = std::to_string(Att("Unit price"));
+  const std::string Before = ModelText();
+  std::string Json = Get("export?format=json").Raw;
+  const std::size_t At = Json.find("\"Cost\"");
+  ASSERT_NE(At, std::string::npos);
+  Json.replace(At, 6, "\"Co\\u0000st\"");
+  struct Case {
+    std::string Path, Body;
+    int Status;
+  };
+  const std::vector<Case> Cases = {
+      // Numbers beyond int, negative or fractional where an index or count is meant.
+      {"attribute/update", R"({"att":4294967296,"name":"WRAPPED"})", 422},
+      {"attribute/update", R"({"att":18446744073709551615,"name":"WRAPPED"})", 422},
+      {"attribute/update", R"({"att":0.5,"name":"WRAPPED"})", 422},
+      {"attribute/update", R"({"att":1e3,"name":"WRAPPED"})", 422},
+      {"attribute/add", R"({"parent":18446744073709551615,"name":"NEWTOP"})", 422},
+      {"attribute/add", R"({"parent":-2,"name":"NEWTOP"})", 422},
+      {"attribute/delete", R"({"att":-4294967296})", 422},
+      {"attribute/move", R"({"att":)" + Price + R"(,"offset":4294967295})", 422},
+      {"attribute/move", R"({"att":)" + Price + R"(,"offset":-2147483648})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":4294967296,"low":0})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":-1,"low":0})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":0,"low":4294967296})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":0,"low":0,"high":18446744073709551615})", 422},
+      {"function", R"({"att":)" + Cost + R"(,"rounding":4294967297})", 422},
+      {"value/insert", R"({"att":)" + Price + R"(,"index":4294967297,"name":"x"})", 422},
+      {"value/move", R"({"att":)" + Price + R"(,"index":0,"offset":4294967297})", 422},
+      {"value/delete", R"({"att":)" + Price + R"(,"index":1.5})", 422},
+      {"option/update", R"({"option":4294967296,"name":"x"})", 422},
+      {"option/delete", R"({"option":18446744073709551615})", 422},
+      {"option/value", R"({"option":0,"att":)" + Price + R"(,"values":[4294967296]})", 422},
+      {"option/value", R"({"option":0,"att":)" + Price + R"(,"values":[-1]})", 422},
+      // Control characters in names and texts.
+      {"option/add", R"({"name":"a\u0000b"})", 422},
+      {"option/update", R"({"option":0,"name":"a\u001bb"})", 422},
+      {"attribute/add", R"({"parent":-1,"name":"x\u0001"})", 422},
+      {"attribute/update", R"({"att":0,"description":"d\u0000"})", 422},
+      {"value/update", R"({"att":)" + Price + R"(,"index":0,"name":"\u007f"})", 422},
+      {"value/insert", R"({"att":)" + Price + R"(,"index":0,"name":"v","description":"\u0000"})", 422},
+      {"function", R"({"att":)" + Cost + R"(,"description":"\u0002"})", 422},
+      {"import", json{{"format", "json"}, {"text", Json}}.dump(), 422},
+      // Nesting deeper than any request uses.
+      {"option/add", R"({"name":"x","more":[[[[[[[[[[1]]]]]]]]]]})", 400},
+      {"option/add", std::string(100000, '['), 400},
+      {"option/update", "{\"option\":4294967296,\"name\":\"[[[[[[[[[[[[\"}", 422},
+  };
+  for (const Case& C : Cases) {
+    TReply R = PostRaw(C.Path, C.Body);
+    EXPECT_EQ(R.Status, C.Status) << C.Path << " " << C.Body.substr(0, 80);
+    EXPECT_TRUE(R.Body.is_object() && R.Body.contains("error")) << R.Raw.substr(0, 200);
+  }
+  EXPECT_TRUE(ModelText() == Before) << "a hostile request changed the model";
+  EXPECT_FALSE(Session->Dirty());
+  // Still able to refuse, edit, undo and save.
+  EXPECT_EQ(PostRaw("option/add", "{}").Status, 400);
+  ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "renamed"}}).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(ModelText(), Before);
+  ASSERT_EQ(Post("redo", json::object()).Status, 200);
+  ASSERT_EQ(Post("save", json::object()).Status, 200);
+  EXPECT_NE(ReadAll(Dir.File("suppliers.tab")).find("renamed"), std::string::npos);
+}
+
 TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
   const int Top = Att("Supplier"), Cost = Att("Cost"), Price = Att("Unit price");
   const std::string Before = ModelText();
@@ -254,7 +361,7 @@ TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
       {"function", {{"att", Cost}, {"requiredWeights", {1, -1, 2}}}, 422},
       {"attribute/add", {{"parent", Cost}, {"name", "  "}}, 422},
       {"attribute/update", {{"att", Price}, {"name", ""}}, 422},
-      {"attribute/delete", {{"att", -1}}, 404},
+      {"attribute/delete", {{"att", -1}}, 422},
       {"attribute/move", {{"att", Cost}, {"parent", Price}}, 422},
       {"attribute/move", {{"att", Top}, {"parent", Cost}}, 422},
       {"attribute/move", {{"att", Price}, {"offset", -1}}, 422},
@@ -273,7 +380,7 @@ TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
       {"option/add", {{"name", "birch precision"}}, 422},
       {"option/update", {{"option", 0}, {"name", "Elm Tooling"}}, 422},
       {"option/update", {{"option", 12}, {"name", "New"}}, 404},
-      {"option/delete", {{"option", -1}}, 404},
+      {"option/delete", {{"option", -1}}, 422},
       {"option/value", {{"option", 0}, {"att", Cost}, {"values", {0}}}, 422},
       {"option/value", {{"option", 0}, {"att", Price}, {"values", {3}}}, 404},
       {"import", {{"format", "zlm"}, {"text", "<ZOLm><ATTRIBUTE>"}}, 422},
@@ -776,6 +883,130 @@ TEST_F(EditorServerTest, SaveWritesBothFilesAtomicallyAndTheyReadBack) {
           << Before["options"][o]["name"] << " " << Before["attributes"][a]["name"];
     }
   }
+}
+
+// The model file cannot be written (a folder took its name): the data file must not change
+// either.
+TEST_F(EditorServerTest, SaveWritesBothFilesOrNeither) {
+  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+  const std::string OldTab = ReadAll(Dir.File("suppliers.tab"));
+  fs::remove(Dir.File("supplier.zlm"));
+  fs::create_directory(Dir.File("supplier.zlm"));
+  TReply R = Post("save", json::object());
+  EXPECT_EQ(R.Status, 422) << R.Raw;
+  EXPECT_EQ(ReadAll(Dir.File("suppliers.tab")), OldTab);
+  EXPECT_TRUE(Get("state").Body["dirty"]);
+  int Files = 0;
+  for (const auto& E : fs::directory_iterator(Dir.Path())) Files += E.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(Files, 1) << "a temporary file was left";
+}
+
+// Chunked bodies meet the same limit as declared ones; the client reads the refusal.
+TEST_F(EditorServerTest, ChunkedBodiesBeyondTheLimitAreRefused) {
+  const std::string Before = ModelText();
+  for (const char Fill : {'x', '['}) {
+    const int Fd = Connect();
+    const std::string Chunk = "10000\r\n" + std::string(0x10000, Fill) + "\r\n";
+    std::string Request = "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " + Server->Token() +
+                          "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (int i = 0; i < 8; ++i) Request += Chunk;  // 512 KB against a limit of 256 KB
+    std::thread Reader;
+    std::string Answer;
+    Reader = std::thread([&] { Answer = ReceiveAll(Fd, 20); });
+    SendAll(Fd, Request + "0\r\n\r\n");
+    Reader.join();
+    ::close(Fd);
+    EXPECT_EQ(Answer.substr(0, 12), "HTTP/1.1 413") << Fill << ": " << Answer.substr(0, 100);
+  }
+  // A chunked body within the limit is taken.
+  const int Fd = Connect();
+  const std::string Body = R"({"name":"Chunked"})";
+  SendAll(Fd, "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " + Server->Token() +
+                  "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                  "12\r\n" + Body + "\r\n0\r\n\r\n");
+  EXPECT_EQ(ReceiveAll(Fd, 10).substr(0, 12), "HTTP/1.1 200");
+  ::close(Fd);
+  EXPECT_NE(ModelText(), Before);
+}
+
+// Trickling headers and idle connections hold no worker: the API answers at once while they
+// are open, a header that does not arrive in time ends its connection, and a flood of idle
+// connections makes the longest waiting ones give way.
+TEST_F(EditorServerTest, SlowAndIdleClientsCannotStarveOthers) {
+  StopServer();
+  TGateLimits Gate;
+  Gate.HeaderTimeout = std::chrono::milliseconds(1500);
+  Gate.MaxWaitingPerClient = 64;
+  Start(true, Gate);
+  std::vector<int> Slow, Idle;
+  for (int i = 0; i < 300; ++i) Idle.push_back(Connect());
+  for (int i = 0; i < 24; ++i) {
+    Slow.push_back(Connect());
+    SendAll(Slow.back(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  }
+  std::atomic<bool> Done{false};
+  std::thread Drip([&] {
+    while (!Done) {
+      for (const int Fd : Slow) SendAll(Fd, "X");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  for (int k = 0; k < 3; ++k) {
+    const auto T0 = std::chrono::steady_clock::now();
+    httplib::Client Fresh("127.0.0.1", Port);
+    Fresh.set_read_timeout(5, 0);
+    auto R = Fresh.Get("/api/state", Token());
+    ASSERT_TRUE(R) << "no answer while slow and idle clients wait";
+    EXPECT_EQ(R->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(1));
+  }
+  // The trickling headers are cut off after their time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  Done = true;
+  Drip.join();
+  int Closed = 0;
+  for (const int Fd : Slow) {
+    char C;
+    pollfd P{Fd, POLLIN, 0};
+    if (::poll(&P, 1, 1000) > 0 && ::recv(Fd, &C, 1, MSG_DONTWAIT) <= 0) ++Closed;
+    ::close(Fd);
+  }
+  EXPECT_EQ(Closed, 24);
+  // Of the idle connections at most the per-client number is still open.
+  int Open = 0;
+  for (const int Fd : Idle) {
+    pollfd P{Fd, POLLIN, 0};
+    if (::poll(&P, 1, 0) == 0) ++Open;
+    ::close(Fd);
+  }
+  EXPECT_LE(Open, 64);
+  EXPECT_EQ(Get("state").Status, 200);
+}
+
+// The history keeps what its budget holds, the newest steps first, and the state says how
+// many steps are left.
+TEST_F(EditorServerTest, UndoHistoryKeepsToItsBudget) {
+  const std::string Text = ModelText();
+  Session->SetUndoBudget(Text.size() * 3 + Text.size() / 2);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "Name " + std::to_string(i)}}).Status, 200);
+  json State = Get("state").Body;
+  EXPECT_EQ(State["undoSteps"], 3);
+  EXPECT_EQ(State["redoSteps"], 0);
+  EXPECT_LE(Session->HistoryBytes(), Text.size() * 4);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  State = Get("state").Body;
+  EXPECT_EQ(State["undoSteps"].get<int>() + State["redoSteps"].get<int>(), 3);
+  EXPECT_EQ(State["redoSteps"], 1);
+  while (Post("undo", json::object()).Status == 200) {
+  }
+  // The oldest steps are gone: the first names cannot come back.
+  EXPECT_EQ(Get("state").Body["options"][0], "Name 2");
+  // A single step beyond the budget still stays.
+  Session->SetUndoBudget(1);
+  ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "Last"}}).Status, 200);
+  EXPECT_EQ(Get("state").Body["undoSteps"], 1);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(Get("state").Body["options"][0], "Name 2");
 }
 
 TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {

@@ -62,6 +62,9 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
     Server.Stop();
   });
   Out << Format(msg::kServeListening, Server.Url()) << '\n' << msg::kServeStop << std::endl;
+  if (!IsLoopbackHost(AOptions.Host)) {
+    Err << "zolm: warning: " << Format(msg::kServeNetworkWarning, AOptions.Host) << std::endl;
+  }
   if (AOpen) OpenBrowser(Server.Url());
   Server.Run();
   // Wakes the waiter when the server ended on its own.

@@ -116,8 +116,14 @@ function drawHeader() {
   warn.textContent = state.warnings.length ? "Note: " + state.warnings.join(" · ") : "";
   warn.hidden = !state.warnings.length;
   document.getElementById("linking").checked = state.linking;
-  document.getElementById("undo").disabled = !state.canUndo;
-  document.getElementById("redo").disabled = !state.canRedo;
+  // The history has a memory budget: the buttons say how many steps are left.
+  const undo = document.getElementById("undo"), redo = document.getElementById("redo");
+  undo.disabled = !state.canUndo;
+  redo.disabled = !state.canRedo;
+  undo.textContent = state.undoSteps ? `Undo (${state.undoSteps})` : "Undo";
+  redo.textContent = state.redoSteps ? `Redo (${state.redoSteps})` : "Redo";
+  undo.title = `Undo the last change (Ctrl+Z); ${state.undoSteps} step(s) kept`;
+  redo.title = `Redo (Ctrl+Y); ${state.redoSteps} step(s) kept`;
 }
 
 function drawTree() {
