@@ -351,7 +351,7 @@ inline constexpr std::string_view kServeTooLarge = "Request body too large (at m
 inline constexpr std::string_view kServeNotFound = "No such request: %s %s";
 inline constexpr std::string_view kServeMalformedJson = "Malformed JSON: %s";
 inline constexpr std::string_view kServeMissingField = "Missing or invalid field \"%s\"";
-inline constexpr std::string_view kServeNoAttribute = "No attribute with number %d";
+inline constexpr std::string_view kServeNoAttribute = "No attribute with id %d";
 inline constexpr std::string_view kServeNoFunction = "Attribute \"%s\" has no decision function";
 inline constexpr std::string_view kServeNoRule = "Attribute \"%s\" has no rule %d";
 inline constexpr std::string_view kServeBadInterval =
@@ -366,7 +366,10 @@ inline constexpr std::string_view kServeEmptyName = "A name must not be empty";
 inline constexpr std::string_view kServeBadGroups =
     "Values of \"%s\": bad values must lie together at the worse end and good values at the "
     "better end";
-inline constexpr std::string_view kServeNoOption = "No option with number %d";
+inline constexpr std::string_view kServeNoValueId = "Attribute \"%s\" has no value with id %d";
+inline constexpr std::string_view kServeStale =
+    "The model was changed in another window; the change was not applied";
+inline constexpr std::string_view kServeNoOption = "No option with id %d";
 inline constexpr std::string_view kServeDuplicateOption = "An option named \"%s\" exists already";
 inline constexpr std::string_view kServeNotBasic = "\"%s\" is not a basic attribute: its values are evaluated";
 inline constexpr std::string_view kServeCannotMove = "\"%s\" cannot move there";

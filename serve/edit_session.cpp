@@ -94,9 +94,17 @@ TEditSession::TEditSession(std::string ModelFile, std::string DataFile)
   }
   CheckModelTexts(*FModel);
   FModel->Evaluation();
+  FIds.Reset(*FModel);
 }
 
 TEditSession::~TEditSession() = default;
+
+TEditSession::TStep TEditSession::Step() { return {Snapshot(), FIds.Save(*FModel), FState}; }
+
+void TEditSession::Changed() {
+  ++FRevision;
+  ++FChanges;
+}
 
 std::string TEditSession::Snapshot() {
   TextLines Lines;
@@ -112,25 +120,31 @@ std::unique_ptr<TZolmModel> TEditSession::Restore(const std::string& Text) {
 }
 
 void TEditSession::Edit(const std::function<void(TZolmModel&)>& Change) {
-  std::string Before = Snapshot();
+  TStep Before = Step();
   try {
     Change(*FModel);
     CheckModelTexts(*FModel);
     FModel->Evaluation();
+    FIds.Sync(*FModel);
   } catch (...) {
-    FModel = Restore(Before);
+    FModel = Restore(Before.Text);
+    FIds.Restore(*FModel, Before.Ids);
     throw;
   }
-  FRedo.clear();
-  FHistoryBytes = 0;
-  for (const std::string& T : FUndo) FHistoryBytes += T.size();
+  ClearRedo();
   PushUndo(std::move(Before));
-  FDirty = true;
+  FState = FNextState++;
+  Changed();
 }
 
-void TEditSession::PushUndo(std::string Text) {
-  FHistoryBytes += Text.size();
-  FUndo.push_back(std::move(Text));
+void TEditSession::ClearRedo() {
+  for (const TStep& S : FRedo) FHistoryBytes -= S.Text.size();
+  FRedo.clear();
+}
+
+void TEditSession::PushUndo(TStep S) {
+  FHistoryBytes += S.Text.size();
+  FUndo.push_back(std::move(S));
   Trim();
 }
 
@@ -143,8 +157,8 @@ void TEditSession::SetUndoBudget(std::size_t Bytes) {
 // next to the present state stays whatever its size.
 void TEditSession::Trim() {
   while (FUndo.size() + FRedo.size() > 1 && (FHistoryBytes > FUndoBudget || FUndo.size() > kMaxUndo)) {
-    std::deque<std::string>& From = FUndo.size() > 1 || FRedo.empty() ? FUndo : FRedo;
-    FHistoryBytes -= From.front().size();
+    std::deque<TStep>& From = FUndo.size() > 1 || FRedo.empty() ? FUndo : FRedo;
+    FHistoryBytes -= From.front().Text.size();
     From.pop_front();
   }
 }
@@ -155,29 +169,33 @@ void TEditSession::Import(std::string_view Bytes, const std::string& Format) {
   ReadModelText(*M, Bytes, Format, Warnings);
   CheckModelTexts(*M);
   M->Evaluation();
-  for (const std::string& T : FRedo) FHistoryBytes -= T.size();
-  FRedo.clear();
-  PushUndo(Snapshot());
+  ClearRedo();
+  PushUndo(Step());
   FModel = std::move(M);
+  FIds.Reset(*FModel);
   FWarnings = std::move(Warnings);
-  FDirty = true;
+  FState = FNextState++;
+  Changed();
 }
 
 bool TEditSession::Undo() { return StepBack(FUndo, FRedo); }
 
 bool TEditSession::Redo() { return StepBack(FRedo, FUndo); }
 
-bool TEditSession::StepBack(std::deque<std::string>& From, std::deque<std::string>& To) {
+bool TEditSession::StepBack(std::deque<TStep>& From, std::deque<TStep>& To) {
   if (From.empty()) return false;
   // Restored first: a snapshot that fails to load leaves both histories as they were.
-  auto M = Restore(From.back());
-  std::string Now = Snapshot();
-  FHistoryBytes += Now.size();
-  FHistoryBytes -= From.back().size();
-  To.push_back(std::move(Now));
+  auto M = Restore(From.back().Text);
+  TStep Now = Step();
+  FHistoryBytes += Now.Text.size();
+  FHistoryBytes -= From.back().Text.size();
+  TStep Back = std::move(From.back());
   From.pop_back();
+  To.push_back(std::move(Now));
   FModel = std::move(M);
-  FDirty = true;
+  FIds.Restore(*FModel, Back.Ids);
+  FState = Back.State;
+  Changed();
   Trim();
   return true;
 }
@@ -217,7 +235,8 @@ void TEditSession::Save() {
     }
   }
   FWarnings = std::move(Warnings);
-  FDirty = false;
+  FSavedState = FState;
+  ++FChanges;
 }
 
 }  // namespace zolm

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "serve/model_ids.h"
+
 namespace zolm {
 
 class TZolmModel;
@@ -26,6 +28,11 @@ class TZolmModel;
 // working. The history holds at most kUndoBudget bytes of texts (and kMaxUndo steps): the
 // oldest steps go first, the newest always stays.
 //
+// Every change of the model (edit, undo, redo, import) raises the revision, which pages send
+// back with their changes to show which state they saw; Changes counts saves too, for pages
+// that wait for news. Each state of the model has a number of its own, so that undoing back to
+// the saved state is not dirty.
+//
 // The session is not thread-safe; the server serializes requests.
 class TEditSession {
  public:
@@ -38,6 +45,9 @@ class TEditSession {
   TEditSession& operator=(const TEditSession&) = delete;
 
   TZolmModel& Model() { return *FModel; }
+  TModelIds& Ids() { return FIds; }
+  std::uint64_t Revision() const { return FRevision; }
+  std::uint64_t Changes() const { return FChanges; }
   const std::string& ModelFile() const { return FModelFile; }
   const std::string& DataFile() const { return FDataFile; }
   // Warnings of the readers at the last load or import, or of the writer at the last save
@@ -60,8 +70,8 @@ class TEditSession {
   // False when there is nothing to undo (redo).
   bool Undo();
   bool Redo();
-  // Changes since the last load or save.
-  bool Dirty() const { return FDirty; }
+  // Whether the model differs from the state last loaded or saved.
+  bool Dirty() const { return FState != FSavedState; }
 
   // Writes the model file and the data file, each through a temporary file renamed over it.
   // With a data file, the options go there and the model file is written without them; both
@@ -75,22 +85,37 @@ class TEditSession {
   static constexpr std::size_t kUndoBudget = std::size_t{256} << 20;
 
  private:
+  // One state of the history: the model's text, its ids and its state number.
+  struct TStep {
+    std::string Text;
+    TModelIds::TSnapshot Ids;
+    std::uint64_t State = 0;
+  };
+
   std::string Snapshot();
+  TStep Step();
   std::unique_ptr<TZolmModel> Restore(const std::string& Text);
   // Goes back to the newest snapshot of From, keeping the current model on To.
-  bool StepBack(std::deque<std::string>& From, std::deque<std::string>& To);
-  void PushUndo(std::string Text);
+  bool StepBack(std::deque<TStep>& From, std::deque<TStep>& To);
+  void PushUndo(TStep S);
+  void ClearRedo();
   void Trim();
+  void Changed();
 
   std::unique_ptr<TZolmModel> FModel;
   std::string FModelFile;
   std::string FDataFile;
   std::vector<std::string> FWarnings;
-  std::deque<std::string> FUndo;
-  std::deque<std::string> FRedo;
+  TModelIds FIds;
+  std::deque<TStep> FUndo;
+  std::deque<TStep> FRedo;
   std::size_t FHistoryBytes = 0;
   std::size_t FUndoBudget = kUndoBudget;
-  bool FDirty = false;
+  std::uint64_t FRevision = 0;
+  std::uint64_t FChanges = 0;
+  std::uint64_t FState = 0;
+  std::uint64_t FSavedState = 0;
+  std::uint64_t FNextState = 1;
 };
 
 }  // namespace zolm

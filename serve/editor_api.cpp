@@ -19,6 +19,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "serve/edit_session.h"
+#include "serve/model_ids.h"
 #include "serve/model_io.h"
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
@@ -187,15 +188,10 @@ std::vector<TZolmAttribute*> AllAttributes(const TZolmModel& M) {
   return All;
 }
 
-int AttNumber(const std::vector<TZolmAttribute*>& All, const TZolmAttribute* A) {
-  auto It = std::find(All.begin(), All.end(), A);
-  return It == All.end() ? -1 : static_cast<int>(It - All.begin());
-}
-
-TZolmAttribute* AttByNumber(const TZolmModel& M, int Id) {
-  std::vector<TZolmAttribute*> All = AllAttributes(M);
-  if (Id < 0 || Id >= static_cast<int>(All.size())) Refuse(404, Format(msg::kServeNoAttribute, Id));
-  return All[static_cast<std::size_t>(Id)];
+TZolmAttribute* AttById(const TModelIds& Ids, int Id) {
+  TZolmAttribute* A = Ids.Att(Id);
+  if (A == nullptr) Refuse(404, Format(msg::kServeNoAttribute, Id));
+  return A;
 }
 
 TZolmFunction& FunctionOf(const TZolmAttribute* A) {
@@ -339,12 +335,14 @@ std::string GroupOf(const TZolmScale* S, int V) {
   return "";
 }
 
-json ScaleJson(const TZolmAttribute* A) {
+json ScaleJson(TModelIds& Ids, const TZolmAttribute* A) {
   const TZolmDiscreteScale* S = A->DiscreteScale();
   if (S == nullptr) return nullptr;
   json Values = json::array();
+  const std::vector<int>& ValueIds = Ids.Values(A);
   for (int v = 0; v < S->Count(); ++v) {
-    Values.push_back({{"name", S->GetNames(v)},
+    Values.push_back({{"id", v < static_cast<int>(ValueIds.size()) ? ValueIds[static_cast<std::size_t>(v)] : -1},
+                      {"name", S->GetNames(v)},
                       {"description", S->GetDescriptions(v)},
                       {"group", GroupOf(S, v)}});
   }
@@ -353,11 +351,11 @@ json ScaleJson(const TZolmAttribute* A) {
 
 json StateJson(TEditSession& Session) {
   TZolmModel& M = Session.Model();
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+  TModelIds& Ids = Session.Ids();
   json Tree = json::array();
   M.ForEachAttribute([&](TZolmAttribute* A, int Depth) {
     json Inputs = json::array();
-    for (int j = 0; j < A->InpCount(); ++j) Inputs.push_back(AttNumber(All, A->Inputs(j)));
+    for (int j = 0; j < A->InpCount(); ++j) Inputs.push_back(Ids.AttId(A->Inputs(j)));
     json Fn = nullptr;
     if (const TZolmFunction* F = A->Funct(); F != nullptr && F->Attribute() != nullptr) {
       Fn = {{"rules", F->Count()},
@@ -366,19 +364,22 @@ json StateJson(TEditSession& Session) {
             {"status", F->FunctStatus()},
             {"consistent", F->IsConsistent()}};
     }
-    Tree.push_back({{"id", AttNumber(All, A)},
+    Tree.push_back({{"id", Ids.AttId(A)},
                     {"name", A->Name()},
                     {"description", A->Description()},
                     {"depth", Depth},
-                    {"parent", AttNumber(All, A->Parent())},
+                    {"parent", Ids.AttId(A->Parent())},
                     {"inputs", Inputs},
-                    {"link", A->Link() != nullptr ? AttNumber(All, A->Link()) : -1},
-                    {"scale", ScaleJson(A)},
+                    {"link", A->Link() != nullptr ? Ids.AttId(A->Link()) : -1},
+                    {"scale", ScaleJson(Ids, A)},
                     {"function", Fn}});
   });
   json Options = json::array();
   for (int i = 0; i < M.OptionCount(); ++i) Options.push_back(M.Options().Strings(i));
   return {{"name", M.ModelName()},
+          {"revision", Session.Revision()},
+          {"changes", Session.Changes()},
+          {"optionIds", Ids.Options()},
           {"description", M.Description()},
           {"modelFile", Session.ModelFile()},
           {"dataFile", Session.DataFile()},
@@ -394,19 +395,18 @@ json StateJson(TEditSession& Session) {
 }
 
 // The function of A with the page of its rules from Offset (at most Limit rules).
-json FunctionJson(TZolmModel& M, TZolmAttribute* A, int Offset, int Limit) {
+json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit) {
   TZolmFunction& F = FunctionOf(A);
   if (Limit < 1 || Limit > kMaxRulePage) {
     Refuse(400, Format(msg::kServeRulePage, Limit, kMaxRulePage));
   }
   if (Offset > F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), Offset));
   const int End = Offset + std::min(Limit, F.Count() - Offset);
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
   json Inputs = json::array();
   for (int j = 0; j < A->InpCount(); ++j) {
-    Inputs.push_back({{"id", AttNumber(All, A->Inputs(j))},
+    Inputs.push_back({{"id", Ids.AttId(A->Inputs(j))},
                       {"name", A->Inputs(j)->Name()},
-                      {"scale", ScaleJson(A->Inputs(j))}});
+                      {"scale", ScaleJson(Ids, A->Inputs(j))}});
   }
   json Rules = json::array();
   for (int r = Offset; r < End; ++r) {
@@ -426,9 +426,9 @@ json FunctionJson(TZolmModel& M, TZolmAttribute* A, int Offset, int Limit) {
   Probe.CalcActualWeights(true);
   TextLines Report;
   F.FunctionStatusReport(Report);
-  return {{"id", AttNumber(All, A)},
+  return {{"id", Ids.AttId(A)},
           {"name", A->Name()},
-          {"scale", ScaleJson(A)},
+          {"scale", ScaleJson(Ids, A)},
           {"inputs", Inputs},
           {"total", F.Count()},
           {"offset", Offset},
@@ -447,8 +447,8 @@ json FunctionJson(TZolmModel& M, TZolmAttribute* A, int Offset, int Limit) {
           {"report", Report}};
 }
 
-json ProjectionJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
-  TZolmAttribute* A = AttByNumber(M, QueryInt(Q, "att"));
+json ProjectionJson(TModelIds& Ids, const TEditorApi::TQuery& Q) {
+  TZolmAttribute* A = AttById(Ids, QueryInt(Q, "att"));
   TZolmFunction& F = FunctionOf(A);
   const int Row = QueryInt(Q, "row"), Col = QueryInt(Q, "col");
   const int N = F.ArgCount();
@@ -490,11 +490,11 @@ json ProjectionJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
     Cells.push_back(L);
   }
   return {{"id", QueryInt(Q, "att")},
-          {"row", ScaleJson(A->Inputs(Row))},
-          {"col", ScaleJson(A->Inputs(Col))},
+          {"row", ScaleJson(Ids, A->Inputs(Row))},
+          {"col", ScaleJson(Ids, A->Inputs(Col))},
           {"rowName", A->Inputs(Row)->Name()},
           {"colName", A->Inputs(Col)->Name()},
-          {"scale", ScaleJson(A)},
+          {"scale", ScaleJson(Ids, A)},
           {"grid", Cells}};
 }
 
@@ -536,35 +536,33 @@ json CellJson(const TZolmAttribute* A, int Opt) {
           {"group", Group}};
 }
 
-json OptionsJson(TZolmModel& M) {
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+json OptionsJson(TZolmModel& M, TModelIds& Ids) {
   json Atts = json::array();
   M.ForEachAttribute([&](TZolmAttribute* A, int Depth) {
-    Atts.push_back({{"id", AttNumber(All, A)},
+    Atts.push_back({{"id", Ids.AttId(A)},
                     {"name", A->Name()},
                     {"depth", Depth},
                     {"basic", A->IsBasic()},
                     {"linked", A->Link() != nullptr},
-                    {"scale", ScaleJson(A)}});
+                    {"scale", ScaleJson(Ids, A)}});
   });
   json Opts = json::array();
   for (int o = 0; o < M.OptionCount(); ++o) {
     json Cells = json::array();
-    for (const TZolmAttribute* A : All) Cells.push_back(CellJson(A, o));
-    Opts.push_back({{"name", M.Options().Strings(o)}, {"values", Cells}});
+    for (const TZolmAttribute* A : AllAttributes(M)) Cells.push_back(CellJson(A, o));
+    Opts.push_back({{"id", Ids.Options()[static_cast<std::size_t>(o)]}, {"name", M.Options().Strings(o)}, {"values", Cells}});
   }
   return {{"attributes", Atts}, {"options", Opts}};
 }
 
-json StatusJson(TZolmModel& M) {
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+json StatusJson(TZolmModel& M, TModelIds& Ids) {
   json Fns = json::array();
-  for (TZolmAttribute* A : All) {
+  for (TZolmAttribute* A : AllAttributes(M)) {
     const TZolmFunction* F = A->Funct();
     if (F == nullptr || F->Attribute() == nullptr) continue;
     TextLines Report;
     F->FunctionStatusReport(Report);
-    Fns.push_back({{"id", AttNumber(All, A)},
+    Fns.push_back({{"id", Ids.AttId(A)},
                    {"name", A->Name()},
                    {"status", F->FunctStatus()},
                    {"summary", F->FunctString()},
@@ -575,21 +573,23 @@ json StatusJson(TZolmModel& M) {
   return {{"functions", Fns}};
 }
 
-int OptionNumber(const TZolmModel& M, int O) {
-  if (O < 0 || O >= M.OptionCount()) Refuse(404, Format(msg::kServeNoOption, O));
-  return O;
+// The position of the option with id Id.
+int OptionIndex(const TZolmModel& M, TModelIds& Ids, int Id) {
+  const std::vector<int>& O = Ids.Options();
+  const auto It = std::find(O.begin(), O.end(), Id);
+  if (It == O.end() || It - O.begin() >= M.OptionCount()) Refuse(404, Format(msg::kServeNoOption, Id));
+  return static_cast<int>(It - O.begin());
 }
 
 // The toolkit's what-if analysis of one option, as `zolm whatif` reports it: the values of
 // the top attributes and the table, with each line's attribute and effect for the page.
-json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
-  const int Opt = OptionNumber(M, QueryInt(Q, "option"));
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+json WhatIfJson(TZolmModel& M, TModelIds& Ids, const TEditorApi::TQuery& Q) {
+  const int Opt = OptionIndex(M, Ids, QueryInt(Q, "option"));
   const toolkit::TWhatIfResult Result = toolkit::WhatIf(M, Opt);
   json Tops = json::array();
   for (int i = 0; i < M.Root()->InpCount(); ++i) {
     const TZolmAttribute* Top = M.Root()->GetInputs(i);
-    Tops.push_back({{"id", AttNumber(All, Top)},
+    Tops.push_back({{"id", Ids.AttId(Top)},
                     {"name", Top->Name()},
                     {"text", toolkit::OptionValueText(*Top, Opt)},
                     {"value", CellJson(Top, Opt)}});
@@ -603,7 +603,7 @@ json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
                : *L.Effect == toolkit::TEffect::Mixed ? "mixed"
                                                       : "same";
     }
-    Lines.push_back({{"att", AttNumber(All, L.Attribute)}, {"cells", L.Cells}, {"effect", Effect}});
+    Lines.push_back({{"att", Ids.AttId(L.Attribute)}, {"cells", L.Cells}, {"effect", Effect}});
   }
   return {{"option", M.Options().Strings(Opt)},
           {"heading", Format(msg::kToolWhatIfHeading, M.Options().Strings(Opt))},
@@ -615,26 +615,26 @@ json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
 
 // The attribute tree drawn by Graphviz as `zolm render` draws it; with "option", that option's
 // values on the attributes.
-std::string RenderSvg(TZolmModel& M, const TEditorApi::TQuery& Q) {
-  const int Opt = Q.count("option") > 0 ? OptionNumber(M, QueryInt(Q, "option")) : -1;
+std::string RenderSvg(TZolmModel& M, TModelIds& Ids, const TEditorApi::TQuery& Q) {
+  const int Opt = Q.count("option") > 0 ? OptionIndex(M, Ids, QueryInt(Q, "option")) : -1;
   return toolkit::RenderDot(toolkit::ModelToDot(M, Opt), "svg");
 }
 
 // The options side by side as `zolm chart` draws them: the attributes of "atts" (numbers), by
 // default the first top attribute and its inputs.
-std::string ChartSvg(TZolmModel& M, const TEditorApi::TQuery& Q) {
+std::string ChartSvg(TZolmModel& M, TModelIds& Ids, const TEditorApi::TQuery& Q) {
   std::vector<TZolmAttribute*> Atts;
-  for (const int Id : QueryList(Q, "atts")) Atts.push_back(AttByNumber(M, Id));
+  for (const int Id : QueryList(Q, "atts")) Atts.push_back(AttById(Ids, Id));
   if (Atts.empty()) Atts = toolkit::DefaultChartAttributes(M);
   return toolkit::OptionChartSvg(M, Atts);
 }
 
 // ---- Changes ----
 
-using TChange = std::function<void(TZolmModel&, const json&)>;
+using TChange = std::function<void(TZolmModel&, TModelIds&, const json&)>;
 
-void SetRule(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetRule(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmFunction& F = FunctionOf(A);
   const int R = IntField(J, "rule");
   if (R < 0 || R >= F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), R));
@@ -655,8 +655,8 @@ void SetRule(TZolmModel& M, const json& J) {
   F.UpdateFunction(false);
 }
 
-void SetFunction(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetFunction(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmFunction& F = FunctionOf(A);
   if (Has(J, "requiredWeights")) {
     const json& W = J["requiredWeights"];
@@ -685,9 +685,9 @@ void SetFunction(TZolmModel& M, const json& J) {
 
 // A new attribute gets a scale of two values, so that it can take part in its parent's
 // function at once; its values are renamed, added or deleted later.
-void AddAttribute(TZolmModel& M, const json& J) {
+void AddAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
   const int P = IntField(J, "parent", -1);
-  TZolmAttribute* Parent = P < 0 ? M.Root() : AttByNumber(M, P);
+  TZolmAttribute* Parent = P < 0 ? M.Root() : AttById(Ids, P);
   auto A = std::make_unique<TZolmAttribute>(NameField(J, "name"),
                                             Has(J, "description") ? TextField(J, "description") : "");
   auto S = std::make_unique<TZolmDiscreteScale>();
@@ -704,15 +704,15 @@ void AddAttribute(TZolmModel& M, const json& J) {
   ReconcileFunctions(M);
 }
 
-void UpdateAttribute(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void UpdateAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   if (Has(J, "name")) A->SetName(NameField(J, "name"));
   if (Has(J, "description")) A->SetDescription(TextField(J, "description"));
   M.Modify();
 }
 
-void DeleteAttribute(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void DeleteAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmAttribute* Parent = A->Parent();
   const int Idx = Parent->InpIndex(A);
   std::vector<int> OldOf;
@@ -725,8 +725,8 @@ void DeleteAttribute(TZolmModel& M, const json& J) {
 }
 
 // Moves an attribute among its siblings (offset) or under another parent (parent, appended).
-void MoveAttribute(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void MoveAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmAttribute* From = A->Parent();
   const int Idx = From->InpIndex(A);
   if (Has(J, "offset")) {
@@ -745,7 +745,7 @@ void MoveAttribute(TZolmModel& M, const json& J) {
     if (From != M.Root()) RebuildFunction(From, OldOf);
   } else {
     const int P = IntField(J, "parent", -1);
-    TZolmAttribute* To = P < 0 ? M.Root() : AttByNumber(M, P);
+    TZolmAttribute* To = P < 0 ? M.Root() : AttById(Ids, P);
     if (To == A || To == From || A->Depends(To)) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
     std::vector<int> FromOld;
     for (int j = 0; j < From->InpCount(); ++j) {
@@ -795,29 +795,53 @@ void RenumberOptionValues(TZolmAttribute* A, int Count, TMap&& NewIndex) {
   }
 }
 
-void InsertValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
+// The position of the value a request names: by its id ("value"), or by its position
+// ("index", for scripts; the revision the request carries says which state it counted in).
+int ValueIndex(TModelIds& Ids, const TZolmAttribute* A, const TZolmDiscreteScale& S, const json& J, const char* IdKey) {
+  if (Has(J, IdKey)) {
+    const int Id = IntField(J, IdKey);
+    const std::vector<int>& V = Ids.Values(A);
+    const auto It = std::find(V.begin(), V.end(), Id);
+    if (It == V.end()) Refuse(404, Format(msg::kServeNoValueId, A->Name(), Id));
+    return static_cast<int>(It - V.begin());
+  }
   const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  if (Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  return Idx;
+}
+
+// A new value goes before the value "before" (an id), at "index", or at the end.
+void InsertValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  int Idx = S.Count();
+  if (Has(J, "before")) {
+    Idx = ValueIndex(Ids, A, S, J, "before");
+  } else if (Has(J, "index")) {
+    Idx = IntField(J, "index");
+    if (Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  }
   S.InsertValue(Idx, NameField(J, "name"), Has(J, "description") ? TextField(J, "description") : "");
   A->InsertScaleValue(Idx);
+  std::vector<int>& V = Ids.Values(A);
+  V.insert(V.begin() + std::min<std::ptrdiff_t>(Idx, static_cast<std::ptrdiff_t>(V.size())), Ids.FreshValue());
   CarryIntoRules(
       A, [&](TZolmFunction& F) { F.InsertFunctionValue(Idx); },
       [&](TZolmFunction& F, int Arg) { F.InsertArgValue(Arg, Idx); });
   ReconcileFunctions(M);
 }
 
-void DeleteValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void DeleteValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  const int Idx = ValueIndex(Ids, A, S, J, "value");
   // An attribute in a function needs two values, or the function could no longer exist.
   const int Least = A->AffectsFunction() ? 2 : 1;
   if (S.Count() <= Least) Refuse(422, Format(msg::kServeLastValues, A->Name(), Least));
   S.DeleteValue(Idx);
   A->DeleteScaleValue(Idx);
+  std::vector<int>& V = Ids.Values(A);
+  if (Idx < static_cast<int>(V.size())) V.erase(V.begin() + Idx);
   CarryIntoRules(
       A, [&](TZolmFunction& F) { F.DeleteFunctionValue(Idx); },
       [&](TZolmFunction& F, int Arg) { F.DeleteArgValue(Arg, Idx); });
@@ -827,11 +851,10 @@ void DeleteValue(TZolmModel& M, const json& J) {
 // Moves a value one place down or up the scale (offset -1 or 1). The scale's thresholds stay,
 // so the bad and good groups keep their places; the option values, the attribute's own rules
 // and its parent's rules follow the value.
-void MoveValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void MoveValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  const int Idx = ValueIndex(Ids, A, S, J, "value");
   const int Offset = IntField(J, "offset", -kMaxStep, kMaxStep);
   const int To = Idx + Offset;
   if ((Offset != 1 && Offset != -1) || To < 0 || To >= S.Count()) {
@@ -843,17 +866,19 @@ void MoveValue(TZolmModel& M, const json& J) {
     S.MoveDown(Idx);
   }
   RenumberOptionValues(A, S.Count(), [&](int v) { return v == Idx ? To : v == To ? Idx : v; });
+  if (std::vector<int>& V = Ids.Values(A); std::max(Idx, To) < static_cast<int>(V.size())) {
+    std::swap(V[static_cast<std::size_t>(Idx)], V[static_cast<std::size_t>(To)]);
+  }
   CarryIntoRules(
       A, [&](TZolmFunction& F) { F.ExchangeFunctionValues(Idx, To); },
       [&](TZolmFunction& F, int Arg) { F.ExchangeArgValues(Arg, Idx, To); });
   ReconcileFunctions(M);
 }
 
-void UpdateValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void UpdateValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  const int Idx = ValueIndex(Ids, A, S, J, "value");
   if (Has(J, "name")) S.SetNames(Idx, NameField(J, "name"));
   if (Has(J, "description")) S.SetDescriptions(Idx, TextField(J, "description"));
   M.Modify();
@@ -861,8 +886,8 @@ void UpdateValue(TZolmModel& M, const json& J) {
 
 // Bad values must form a run at the worse end and good values one at the better end; the
 // thresholds then sit on the inner ends of the runs.
-void SetGroups(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetGroups(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
   const json& G = J.contains("groups") ? J["groups"] : json();
   if (!G.is_array() || static_cast<int>(G.size()) != S.Count()) Refuse(400, Format(msg::kServeMissingField, "groups"));
@@ -889,8 +914,8 @@ void SetGroups(TZolmModel& M, const json& J) {
   M.Modify();
 }
 
-void SetOrder(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetOrder(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
   const std::string O = StrField(J, "order");
   if (O != "ascending" && O != "descending" && O != "none") Refuse(400, Format(msg::kServeMissingField, "order"));
@@ -910,12 +935,14 @@ void SetOrder(TZolmModel& M, const json& J) {
 
 // Turns the value order around: names and categories with the scale, mirrored rules in both
 // functions, mirrored option values.
-void ReverseValues(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void ReverseValues(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
   const int N = S.Count();
   S.Reverse();
   RenumberOptionValues(A, N, [&](int v) { return N - 1 - v; });
+  std::vector<int>& V = Ids.Values(A);
+  std::reverse(V.begin(), V.end());
   CarryIntoRules(
       A, [](TZolmFunction& F) { F.ReverseClass(); },
       [](TZolmFunction& F, int Arg) { F.ReverseAttr(Arg); });
@@ -929,26 +956,31 @@ void CheckNewOptionName(const TZolmModel& M, const std::string& Name, int Except
   }
 }
 
-void AddOption(TZolmModel& M, const json& J) {
+void AddOption(TZolmModel& M, TModelIds& Ids, const json& J) {
   const std::string Name = NameField(J, "name");
   CheckNewOptionName(M, Name, -1);
   M.InsertOption(M.OptionCount(), Name);
+  Ids.Options().push_back(Ids.FreshOption());
 }
 
-void UpdateOption(TZolmModel& M, const json& J) {
-  const int O = OptionNumber(M, IntField(J, "option"));
+void UpdateOption(TZolmModel& M, TModelIds& Ids, const json& J) {
+  const int O = OptionIndex(M, Ids, IntField(J, "option"));
   const std::string Name = NameField(J, "name");
   CheckNewOptionName(M, Name, O);
   M.Options().PutString(O, Name);
 }
 
-void DeleteOption(TZolmModel& M, const json& J) { M.DeleteOption(OptionNumber(M, IntField(J, "option"))); }
+void DeleteOption(TZolmModel& M, TModelIds& Ids, const json& J) {
+  const int O = OptionIndex(M, Ids, IntField(J, "option"));
+  M.DeleteOption(O);
+  Ids.Options().erase(Ids.Options().begin() + O);
+}
 
 // The value of a basic attribute for an option: "values" lists value numbers (a set; empty
 // for undefined), or "all" true for any value.
-void SetOptionValue(TZolmModel& M, const json& J) {
-  const int O = OptionNumber(M, IntField(J, "option"));
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetOptionValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  const int O = OptionIndex(M, Ids, IntField(J, "option"));
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   if (!A->IsBasic()) Refuse(422, Format(msg::kServeNotBasic, A->Name()));
   TZolmDiscreteScale& S = ScaleOf(A);
   if (Has(J, "all") && J["all"].get<bool>()) {
@@ -970,7 +1002,7 @@ void SetOptionValue(TZolmModel& M, const json& J) {
   A->SetOptVal(O, Raw);
 }
 
-void SetSettings(TZolmModel& M, const json& J) {
+void SetSettings(TZolmModel& M, TModelIds&, const json& J) {
   if (Has(J, "linking")) M.Settings().SetLinking(J["linking"].get<bool>());
   M.Modify();
 }
@@ -1032,17 +1064,18 @@ TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
                             : Error(404, Format(msg::kServeNotFound, "GET", "/api/" + Path));
     }
     TZolmModel& M = FSession.Model();
+    TModelIds& Ids = FSession.Ids();
     if (Path == "state") return Ok(StateJson(FSession));
     if (Path == "function") {
-      return Ok(FunctionJson(M, AttByNumber(M, QueryInt(Query, "att")), QueryCount(Query, "offset", 0),
+      return Ok(FunctionJson(Ids, AttById(Ids, QueryInt(Query, "att")), QueryCount(Query, "offset", 0),
                              QueryCount(Query, "limit", kDefaultRulePage)));
     }
-    if (Path == "render") return {200, RenderSvg(M, Query), "image/svg+xml", {}};
-    if (Path == "chart") return {200, ChartSvg(M, Query), "image/svg+xml", {}};
-    if (Path == "projection") return Ok(ProjectionJson(M, Query));
-    if (Path == "options") return Ok(OptionsJson(M));
-    if (Path == "status") return Ok(StatusJson(M));
-    if (Path == "whatif") return Ok(WhatIfJson(M, Query));
+    if (Path == "render") return {200, RenderSvg(M, Ids, Query), "image/svg+xml", {}};
+    if (Path == "chart") return {200, ChartSvg(M, Ids, Query), "image/svg+xml", {}};
+    if (Path == "projection") return Ok(ProjectionJson(Ids, Query));
+    if (Path == "options") return Ok(OptionsJson(M, Ids));
+    if (Path == "status") return Ok(StatusJson(M, Ids));
+    if (Path == "whatif") return Ok(WhatIfJson(M, Ids, Query));
     // export
     auto It = Query.find("format");
     const std::string F = It == Query.end() ? "" : It->second;
@@ -1074,6 +1107,17 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       return Error(400, Format(msg::kServeMalformedJson, std::string(E.what())));
     }
     if (!J.is_object()) return Error(400, Format(msg::kServeMalformedJson, std::string("an object is expected")));
+    // A change made on a view of an older state is refused: what it points at may have moved.
+    // Saving depends on no view.
+    if (Path != "save" && J.contains("revision")) {
+      const json& R = J["revision"];
+      if (!R.is_number_unsigned() || R.get<std::uint64_t>() != FSession.Revision()) {
+        return {409,
+                Dump(json{{"error", std::string(msg::kServeStale)}, {"revision", FSession.Revision()}}),
+                "application/json",
+                {}};
+      }
+    }
     if (Path == "undo") {
       if (!FSession.Undo()) return Error(422, std::string(msg::kServeNothingToUndo));
     } else if (Path == "redo") {
@@ -1086,7 +1130,7 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       FSession.Import(StrField(J, "text"), F);
     } else {
       const TChange& Change = Changes().at(Path);
-      FSession.Edit([&](TZolmModel& M) { Change(M, J); });
+      FSession.Edit([&](TZolmModel& M) { Change(M, FSession.Ids(), J); });
     }
     return Ok(StateJson(FSession));
   } catch (const EApiError& E) {

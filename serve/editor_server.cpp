@@ -1,5 +1,7 @@
 #include "serve/editor_server.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@ namespace zolm {
 namespace {
 
 constexpr std::string_view kTokenPlaceholder = "__ZOLM_TOKEN__";
+constexpr int kWaitSeconds = 20;
 
 std::string ErrorJson(const std::string& Msg) {
   std::string Out = "{\"error\":\"";
@@ -76,9 +79,14 @@ std::string NewEditorToken() {
 
 struct TEditorServer::Impl {
   THttpGateServer Http;
+  TEditSession& Session;
   TEditorApi Api;
   std::mutex Lock;
-  Impl(TEditSession& S, const TGateLimits& L) : Http(L), Api(S) {}
+  // Signalled after every change and at stop, for the pages waiting for news.
+  std::condition_variable Changed;
+  bool Stopping = false;
+  int Waiters = 0;
+  Impl(TEditSession& S, const TGateLimits& L) : Http(L), Session(S), Api(S) {}
 };
 
 TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
@@ -139,6 +147,33 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     }
     Res.set_content(R.Body, R.ContentType);
   };
+  // A page waits here for a change of the session (any change, saves included) after the
+  // count it knows: the answer comes at once when there is one, else within kWaitSeconds. At
+  // most half the workers wait at a time; beyond that the answer says "busy" at once and the
+  // page asks again a second later.
+  H.Get("/api/wait", [this](const httplib::Request& Req, httplib::Response& Res) {
+    std::uint64_t Seen = 0;
+    try {
+      Seen = std::stoull(Req.get_param_value("changes"));
+    } catch (const std::exception&) {
+      Res.status = 400;
+      Res.set_content(ErrorJson(Format(msg::kServeMissingField, "changes")), "application/json");
+      return;
+    }
+    std::unique_lock<std::mutex> G(FImpl->Lock);
+    bool Busy = FImpl->Waiters >= std::max(1, FOptions.Gate.Workers / 2);
+    if (!Busy) {
+      ++FImpl->Waiters;
+      FImpl->Changed.wait_for(G, std::chrono::seconds(kWaitSeconds),
+                              [&] { return FImpl->Stopping || FImpl->Session.Changes() != Seen; });
+      --FImpl->Waiters;
+    }
+    Res.set_content("{\"changes\":" + std::to_string(FImpl->Session.Changes()) +
+                        ",\"revision\":" + std::to_string(FImpl->Session.Revision()) +
+                        ",\"busy\":" + (Busy ? "true" : "false") +
+                        ",\"stopping\":" + (FImpl->Stopping ? "true" : "false") + "}",
+                    "application/json");
+  });
   H.Get(R"(/api/(.+))", [this, Reply](const httplib::Request& Req, httplib::Response& Res) {
     TEditorApi::TQuery Q;
     for (const auto& [K, V] : Req.params) Q[K] = V;
@@ -172,6 +207,7 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     }
     std::lock_guard<std::mutex> G(FImpl->Lock);
     Reply(Res, FImpl->Api.Post(Req.matches[1], Body));
+    FImpl->Changed.notify_all();
   });
   auto WrongMethod = [](const httplib::Request& Req, httplib::Response& Res) {
     Res.status = 405;
@@ -212,6 +248,11 @@ void TEditorServer::Run() { FImpl->Http.listen_after_bind(); }
 
 void TEditorServer::Stop() {
   if (!FImpl) return;
+  {
+    std::lock_guard<std::mutex> G(FImpl->Lock);
+    FImpl->Stopping = true;
+  }
+  FImpl->Changed.notify_all();
   FImpl->Http.StopListening();
   FImpl->Http.Shutdown();
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -117,6 +118,14 @@ class EditorServerTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no attribute " << Name << " in " << Get("state").Raw.substr(0, 300);
     return -1;
+  }
+  // The attribute of State's tree with id Id.
+  static json Node(const json& State, int Id) {
+    for (const json& A : State["tree"]) {
+      if (A["id"] == Id) return A;
+    }
+    ADD_FAILURE() << "no attribute with id " << Id;
+    return json::object();
   }
   // The evaluated text of the top attribute for every option.
   std::vector<std::string> TopValues() {
@@ -524,7 +533,7 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
   // An input moved within its parent: the rule table follows, no value changes.
   ASSERT_EQ(Post("attribute/move", {{"att", Price}, {"offset", 2}}).Status, 200);
   json State = Get("state").Body;
-  EXPECT_EQ(State["tree"][Cost]["inputs"].size(), 3u);
+  EXPECT_EQ(Node(State, Cost)["inputs"].size(), 3u);
   EXPECT_EQ(State["tree"][Cost + 3]["name"], "Unit price");
   // A new input with undefined values does not change any value either.
   ASSERT_EQ(Post("attribute/add", {{"parent", Cost}, {"name", "Currency risk"}}).Status, 200);
@@ -546,9 +555,10 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
   };
   EXPECT_EQ(ByName(After), ByName(Before));
   // Renaming, then deleting the new input.
-  ASSERT_EQ(Post("attribute/update", {{"att", Cost + 4}, {"name", "FX risk"}, {"description", "d"}}).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Cost + 4]["name"], "FX risk");
-  ASSERT_EQ(Post("attribute/delete", {{"att", Cost + 4}}).Status, 200);
+  const int Risk = Att("Currency risk");
+  ASSERT_EQ(Post("attribute/update", {{"att", Risk}, {"name", "FX risk"}, {"description", "d"}}).Status, 200);
+  EXPECT_EQ(Node(Get("state").Body, Risk)["name"], "FX risk");
+  ASSERT_EQ(Post("attribute/delete", {{"att", Risk}}).Status, 200);
   EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 36u);
   EXPECT_EQ(ByName(Options()), ByName(Before));
   (void)Values;
@@ -556,36 +566,36 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
 
 TEST_F(EditorServerTest, AttributeMovedToAnotherParent) {
   const int Cost = Att("Cost"), Quality = Att("Quality"), Logistics = Att("Logistics cost");
-  const std::size_t QualityInputs = Get("state").Body["tree"][Quality]["inputs"].size();
+  const std::size_t QualityInputs = Node(Get("state").Body, Quality)["inputs"].size();
   ASSERT_EQ(Post("attribute/move", {{"att", Logistics}, {"parent", Quality}}).Status, 200);
   json State = Get("state").Body;
-  EXPECT_EQ(State["tree"][Cost]["inputs"].size(), 2u);
+  EXPECT_EQ(Node(State, Cost)["inputs"].size(), 2u);
   const int NewQuality = Att("Quality");
-  EXPECT_EQ(State["tree"][NewQuality]["inputs"].size(), QualityInputs + 1);
+  EXPECT_EQ(Node(State, NewQuality)["inputs"].size(), QualityInputs + 1);
   EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 9u);
 }
 
 TEST_F(EditorServerTest, ScaleValuesGroupsAndOrder) {
   const int Price = Att("Unit price"), Cost = Att("Cost");
   ASSERT_EQ(Post("value/update", {{"att", Price}, {"index", 1}, {"name", "market"}, {"description", "as others"}}).Status, 200);
-  json S = Get("state").Body["tree"][Price]["scale"];
+  json S = Node(Get("state").Body, Price)["scale"];
   EXPECT_EQ(S["values"][1]["name"], "market");
   EXPECT_EQ(S["values"][1]["description"], "as others");
   ASSERT_EQ(Post("scale/groups", {{"att", Price}, {"groups", {"bad", "bad", ""}}}).Status, 200);
-  S = Get("state").Body["tree"][Price]["scale"];
+  S = Node(Get("state").Body, Price)["scale"];
   EXPECT_EQ(S["values"][0]["group"], "bad");
   EXPECT_EQ(S["values"][1]["group"], "bad");
   EXPECT_EQ(S["values"][2]["group"], "");
   // Reversing the values keeps every option's value by name and the evaluation.
   const std::vector<std::string> Top = TopValues();
   ASSERT_EQ(Post("scale/reverse", json::object({{"att", Price}})).Status, 200);
-  S = Get("state").Body["tree"][Price]["scale"];
+  S = Node(Get("state").Body, Price)["scale"];
   EXPECT_EQ(S["values"][0]["name"], "low");
   EXPECT_EQ(S["order"], "descending");
   EXPECT_EQ(TopValues(), Top);
   EXPECT_EQ(Options()["options"][0]["values"][Price]["text"], "market");
   ASSERT_EQ(Post("scale/order", {{"att", Price}, {"order", "none"}}).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Price]["scale"]["order"], "none");
+  EXPECT_EQ(Node(Get("state").Body, Price)["scale"]["order"], "none");
   // Deleting a value of the attribute's own scale re-derives the rules that gave it.
   ASSERT_EQ(Post("value/delete", {{"att", Cost}, {"index", 1}}).Status, 200);
   json F = Get("function?att=" + std::to_string(Cost)).Body;
@@ -758,7 +768,7 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
   const json F0 = Get("function?att=" + std::to_string(Cost)).Body;
   // "poor" (0) moves up to the middle of Payment terms: an input of Cost.
   ASSERT_EQ(Post("value/move", {{"att", Terms}, {"index", 0}, {"offset", 1}}).Status, 200);
-  json S = Get("state").Body["tree"][Terms]["scale"];
+  json S = Node(Get("state").Body, Terms)["scale"];
   EXPECT_EQ(S["values"][0]["name"], "standard");
   EXPECT_EQ(S["values"][1]["name"], "poor");
   // The groups stay where they were on the scale.
@@ -773,7 +783,7 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
   // A value of Cost's own scale moves down: Cost's rules keep their values by name, and so
   // does Supplier's function over Cost.
   ASSERT_EQ(Post("value/move", {{"att", Cost}, {"index", 2}, {"offset", -1}}).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Cost]["scale"]["values"][1]["name"], "low");
+  EXPECT_EQ(Node(Get("state").Body, Cost)["scale"]["values"][1]["name"], "low");
   EXPECT_EQ(ByName(Options()), ByName(Before));
   const json F2 = Get("function?att=" + std::to_string(Cost)).Body;
   EXPECT_EQ(F2["rules"].size(), 27u);
@@ -781,7 +791,7 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
   // Undo brings the former order back.
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Terms]["scale"]["values"][0]["name"], "poor");
+  EXPECT_EQ(Node(Get("state").Body, Terms)["scale"]["values"][0]["name"], "poor");
 }
 
 TEST_F(EditorServerTest, RuleTablesAreReadInPages) {
@@ -1007,6 +1017,151 @@ TEST_F(EditorServerTest, UndoHistoryKeepsToItsBudget) {
   EXPECT_EQ(Get("state").Body["undoSteps"], 1);
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
   EXPECT_EQ(Get("state").Body["options"][0], "Name 2");
+}
+
+// Attributes, values and options keep their ids through inserts, deletes, moves, undo and redo;
+// an edit that names an id changes that thing whatever moved meanwhile.
+TEST_F(EditorServerTest, IdsSurviveInsertsDeletesMovesUndoAndRedo) {
+  const int Cost = Att("Cost"), Terms = Att("Payment terms"), Price = Att("Unit price");
+  const json Start = Get("state").Body;
+  auto ValueIds = [&](int Id) {
+    std::map<std::string, int> V;
+    const json A = Node(Get("state").Body, Id);
+    for (const json& X : A["scale"]["values"]) V[X["name"]] = X["id"];
+    return V;
+  };
+  auto OptionId = [&](const std::string& Name) {
+    const json All = Options();
+    for (const json& O : All["options"]) {
+      if (O["name"] == Name) return O["id"].get<int>();
+    }
+    return -1;
+  };
+  const std::map<std::string, int> TermValues = ValueIds(Terms);
+  ASSERT_EQ(TermValues.size(), 3u) << Node(Start, Terms).dump();
+  const int Elm = OptionId("Elm Tooling");
+  struct Step {
+    std::string Path;
+    json Body;
+  };
+  const std::vector<Step> Steps = {
+      {"attribute/add", {{"parent", Cost}, {"name", "Currency risk"}}},
+      {"attribute/move", {{"att", Price}, {"offset", 2}}},
+      {"attribute/move", {{"att", Terms}, {"parent", Att("Quality")}}},
+      {"option/delete", {{"option", OptionId("Alder Metalworks")}}},
+      {"option/add", {{"name", "Maple Works"}}},
+      {"value/insert", {{"att", Terms}, {"before", TermValues.at("standard")}, {"name", "fair"}}},
+      {"value/move", {{"att", Terms}, {"value", TermValues.at("poor")}, {"offset", 1}}},
+      {"value/delete", {{"att", Terms}, {"value", TermValues.at("favourable")}}},
+      {"scale/reverse", {{"att", Terms}}},
+  };
+  for (const Step& S : Steps) {
+    ASSERT_EQ(Post(S.Path, S.Body).Status, 200) << S.Path << " " << Post(S.Path, S.Body).Raw;
+    // Everything that still exists keeps its id.
+    EXPECT_EQ(Node(Get("state").Body, Terms)["name"], "Payment terms") << S.Path;
+    EXPECT_EQ(Node(Get("state").Body, Price)["name"], "Unit price") << S.Path;
+    EXPECT_EQ(OptionId("Elm Tooling"), Elm) << S.Path;
+    for (const auto& [Name, Id] : ValueIds(Terms)) {
+      if (TermValues.count(Name) > 0) {
+        EXPECT_EQ(Id, TermValues.at(Name)) << S.Path << " " << Name;
+      }
+    }
+  }
+  // An edit by id lands on its target after all the moves.
+  ASSERT_EQ(Post("value/update", {{"att", Terms}, {"value", TermValues.at("poor")}, {"name", "weak"}}).Status, 200);
+  ASSERT_EQ(Post("option/update", {{"option", Elm}, {"name", "Elm Tools"}}).Status, 200);
+  EXPECT_EQ(ValueIds(Terms).count("weak"), 1u);
+  EXPECT_EQ(ValueIds(Terms).at("weak"), TermValues.at("poor"));
+  EXPECT_EQ(OptionId("Elm Tools"), Elm);
+  const int Risk = Att("Currency risk"), Maple = OptionId("Maple Works");
+  EXPECT_GT(Risk, Att("Financial stability"));
+  // Undo back to the start gives the first ids back, redo the later ones.
+  const json End = Get("state").Body;
+  while (Post("undo", json::object()).Status == 200) {
+  }
+  json Back = Get("state").Body;
+  EXPECT_EQ(Back["tree"], Start["tree"]);
+  EXPECT_EQ(Back["optionIds"], Start["optionIds"]);
+  EXPECT_FALSE(Back["dirty"]);
+  while (Post("redo", json::object()).Status == 200) {
+  }
+  EXPECT_EQ(Get("state").Body["tree"], End["tree"]);
+  EXPECT_EQ(OptionId("Maple Works"), Maple);
+  // Deleted ids are not given again.
+  ASSERT_EQ(Post("attribute/delete", {{"att", Risk}}).Status, 200);
+  ASSERT_EQ(Post("attribute/add", {{"parent", Cost}, {"name", "Other risk"}}).Status, 200);
+  EXPECT_NE(Att("Other risk"), Risk);
+  EXPECT_EQ(Post("attribute/update", {{"att", Risk}, {"name", "x"}}).Status, 404);
+}
+
+// A change made on an older view is refused with the current revision and changes nothing;
+// saving depends on no view.
+TEST_F(EditorServerTest, StaleRevisionsAreRefused) {
+  const int Terms = Att("Payment terms");
+  const std::uint64_t R0 = Get("state").Body["revision"];
+  TReply R = Post("attribute/add", {{"parent", Att("Cost")}, {"name", "Parking"}, {"revision", R0}});
+  ASSERT_EQ(R.Status, 200);
+  const std::uint64_t R1 = R.Body["revision"];
+  EXPECT_GT(R1, R0);
+  const std::string Before = ModelText();
+  for (const auto& [Path, Body] : std::vector<std::pair<std::string, json>>{
+           {"attribute/update", {{"att", Terms}, {"name", "Area"}, {"revision", R0}}},
+           {"undo", {{"revision", R0}}},
+           {"option/add", {{"name", "X"}, {"revision", R1 + 1}}},
+           {"option/add", {{"name", "X"}, {"revision", -1}}},
+           {"option/add", {{"name", "X"}, {"revision", "1"}}}}) {
+    TReply S = Post(Path, Body);
+    EXPECT_EQ(S.Status, 409) << Path << " " << Body.dump();
+    EXPECT_EQ(S.Body["revision"], R1);
+    EXPECT_NE(S.Body["error"].get<std::string>().find("another window"), std::string::npos);
+  }
+  EXPECT_EQ(ModelText(), Before);
+  EXPECT_EQ(Post("save", {{"revision", R0}}).Status, 200);
+  EXPECT_EQ(Post("attribute/update", {{"att", Terms}, {"name", "Area"}, {"revision", R1}}).Status, 200);
+  EXPECT_EQ(Node(Get("state").Body, Terms)["name"], "Area");
+}
+
+// A page waiting for news hears of a change at once, and of the stop.
+TEST_F(EditorServerTest, WaitingPagesLearnOfChanges) {
+  const std::uint64_t C0 = Get("state").Body["changes"];
+  // News already there: at once.
+  TReply Now = Get("wait?changes=" + std::to_string(C0 + 5));
+  EXPECT_EQ(Now.Body["changes"], C0);
+  EXPECT_EQ(Get("wait?changes=x").Status, 400);
+  auto WaitIn = [&](TReply& Out, std::chrono::milliseconds& Took) {
+    return std::thread([&, this] {
+      httplib::Client Other("127.0.0.1", Port);
+      Other.set_read_timeout(30, 0);
+      const auto T0 = std::chrono::steady_clock::now();
+      Out = Parse(Other.Get(("/api/wait?changes=" + std::to_string(C0)).c_str(), Token()));
+      Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T0);
+    });
+  };
+  TReply Heard;
+  std::chrono::milliseconds Took{0};
+  std::thread Waiter = WaitIn(Heard, Took);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+  Waiter.join();
+  EXPECT_EQ(Heard.Body["changes"], C0 + 1);
+  EXPECT_LT(Took, std::chrono::seconds(2));
+  // A save is news too.
+  const std::uint64_t C1 = Heard.Body["changes"];
+  ASSERT_EQ(Post("save", json::object()).Status, 200);
+  EXPECT_EQ(Get("wait?changes=" + std::to_string(C1)).Body["changes"], C1 + 1);
+  // Stopping answers the waiting pages at once.
+  Heard = {};
+  Waiter = std::thread([&] {
+    httplib::Client Other("127.0.0.1", Port);
+    Other.set_read_timeout(30, 0);
+    Heard = Parse(Other.Get(("/api/wait?changes=" + std::to_string(C1 + 1)).c_str(), Token()));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto T0 = std::chrono::steady_clock::now();
+  StopServer();
+  Waiter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(3));
+  EXPECT_EQ(Heard.Body["stopping"], true) << Heard.Raw;
 }
 
 TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {

@@ -1,5 +1,9 @@
 // The model editor: one page over the server's JSON API. Every change is a POST answered with
-// the new state; the views are then drawn again from fresh reads.
+// the new state; the views are then drawn again from fresh reads. Attributes, values and
+// options are named by their ids, which stay while other things change, and every change
+// carries the revision this page last saw: a change made on an old view is refused (409), and
+// the page then shows the model as it is now. A long poll (wait) tells the page of changes
+// made in other windows.
 "use strict";
 
 const token = document.querySelector('meta[name="zolm-token"]').content;
@@ -21,7 +25,11 @@ async function api(method, path, body) {
   const text = await res.text();
   let data = null;
   try { data = JSON.parse(text); } catch (e) { data = null; }
-  if (!res.ok) throw new Error((data && data.error) || (res.status + " " + res.statusText));
+  if (!res.ok) {
+    const err = new Error((data && data.error) || (res.status + " " + res.statusText));
+    err.status = res.status;
+    throw err;
+  }
   return data === null ? text : data;
 }
 
@@ -35,17 +43,46 @@ function showError(msg) {
 // on the server stays as it was.
 async function change(path, body) {
   try {
-    state = await api("POST", path, body || {});
+    state = await api("POST", path, { ...(body || {}), revision: state.revision });
     showError("");
   } catch (e) {
-    showError(e.message);
+    if (e.status === 409) {
+      // Another window changed the model: show it as it is now; nothing was applied.
+      state = await api("GET", "state");
+      showError("The model was changed in another window; the change was not applied.");
+    } else {
+      showError(e.message);
+    }
   }
   await redraw();
 }
 
+const sleep = (ms) => new Promise(r => setTimeout(r, ms));
+
+// Waits for changes made elsewhere (another window, a script) and redraws; the server answers
+// at once when the model changed since `changes`, else within 20 seconds.
+async function watch() {
+  for (;;) {
+    try {
+      const w = await api("GET", "wait?changes=" + state.changes);
+      if (w.stopping) return;
+      if (w.changes !== state.changes) {
+        state = await api("GET", "state");
+        await redraw();
+      } else if (w.busy) {
+        await sleep(1000);
+      }
+    } catch (e) {
+      await sleep(1000);
+    }
+  }
+}
+
 async function load() {
   state = await api("GET", "state");
+  if (state.tree.length) ui.att = state.tree[0].id;
   await redraw();
+  watch();
 }
 
 // ---- Helpers ----
@@ -64,7 +101,7 @@ function el(tag, attrs, ...children) {
   return e;
 }
 
-function att(id) { return state.tree[id]; }
+function att(id) { return state.tree.find(a => a.id === id); }
 
 // An SVG document from the server as an element of this page (inline, so that it scales and
 // its parts can be styled and clicked).
@@ -129,7 +166,7 @@ function drawHeader() {
 function drawTree() {
   const list = document.getElementById("tree");
   list.replaceChildren();
-  if (ui.att >= state.tree.length) ui.att = Math.max(0, state.tree.length - 1);
+  if (!att(ui.att) && state.tree.length) ui.att = state.tree[0].id;
   for (const a of state.tree) {
     const kind = a.function ? ` ${a.function.status}` : a.link >= 0 ? " linked" : "";
     const li = el("li", {
@@ -178,19 +215,19 @@ function drawAttribute() {
     return el("tr", { class: groupClass(v.group) },
       el("td", { class: "num" }, i), el("td", {}, vn), el("td", {}, vd), el("td", {}, group),
       el("td", {},
-        el("button", { onclick: () => change("value/update", { att: a.id, index: i, name: vn.value, description: vd.value }) }, "Set"),
+        el("button", { onclick: () => change("value/update", { att: a.id, value: v.id, name: vn.value, description: vd.value }) }, "Set"),
         el("button", { title: "Move this value up (one place towards the first)", "data-move-up": i, disabled: i === 0,
-          onclick: () => change("value/move", { att: a.id, index: i, offset: -1 }) }, "↑"),
+          onclick: () => change("value/move", { att: a.id, value: v.id, offset: -1 }) }, "↑"),
         el("button", { title: "Move this value down (one place towards the last)", "data-move-down": i, disabled: i === s.values.length - 1,
-          onclick: () => change("value/move", { att: a.id, index: i, offset: 1 }) }, "↓"),
-        el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, index: i, name: "new value" }) }, "Insert"),
-        el("button", { class: "danger", onclick: () => change("value/delete", { att: a.id, index: i }) }, "Delete")));
+          onclick: () => change("value/move", { att: a.id, value: v.id, offset: 1 }) }, "↓"),
+        el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, before: v.id, name: "new value" }) }, "Insert"),
+        el("button", { class: "danger", onclick: () => change("value/delete", { att: a.id, value: v.id }) }, "Delete")));
   });
   tab.append(el("div", { class: "panel" },
     el("h2", {}, "Scale"),
     el("div", { class: "row" }, el("label", {}, "Order ", order),
       el("button", { onclick: () => change("scale/reverse", { att: a.id }) }, "Reverse values"),
-      el("button", { id: "add-value", onclick: () => change("value/insert", { att: a.id, index: s.values.length, name: "new value" }) }, "Add value")),
+      el("button", { id: "add-value", onclick: () => change("value/insert", { att: a.id, name: "new value" }) }, "Add value")),
     el("table", { id: "scale-table" },
       el("tr", {}, el("th", {}, "#"), el("th", {}, "Value"), el("th", {}, "Description"), el("th", {}, "Group"), el("th", {}, "")),
       rows),
@@ -325,6 +362,7 @@ function cellView(c) {
 
 // The editor of a value set: one box per value of the scale; none ticked is undefined.
 function setEditor(a, k, c) {
+  // k is the option's id.
   const boxes = a.scale.values.map((v, i) => el("input", { type: "checkbox", value: i, "data-set-value": i,
     checked: c.raw === "*" || c.values.includes(i) }));
   const box = el("div", { class: "set-editor", "data-att": a.id, "data-option": k },
@@ -340,13 +378,14 @@ async function drawOptions() {
   const o = await api("GET", "options");
   const newName = el("input", { id: "new-option", placeholder: "New option name" });
   const head = el("tr", {}, el("th", {}, "Attribute"), o.options.map((opt, k) => {
-    const name = el("input", { value: opt.name, size: 14, "aria-label": "option name", "data-option": k });
-    name.addEventListener("change", () => change("option/update", { option: k, name: name.value }));
-    return el("th", {}, name, el("button", { class: "danger", title: "Delete this option", onclick: () => change("option/delete", { option: k }) }, "×"));
+    const name = el("input", { value: opt.name, size: 14, "aria-label": "option name", "data-option": opt.id });
+    name.addEventListener("change", () => change("option/update", { option: opt.id, name: name.value }));
+    return el("th", {}, name, el("button", { class: "danger", title: "Delete this option", onclick: () => change("option/delete", { option: opt.id }) }, "×"));
   }));
   const rows = o.attributes.map((a, i) => el("tr", {},
     el("td", { class: "att " + (a.basic ? "" : "aggregate"), style: `padding-left:${0.4 + a.depth}rem` }, a.name),
-    o.options.map((opt, k) => {
+    o.options.map((opt) => {
+      const k = opt.id;
       const c = opt.values[i];
       if (!a.basic || a.linked || !a.scale) return el("td", { "data-att": a.id, "data-option": k }, cellView(c));
       const single = c.values.length === 1 && c.raw !== "" && c.raw !== "*" ? String(c.values[0]) : null;
@@ -392,7 +431,7 @@ async function drawChart() {
   const tab = document.getElementById("tab-chart");
   const first = state.tree.find(a => a.parent < 0);
   const standard = first ? [first.id, ...first.inputs] : [];
-  if (ui.chartAtts && ui.chartAtts.some(id => id >= state.tree.length)) ui.chartAtts = null;
+  if (ui.chartAtts && ui.chartAtts.some(id => !att(id))) ui.chartAtts = null;
   const chosen = ui.chartAtts || standard;
   const query = ui.chartAtts ? "chart?atts=" + ui.chartAtts.join(",") : "chart";
   const svg = inlineSvg(await svgText(query), "chart-svg");
@@ -416,9 +455,9 @@ async function drawChart() {
 async function drawWhatIf() {
   const tab = document.getElementById("tab-whatif");
   if (!state.options.length) { tab.replaceChildren(el("p", {}, "No options.")); return; }
-  if (ui.whatifOption >= state.options.length) ui.whatifOption = 0;
+  if (!state.optionIds.includes(ui.whatifOption)) ui.whatifOption = state.optionIds[0];
   const pick = el("select", { id: "whatif-option", onchange: () => { ui.whatifOption = Number(pick.value); redraw(); } },
-    ...state.options.map((n, k) => el("option", { value: k, selected: k === ui.whatifOption }, n)));
+    ...state.options.map((n, k) => el("option", { value: state.optionIds[k], selected: state.optionIds[k] === ui.whatifOption }, n)));
   const w = await api("GET", "whatif?option=" + ui.whatifOption);
   const effectClass = { better: "effect-better", worse: "effect-worse", mixed: "effect-mixed", same: "muted" };
   tab.replaceChildren(el("h2", {}, "What if"),
@@ -449,18 +488,20 @@ async function drawStatus() {
 // ---- Tree drawing ----
 
 // The tree drawn by Graphviz as in `zolm render`; a click on an attribute's box selects it.
-// Graphviz titles the boxes n1, n2, ... in pre-order: attribute number plus one.
+// Graphviz titles the boxes n1, n2, ... in pre-order, the order of state.tree.
 async function drawDrawing() {
   const tab = document.getElementById("tab-drawing");
-  if (ui.drawingOption >= state.options.length) ui.drawingOption = -1;
+  if (!state.optionIds.includes(ui.drawingOption)) ui.drawingOption = -1;
   const pick = el("select", { id: "drawing-option", onchange: () => { ui.drawingOption = Number(pick.value); redraw(); } },
     el("option", { value: -1, selected: ui.drawingOption < 0 }, "(the scales)"),
-    ...state.options.map((n, k) => el("option", { value: k, selected: k === ui.drawingOption }, n)));
+    ...state.options.map((n, k) => el("option", { value: state.optionIds[k], selected: state.optionIds[k] === ui.drawingOption }, n)));
   const svg = inlineSvg(await svgText(ui.drawingOption < 0 ? "render" : "render?option=" + ui.drawingOption), "tree-svg");
   for (const g of svg.querySelectorAll("g.node")) {
     const m = /^n(\d+)$/.exec((g.querySelector("title") || {}).textContent || "");
     if (!m) continue;
-    const id = Number(m[1]) - 1;
+    const node = state.tree[Number(m[1]) - 1];
+    if (!node) continue;
+    const id = node.id;
     g.dataset.att = id;
     if (id === ui.att) g.classList.add("selected");
     g.addEventListener("click", () => { ui.att = id; redraw(); });
