@@ -24,8 +24,9 @@ void RegisterCheck(CLI::App& App, TCommandContext& Ctx) {
                   "\\Top\\Child");
   AddFromOption(*Cmd, Args->From);
   Cmd->footer(
-      "Exit code 0 when every function checked is consistent and fully determined, 3 "
-      "otherwise, 1 when the model cannot be read.");
+      "Exit code 0 when every function checked is consistent and fully determined and (for "
+      "the whole model) no attribute name is used twice and every aggregate has a function, "
+      "3 otherwise, 1 when the model cannot be read.");
   Cmd->callback([Args, &Ctx] {
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     std::vector<toolkit::TFunctionCheck> Checks;
@@ -34,7 +35,15 @@ void RegisterCheck(CLI::App& App, TCommandContext& Ctx) {
       Checks.push_back(toolkit::CheckFunction(*Att));
       Sound = Sound && Checks.back().Sound();
     }
-    WriteOutput("", toolkit::CheckReport(*Model, Checks), Ctx);
+    std::string Report = toolkit::CheckReport(*Model, Checks);
+    // The structure is checked with the whole model.
+    if (Args->Attributes.empty()) {
+      for (const std::string& Finding : toolkit::StructureFindings(*Model)) {
+        Report += Finding;
+        Sound = false;
+      }
+    }
+    WriteOutput("", Report, Ctx);
     Ctx.ExitCode = Sound ? kExitOk : kExitFindings;
   });
 }

@@ -290,6 +290,9 @@ inline constexpr std::string_view kToolCheckInconsistentRules = "Inconsistent ru
 inline constexpr std::string_view kToolCheckRuleLine = "    #%d  %s -> %s";
 inline constexpr std::string_view kToolCheckSummary =
     "Functions checked: %d; sound: %d; needing attention: %d";
+inline constexpr std::string_view kToolCheckDuplicateName =
+    "Finding: the attribute name \"%s\" is used by %d attributes";
+inline constexpr std::string_view kToolCheckNoFunction = "Finding: \"%s\" has inputs but no function";
 inline constexpr std::string_view kToolWeightsHeading = "%s (rules %d, entered %d, uses weights: %s)";
 inline constexpr std::string_view kToolWeightsInput = "input";
 inline constexpr std::string_view kToolWeightsRequired = "required %";
@@ -370,6 +373,8 @@ inline constexpr std::string_view kServeNoValueId = "Attribute \"%s\" has no val
 inline constexpr std::string_view kServeStale =
     "The model was changed in another window; the change was not applied";
 inline constexpr std::string_view kServeNoOption = "No option with id %d";
+inline constexpr std::string_view kServeDuplicateAttribute = "An attribute named \"%s\" exists already";
+inline constexpr std::string_view kServeDuplicateValue = "\"%s\" has a value named \"%s\" already";
 inline constexpr std::string_view kServeDuplicateOption = "An option named \"%s\" exists already";
 inline constexpr std::string_view kServeNotBasic = "\"%s\" is not a basic attribute: its values are evaluated";
 inline constexpr std::string_view kServeCannotMove = "\"%s\" cannot move there";

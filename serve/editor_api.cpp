@@ -341,7 +341,10 @@ json ScaleJson(TModelIds& Ids, const TZolmAttribute* A) {
   json Values = json::array();
   const std::vector<int>& ValueIds = Ids.Values(A);
   for (int v = 0; v < S->Count(); ++v) {
+    int Same = 0;
+    for (int w = 0; w < S->Count(); ++w) Same += SameText(S->GetNames(w), S->GetNames(v)) ? 1 : 0;
     Values.push_back({{"id", v < static_cast<int>(ValueIds.size()) ? ValueIds[static_cast<std::size_t>(v)] : -1},
+                      {"duplicate", Same > 1},
                       {"name", S->GetNames(v)},
                       {"description", S->GetDescriptions(v)},
                       {"group", GroupOf(S, v)}});
@@ -352,6 +355,9 @@ json ScaleJson(TModelIds& Ids, const TZolmAttribute* A) {
 json StateJson(TEditSession& Session) {
   TZolmModel& M = Session.Model();
   TModelIds& Ids = Session.Ids();
+  // Model files may hold attributes of one name; they open, and are marked.
+  std::map<std::string, int> Names;
+  M.ForEachAttribute([&](TZolmAttribute* A, int) { ++Names[LowerCase(A->Name())]; });
   json Tree = json::array();
   M.ForEachAttribute([&](TZolmAttribute* A, int Depth) {
     json Inputs = json::array();
@@ -365,6 +371,7 @@ json StateJson(TEditSession& Session) {
             {"consistent", F->IsConsistent()}};
     }
     Tree.push_back({{"id", Ids.AttId(A)},
+                    {"duplicate", Names[LowerCase(A->Name())] > 1},
                     {"name", A->Name()},
                     {"description", A->Description()},
                     {"depth", Depth},
@@ -683,12 +690,29 @@ void SetFunction(TZolmModel&, TModelIds& Ids, const json& J) {
   F.UpdateFunction(false);
 }
 
+// A name another attribute has already (letters compared without case, as the data files
+// match them) is refused: Except is the attribute being renamed.
+void CheckNewAttributeName(const TZolmModel& M, const std::string& Name, const TZolmAttribute* Except) {
+  M.ForEachAttribute([&](TZolmAttribute* A, int) {
+    if (A != Except && SameText(A->Name(), Name)) Refuse(422, Format(msg::kServeDuplicateAttribute, Name));
+  });
+}
+
+// The same for the values of one scale.
+void CheckNewValueName(const TZolmAttribute* A, const TZolmDiscreteScale& S, const std::string& Name, int Except) {
+  for (int v = 0; v < S.Count(); ++v) {
+    if (v != Except && SameText(S.GetNames(v), Name)) Refuse(422, Format(msg::kServeDuplicateValue, A->Name(), Name));
+  }
+}
+
 // A new attribute gets a scale of two values, so that it can take part in its parent's
 // function at once; its values are renamed, added or deleted later.
 void AddAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
   const int P = IntField(J, "parent", -1);
   TZolmAttribute* Parent = P < 0 ? M.Root() : AttById(Ids, P);
-  auto A = std::make_unique<TZolmAttribute>(NameField(J, "name"),
+  const std::string Name = NameField(J, "name");
+  CheckNewAttributeName(M, Name, nullptr);
+  auto A = std::make_unique<TZolmAttribute>(Name,
                                             Has(J, "description") ? TextField(J, "description") : "");
   auto S = std::make_unique<TZolmDiscreteScale>();
   S->AddValue("low");
@@ -706,7 +730,11 @@ void AddAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
 
 void UpdateAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
   TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  if (Has(J, "name")) A->SetName(NameField(J, "name"));
+  if (Has(J, "name")) {
+    const std::string Name = NameField(J, "name");
+    if (Name != A->Name()) CheckNewAttributeName(M, Name, A);
+    A->SetName(Name);
+  }
   if (Has(J, "description")) A->SetDescription(TextField(J, "description"));
   M.Modify();
 }
@@ -821,7 +849,21 @@ void InsertValue(TZolmModel& M, TModelIds& Ids, const json& J) {
     Idx = IntField(J, "index");
     if (Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
   }
-  S.InsertValue(Idx, NameField(J, "name"), Has(J, "description") ? TextField(J, "description") : "");
+  // Without a name the value gets a new one of its own ("new value", "new value 2", ...).
+  std::string Name = "new value";
+  if (Has(J, "name")) {
+    Name = NameField(J, "name");
+    CheckNewValueName(A, S, Name, -1);
+  } else {
+    const auto Taken = [&S](const std::string& N) {
+      for (int v = 0; v < S.Count(); ++v) {
+        if (SameText(S.GetNames(v), N)) return true;
+      }
+      return false;
+    };
+    for (int n = 2; Taken(Name); ++n) Name = "new value " + std::to_string(n);
+  }
+  S.InsertValue(Idx, Name, Has(J, "description") ? TextField(J, "description") : "");
   A->InsertScaleValue(Idx);
   std::vector<int>& V = Ids.Values(A);
   V.insert(V.begin() + std::min<std::ptrdiff_t>(Idx, static_cast<std::ptrdiff_t>(V.size())), Ids.FreshValue());
@@ -879,7 +921,11 @@ void UpdateValue(TZolmModel& M, TModelIds& Ids, const json& J) {
   TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
   const int Idx = ValueIndex(Ids, A, S, J, "value");
-  if (Has(J, "name")) S.SetNames(Idx, NameField(J, "name"));
+  if (Has(J, "name")) {
+    const std::string Name = NameField(J, "name");
+    if (Name != S.GetNames(Idx)) CheckNewValueName(A, S, Name, Idx);
+    S.SetNames(Idx, Name);
+  }
   if (Has(J, "description")) S.SetDescriptions(Idx, TextField(J, "description"));
   M.Modify();
 }

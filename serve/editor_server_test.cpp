@@ -1164,6 +1164,53 @@ TEST_F(EditorServerTest, WaitingPagesLearnOfChanges) {
   EXPECT_EQ(Heard.Body["stopping"], true) << Heard.Raw;
 }
 
+// A name already used by another attribute, by another value of the scale or by another option
+// is refused with a message naming it; files that hold duplicates still open, marked.
+TEST_F(EditorServerTest, DuplicateNamesAreRefusedAndMarked) {
+  const int Price = Att("Unit price"), Quality = Att("Quality");
+  const std::string Before = ModelText();
+  struct Case {
+    std::string Path;
+    json Body;
+    std::string Named;
+  };
+  const std::vector<Case> Cases = {
+      {"attribute/add", {{"parent", Quality}, {"name", "cost"}}, "cost"},
+      {"attribute/add", {{"parent", -1}, {"name", "Supplier"}}, "Supplier"},
+      {"attribute/update", {{"att", Price}, {"name", "Quality"}}, "Quality"},
+      {"value/insert", {{"att", Price}, {"name", "Average"}}, "Average"},
+      {"value/update", {{"att", Price}, {"index", 0}, {"name", "low"}}, "low"},
+      {"option/add", {{"name", "elm tooling"}}, "elm tooling"},
+      {"option/update", {{"option", 0}, {"name", "Birch Precision"}}, "Birch Precision"},
+  };
+  for (const Case& C : Cases) {
+    TReply R = Post(C.Path, C.Body);
+    EXPECT_EQ(R.Status, 422) << C.Path << " " << C.Body.dump();
+    EXPECT_NE(R.Body.value("error", "").find("\"" + C.Named + "\""), std::string::npos) << R.Raw;
+  }
+  EXPECT_EQ(ModelText(), Before);
+  // Keeping one's own name, or changing its letter case, is no duplicate.
+  EXPECT_EQ(Post("attribute/update", {{"att", Price}, {"name", "Unit Price"}}).Status, 200);
+  EXPECT_EQ(Post("value/update", {{"att", Price}, {"index", 1}, {"name", "average"}}).Status, 200);
+  // New values without a name get names of their own.
+  ASSERT_EQ(Post("value/insert", {{"att", Price}}).Status, 200);
+  ASSERT_EQ(Post("value/insert", {{"att", Price}}).Status, 200);
+  const json Scale = Node(Get("state").Body, Price)["scale"]["values"];
+  ASSERT_EQ(Scale.size(), 5u);
+  EXPECT_EQ(Scale[3]["name"], "new value");
+  EXPECT_EQ(Scale[4]["name"], "new value 2");
+  // A file with two attributes of one name opens; both are marked.
+  std::string Json = Get("export?format=json").Raw;
+  const std::size_t At = Json.find("\"Defect rate\"");
+  ASSERT_NE(At, std::string::npos);
+  Json.replace(At, 13, "\"Certification\"");
+  ASSERT_EQ(Post("import", {{"format", "json"}, {"text", Json}}).Status, 200);
+  int Marked = 0;
+  const json State = Get("state").Body;
+  for (const json& A : State["tree"]) Marked += A["duplicate"].get<bool>() ? 1 : 0;
+  EXPECT_EQ(Marked, 2);
+}
+
 TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {
   ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
   const std::string OldTab = ReadAll(Dir.File("suppliers.tab"));

@@ -118,6 +118,26 @@ TEST_F(ZolmTest, CheckFailsWithExitCodeThreeOnAnInconsistentFunction) {
   EXPECT_THAT(sound.Out, ::testing::HasSubstr("Functions checked: 2; sound: 2"));
 }
 
+// The structure itself: an attribute name used twice and an aggregate without a function are
+// findings of the whole model's check.
+TEST_F(ZolmTest, CheckReportsDuplicateNamesAndAggregatesWithoutFunction) {
+  std::string Text = Read("supplier.zlm");
+  const std::size_t Defect = Text.find("<NAME>Defect rate</NAME>");
+  ASSERT_NE(Defect, std::string::npos);
+  Text.replace(Defect, 24, "<NAME>certification</NAME>");
+  // Partnership's function goes: the last FUNCTION element of the file.
+  const std::size_t From = Text.rfind("<FUNCTION>"), To = Text.find("</FUNCTION>", From);
+  ASSERT_NE(From, std::string::npos);
+  Text.erase(From, To + 11 - From);
+  Write("odd.zlm", Text);
+  const RunResult r = Zolm({"check", "odd.zlm"});
+  EXPECT_EQ(r.ExitCode, 3) << r.Err;
+  EXPECT_THAT(r.Out, ::testing::HasSubstr("Finding: the attribute name \"certification\" is used by 2 attributes\n"));
+  EXPECT_THAT(r.Out, ::testing::HasSubstr("Finding: \"Partnership\" has inputs but no function\n"));
+  // The sound example has no findings.
+  EXPECT_THAT(Zolm({"check", "supplier.zlm"}).Out, ::testing::Not(::testing::HasSubstr("Finding")));
+}
+
 // ---- Changing functions ----
 
 TEST_F(ZolmTest, RulesSetCompleteAndWriteAnotherModel) {

@@ -4,6 +4,7 @@
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/model.h"
@@ -107,6 +108,30 @@ std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionChe
   Out += Format(msg::kToolCheckSummary, static_cast<int>(AChecks.size()), Sound,
                 static_cast<int>(AChecks.size()) - Sound) +
          "\n";
+  return Out;
+}
+
+std::vector<std::string> StructureFindings(const TZolmModel& AModel) {
+  std::vector<std::string> Out;
+  std::vector<std::pair<std::string, int>> Names;  // in the order of first use
+  AModel.ForEachAttribute([&](TZolmAttribute* A, int) {
+    for (auto& [Name, Count] : Names) {
+      if (SameText(Name, A->Name())) {
+        ++Count;
+        return;
+      }
+    }
+    Names.emplace_back(A->Name(), 1);
+  });
+  for (const auto& [Name, Count] : Names) {
+    if (Count > 1) Out.push_back(Format(msg::kToolCheckDuplicateName, Name, Count) + "\n");
+  }
+  AModel.ForEachAttribute([&](TZolmAttribute* A, int) {
+    const TZolmFunction* F = A->Funct();
+    if (A->InpCount() > 0 && (F == nullptr || F->Attribute() == nullptr)) {
+      Out.push_back(Format(msg::kToolCheckNoFunction, DisplayName(AModel, A)) + "\n");
+    }
+  });
   return Out;
 }
 

@@ -37,6 +37,11 @@ TFunctionCheck CheckFunction(const TZolmAttribute& AAtt);
 // summary line. Lines end in "\n".
 std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionCheck>& AChecks);
 
+// What the model's structure gets wrong, beyond its functions: an attribute name used by
+// several attributes (letter case ignored; the first spelling is named) and an aggregate that
+// has inputs but no function. One line each, ending in "\n"; none for a sound structure.
+std::vector<std::string> StructureFindings(const TZolmModel& AModel);
+
 // The weights of every function of AAtts as the library fits them: per input the required
 // weight (the user's), the actual weight (least-squares fit over all rules) and the actual
 // weight normalised by the inputs' value counts, in percent. Refits the actual weights of

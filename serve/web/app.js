@@ -40,11 +40,13 @@ function showError(msg) {
 }
 
 // A change: POST, then redraw everything from the new state. Errors are shown and the model
-// on the server stays as it was.
+// on the server stays as it was. True when the change was applied.
 async function change(path, body) {
+  let ok = false;
   try {
     state = await api("POST", path, { ...(body || {}), revision: state.revision });
     showError("");
+    ok = true;
   } catch (e) {
     if (e.status === 409) {
       // Another window changed the model: show it as it is now; nothing was applied.
@@ -55,6 +57,7 @@ async function change(path, body) {
     }
   }
   await redraw();
+  return ok;
 }
 
 const sleep = (ms) => new Promise(r => setTimeout(r, ms));
@@ -170,7 +173,8 @@ function drawTree() {
   for (const a of state.tree) {
     const kind = a.function ? ` ${a.function.status}` : a.link >= 0 ? " linked" : "";
     const li = el("li", {
-      class: a.id === ui.att ? "selected" : "",
+      class: [a.id === ui.att ? "selected" : "", a.duplicate ? "duplicate" : ""].join(" "),
+      title: a.duplicate ? "Another attribute has this name" : null,
       style: `padding-left:${0.3 + a.depth * 1.1}rem`,
       "data-att": a.id,
       onclick: () => { ui.att = a.id; redraw(); },
@@ -212,7 +216,7 @@ function drawAttribute() {
       change("scale/groups", { att: a.id, groups });
     } }, ...[["", "—"], ["bad", "bad"], ["good", "good"]].map(([val, label]) =>
       el("option", { value: val, selected: v.group === val }, label)));
-    return el("tr", { class: groupClass(v.group) },
+    return el("tr", { class: groupClass(v.group) + (v.duplicate ? " duplicate" : ""), title: v.duplicate ? "Another value of this scale has this name" : null },
       el("td", { class: "num" }, i), el("td", {}, vn), el("td", {}, vd), el("td", {}, group),
       el("td", {},
         el("button", { onclick: () => change("value/update", { att: a.id, value: v.id, name: vn.value, description: vd.value }) }, "Set"),
@@ -220,14 +224,14 @@ function drawAttribute() {
           onclick: () => change("value/move", { att: a.id, value: v.id, offset: -1 }) }, "↑"),
         el("button", { title: "Move this value down (one place towards the last)", "data-move-down": i, disabled: i === s.values.length - 1,
           onclick: () => change("value/move", { att: a.id, value: v.id, offset: 1 }) }, "↓"),
-        el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, before: v.id, name: "new value" }) }, "Insert"),
+        el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, before: v.id }) }, "Insert"),
         el("button", { class: "danger", onclick: () => change("value/delete", { att: a.id, value: v.id }) }, "Delete")));
   });
   tab.append(el("div", { class: "panel" },
     el("h2", {}, "Scale"),
     el("div", { class: "row" }, el("label", {}, "Order ", order),
       el("button", { onclick: () => change("scale/reverse", { att: a.id }) }, "Reverse values"),
-      el("button", { id: "add-value", onclick: () => change("value/insert", { att: a.id, name: "new value" }) }, "Add value")),
+      el("button", { id: "add-value", onclick: () => change("value/insert", { att: a.id }) }, "Add value")),
     el("table", { id: "scale-table" },
       el("tr", {}, el("th", {}, "#"), el("th", {}, "Value"), el("th", {}, "Description"), el("th", {}, "Group"), el("th", {}, "")),
       rows),
@@ -570,9 +574,11 @@ function wire() {
     await change("import", { format, text: await file.text() });
     e.target.value = "";
   });
-  const newName = () => document.getElementById("new-attribute").value;
-  document.getElementById("add-input").addEventListener("click", () => change("attribute/add", { parent: ui.att, name: newName() }));
-  document.getElementById("add-top").addEventListener("click", () => change("attribute/add", { parent: -1, name: newName() }));
+  // The name box empties once the attribute is added, so a second click cannot add it twice.
+  const box = document.getElementById("new-attribute");
+  const add = async (parent) => { if (await change("attribute/add", { parent, name: box.value })) box.value = ""; };
+  document.getElementById("add-input").addEventListener("click", () => add(ui.att));
+  document.getElementById("add-top").addEventListener("click", () => add(-1));
   document.getElementById("move-up").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: -1 }));
   document.getElementById("move-down").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: 1 }));
   document.getElementById("move-under").addEventListener("click", () =>
