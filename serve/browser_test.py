@@ -168,6 +168,25 @@ def two_windows(a, url):
     t = time.time()
     WebDriverWait(d, 5, poll_frequency=0.1).until(lambda _: "Costs" in tree_names(b))
     print("window B redrew %.2f s after the change in window A" % (time.time() - t))
+
+    # Duplicate names: the name box empties after an add, and window B cannot add again the
+    # attribute window A just added.
+    d.switch_to.window(win_a)
+    box = d.find_element(By.ID, "new-attribute")
+    box.send_keys("Garage")
+    a.act(lambda: d.find_element(By.ID, "add-input").click())
+    check(box.get_attribute("value") == "", "the name box kept its text after the add")
+    d.switch_to.window(win_b)
+    WebDriverWait(d, 5, poll_frequency=0.1).until(lambda _: "Garage" in tree_names(b))
+    d.find_element(By.ID, "new-attribute").send_keys("garage")
+    before = d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+    d.find_element(By.ID, "add-input").click()
+    b.wait_ready(before)
+    err = d.find_element(By.ID, "error")
+    check(err.is_displayed() and '"garage"' in err.text, "the duplicate name was not refused: " + err.text)
+    names = tree_names(b)
+    check(names.count("Garage") == 1 and "garage" not in names, "two attributes of one name: " + str(names))
+    b.shot("duplicate_name")
     d.close()
     d.switch_to.window(win_a)
     # Back to the saved state: the unsaved marker goes with it.
