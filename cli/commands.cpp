@@ -21,6 +21,7 @@ std::span<const TRegisterCommand> Commands() {
       RegisterChart,
 
       RegisterServe,
+      RegisterNew,
   };
   return kCommands;
 }

@@ -28,6 +28,7 @@ void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx);
 void RegisterChart(CLI::App& App, TCommandContext& Ctx);
 
 void RegisterServe(CLI::App& App, TCommandContext& Ctx);
+void RegisterNew(CLI::App& App, TCommandContext& Ctx);
 
 // Adds the option "--from FORMAT" that names the format of the model file Of (a positional
 // argument of Cmd) when its extension does not tell.

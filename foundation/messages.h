@@ -346,6 +346,9 @@ inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard outpu
 // ---- Model editor server ----
 inline constexpr std::string_view kServeListening = "Model editor: %s";
 inline constexpr std::string_view kServeStop = "Press Ctrl+C to stop.";
+inline constexpr std::string_view kServeNewModel =
+    "New model: \"%s\" does not exist yet; the editor starts an empty model and Save writes it there";
+inline constexpr std::string_view kCliNewExists = "\"%s\" exists already; zolm new writes only a new file";
 inline constexpr std::string_view kServeUnsaved = "the editor stopped with unsaved changes";
 inline constexpr std::string_view kServeCannotListen = "Cannot listen on %s port %d";
 inline constexpr std::string_view kServeForbidden = "Missing or wrong editor token";

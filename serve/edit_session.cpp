@@ -1,6 +1,7 @@
 #include "serve/edit_session.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <iterator>
@@ -80,7 +81,9 @@ TEditSession::TEditSession(std::string ModelFile, std::string DataFile)
     : FModel(std::make_unique<TZolmModel>()),
       FModelFile(std::move(ModelFile)),
       FDataFile(std::move(DataFile)) {
-  ReadModelFile(*FModel, FModelFile, FWarnings);
+  std::error_code Ec;
+  FNew = !std::filesystem::exists(FModelFile, Ec) && !Ec;
+  if (!FNew) ReadModelFile(*FModel, FModelFile, FWarnings);
   if (!FDataFile.empty()) {
     // As the evaluator does: the data file's options replace the stored ones.
     for (int i = FModel->OptionCount() - 1; i >= 0; --i) FModel->DeleteOption(i);
@@ -174,6 +177,17 @@ void TEditSession::Import(std::string_view Bytes, const std::string& Format) {
   FModel = std::move(M);
   FIds.Reset(*FModel);
   FWarnings = std::move(Warnings);
+  FState = FNextState++;
+  Changed();
+}
+
+void TEditSession::NewModel() {
+  ClearRedo();
+  PushUndo(Step());
+  FModel = std::make_unique<TZolmModel>();
+  FModel->Evaluation();
+  FIds.Reset(*FModel);
+  FWarnings.clear();
   FState = FNextState++;
   Changed();
 }

@@ -38,7 +38,8 @@ class TEditSession {
  public:
   // Loads ModelFile and, when DataFile is not empty, the options of DataFile (tab-delimited, or
   // comma-separated for "*.csv") in place of those stored in the model file; evaluates.
-  // Raises the readers' errors.
+  // Raises the readers' errors. A model file that does not exist starts an empty model (IsNew),
+  // which Save writes there.
   TEditSession(std::string ModelFile, std::string DataFile);
   ~TEditSession();
   TEditSession(const TEditSession&) = delete;
@@ -59,6 +60,10 @@ class TEditSession {
   void Edit(const std::function<void(TZolmModel&)>& Change);
   // Replaces the whole model by one read from Bytes of Format, as one undoable edit.
   void Import(std::string_view Bytes, const std::string& Format);
+  // Replaces the whole model by an empty one, as one undoable edit.
+  void NewModel();
+  // Whether the session started on a model file that did not exist.
+  bool IsNew() const { return FNew; }
 
   bool CanUndo() const { return !FUndo.empty(); }
   bool CanRedo() const { return !FRedo.empty(); }
@@ -107,6 +112,7 @@ class TEditSession {
   std::string FDataFile;
   std::vector<std::string> FWarnings;
   TModelIds FIds;
+  bool FNew = false;
   std::deque<TStep> FUndo;
   std::deque<TStep> FRedo;
   std::size_t FHistoryBytes = 0;

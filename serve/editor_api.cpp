@@ -1085,7 +1085,7 @@ const std::vector<std::string>& Reads() {
 }
 
 const std::vector<std::string>& SessionChanges() {
-  static const std::vector<std::string> Table = {"undo", "redo", "save", "import"};
+  static const std::vector<std::string> Table = {"undo", "redo", "save", "import", "new"};
   return Table;
 }
 
@@ -1170,6 +1170,8 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       if (!FSession.Redo()) return Error(422, std::string(msg::kServeNothingToRedo));
     } else if (Path == "save") {
       FSession.Save();
+    } else if (Path == "new") {
+      FSession.NewModel();
     } else if (Path == "import") {
       const std::string F = StrField(J, "format");
       if (!IsModelFormat(F)) Refuse(400, Format(msg::kServeBadFormat, F));

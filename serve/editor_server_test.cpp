@@ -22,7 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/attribute.h"
 #include "model/model.h"
+#include "model/scale.h"
 #include "serve/edit_session.h"
 #include "tests/temp_dir.h"
 #include "toolkit/dot_export.h"
@@ -1209,6 +1211,42 @@ TEST_F(EditorServerTest, DuplicateNamesAreRefusedAndMarked) {
   const json State = Get("state").Body;
   for (const json& A : State["tree"]) Marked += A["duplicate"].get<bool>() ? 1 : 0;
   EXPECT_EQ(Marked, 2);
+}
+
+// A model file that does not exist starts an empty model that Save writes there; "new" empties
+// the model as an undoable edit.
+TEST_F(EditorServerTest, AMissingModelFileStartsAnEmptyModel) {
+  StopServer();
+  const std::string File = Dir.File("flat.zlm");
+  {
+    TEditSession New(File, "");
+    EXPECT_TRUE(New.IsNew());
+    EXPECT_EQ(New.Model().Root()->InpCount(), 0);
+    EXPECT_FALSE(fs::exists(File));
+    New.Edit([](TZolmModel& M) {
+      auto A = std::make_unique<TZolmAttribute>("Flat", "");
+      auto S = std::make_unique<TZolmDiscreteScale>();
+      S->AddValue("bad");
+      S->AddValue("good");
+      A->SetScale(S.release());
+      M.Root()->AddAttribute(A.release());
+    });
+    New.Save();
+  }
+  TEditSession Again(File, "");
+  EXPECT_FALSE(Again.IsNew());
+  EXPECT_EQ(Again.Model().ModelName(), "Flat");
+  // The page's "New model".
+  Start(true);
+  const json Before = Get("state").Body;
+  TReply R = Post("new", {{"revision", Before["revision"]}});
+  ASSERT_EQ(R.Status, 200) << R.Raw;
+  EXPECT_TRUE(R.Body["tree"].empty());
+  EXPECT_TRUE(R.Body["dirty"]);
+  ASSERT_EQ(Post("attribute/add", {{"parent", -1}, {"name", "Flat"}}).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(Get("state").Body["tree"], Before["tree"]);
 }
 
 TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {

@@ -49,6 +49,7 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
 
+  if (Session.IsNew()) Out << Format(msg::kServeNewModel, ModelFile) << '\n';
   TEditorServer Server(Session, AOptions);
   try {
     Server.Bind();

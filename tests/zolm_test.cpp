@@ -138,6 +138,20 @@ TEST_F(ZolmTest, CheckReportsDuplicateNamesAndAggregatesWithoutFunction) {
   EXPECT_THAT(Zolm({"check", "supplier.zlm"}).Out, ::testing::Not(::testing::HasSubstr("Finding")));
 }
 
+// zolm new writes an empty model (with --name, one top attribute) and never over a file.
+TEST_F(ZolmTest, NewWritesAnEmptyModelOnlyToANewFile) {
+  const RunResult r = Zolm({"new", "flat.zlm", "--name", "Flat"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_THAT(Zolm({"info", "flat.zlm"}).Out, ::testing::HasSubstr("Flat: low(-), high(+)"));
+  ASSERT_EQ(Zolm({"new", "empty.json"}).ExitCode, 0);
+  EXPECT_EQ(Zolm({"check", "empty.json"}).ExitCode, 0);
+  const std::string Before = Read("supplier.zlm");
+  const RunResult again = Zolm({"new", "supplier.zlm"});
+  EXPECT_EQ(again.ExitCode, 2);
+  EXPECT_THAT(again.Err, ::testing::HasSubstr("exists already"));
+  EXPECT_EQ(Read("supplier.zlm"), Before);
+}
+
 // ---- Changing functions ----
 
 TEST_F(ZolmTest, RulesSetCompleteAndWriteAnotherModel) {

@@ -563,6 +563,9 @@ async function download() {
 
 function wire() {
   for (const b of document.querySelectorAll(".tabs button")) b.addEventListener("click", () => selectTab(b.dataset.tab));
+  document.getElementById("new-model").addEventListener("click", () => {
+    if (confirm("Start an empty model? Undo brings the present one back; Save writes over the model file.")) change("new");
+  });
   document.getElementById("undo").addEventListener("click", () => change("undo"));
   document.getElementById("redo").addEventListener("click", () => change("redo"));
   document.getElementById("save").addEventListener("click", () => change("save"));
