@@ -26,6 +26,7 @@ try:
     from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     print("selenium is not installed: skipped")
@@ -172,10 +173,14 @@ def two_windows(a, url):
     # Duplicate names: the name box empties after an add, and window B cannot add again the
     # attribute window A just added.
     d.switch_to.window(win_a)
+    # By keyboard: Enter in the name box adds the attribute.
     box = d.find_element(By.ID, "new-attribute")
-    box.send_keys("Garage")
-    a.act(lambda: d.find_element(By.ID, "add-input").click())
+    a.act(lambda: box.send_keys("Garage" + Keys.ENTER))
+    check("Garage" in tree_names(a), "Enter in the name box added nothing")
     check(box.get_attribute("value") == "", "the name box kept its text after the add")
+    # Escape puts back what a box showed.
+    box.send_keys("Half typed" + Keys.ESCAPE)
+    check(box.get_attribute("value") == "", "Escape left the typed text")
     d.switch_to.window(win_b)
     WebDriverWait(d, 5, poll_frequency=0.1).until(lambda _: "Garage" in tree_names(b))
     d.find_element(By.ID, "new-attribute").send_keys("garage")

@@ -597,6 +597,26 @@ function wire() {
     if (e.key === "y") { e.preventDefault(); change("redo"); }
     if (e.key === "s") { e.preventDefault(); change("save"); }
   });
+  // In an entry box Enter does what the box's button does (the next button of its row) and
+  // Escape puts back what the box showed. Option names commit on their own change event, and
+  // their row's next button deletes, so they are left alone.
+  document.addEventListener("keydown", (e) => {
+    const t = e.target;
+    if (t.tagName !== "INPUT" || t.type === "checkbox" || t.type === "file" || t.dataset.option !== undefined) return;
+    if (e.key === "Escape") {
+      t.value = t.defaultValue;
+      t.blur();
+      e.preventDefault();
+    } else if (e.key === "Enter" && !e.ctrlKey && !e.metaKey) {
+      const scope = t.closest("tr, .row, .tree-tools");
+      const next = scope && [...scope.querySelectorAll("button")].find(b =>
+        t.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+      if (next) {
+        e.preventDefault();
+        next.click();
+      }
+    }
+  });
   // Leaving with unsaved changes asks first.
   window.addEventListener("beforeunload", (e) => {
     if (state && state.dirty) { e.preventDefault(); e.returnValue = ""; }
