@@ -350,6 +350,13 @@ inline constexpr std::string_view kServeNewModel =
     "New model: \"%s\" does not exist yet; the editor starts an empty model and Save writes it there";
 inline constexpr std::string_view kCliNewExists = "\"%s\" exists already; zolm new writes only a new file";
 inline constexpr std::string_view kServeUnsaved = "the editor stopped with unsaved changes";
+inline constexpr std::string_view kServeRecoveryWritten =
+    "the editor stopped with unsaved changes; they are in \"%s\" (zolm serve \"%s\" opens them)";
+inline constexpr std::string_view kServeRecoveryFailed =
+    "the editor stopped with unsaved changes, and they could not be written to \"%s\": %s";
+inline constexpr std::string_view kServeRecoveryFound =
+    "\"%s\" holds unsaved changes of an earlier run: zolm serve \"%s\" opens them";
+inline constexpr std::string_view kServeStopped = "The editor has stopped; the change was not applied";
 inline constexpr std::string_view kServeCannotListen = "Cannot listen on %s port %d";
 inline constexpr std::string_view kServeForbidden = "Missing or wrong editor token";
 inline constexpr std::string_view kServeBadHost = "Requests must be addressed to the local host";

@@ -181,6 +181,13 @@ void TEditSession::Import(std::string_view Bytes, const std::string& Format) {
   Changed();
 }
 
+std::string TEditSession::RecoveryFile() const {
+  const std::filesystem::path P(FModelFile);
+  return (P.parent_path() / (P.stem().string() + ".recovery.zlm")).string();
+}
+
+void TEditSession::WriteRecovery() { WriteModelFile(*FModel, RecoveryFile()); }
+
 void TEditSession::NewModel() {
   ClearRedo();
   PushUndo(Step());

@@ -62,6 +62,10 @@ class TEditSession {
   void Import(std::string_view Bytes, const std::string& Format);
   // Replaces the whole model by an empty one, as one undoable edit.
   void NewModel();
+  // The file beside the model file that takes unsaved changes when the editor stops
+  // ("NAME.recovery.zlm"), and writing the whole model (options included) there.
+  std::string RecoveryFile() const;
+  void WriteRecovery();
   // Whether the session started on a model file that did not exist.
   bool IsNew() const { return FNew; }
 

@@ -206,6 +206,12 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
       return;
     }
     std::lock_guard<std::mutex> G(FImpl->Lock);
+    // Once stopping, nothing more is changed: the unsaved state is about to be kept.
+    if (FImpl->Stopping) {
+      Res.status = 503;
+      Res.set_content(ErrorJson(std::string(msg::kServeStopped)), "application/json");
+      return;
+    }
     Reply(Res, FImpl->Api.Post(Req.matches[1], Body));
     FImpl->Changed.notify_all();
   });

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "foundation/format.h"
@@ -50,6 +51,9 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
   signal(SIGTERM, SIG_DFL);
 
   if (Session.IsNew()) Out << Format(msg::kServeNewModel, ModelFile) << '\n';
+  if (std::error_code Ec; std::filesystem::exists(Session.RecoveryFile(), Ec)) {
+    Err << "zolm: warning: " << Format(msg::kServeRecoveryFound, Session.RecoveryFile(), Session.RecoveryFile()) << '\n';
+  }
   TEditorServer Server(Session, AOptions);
   try {
     Server.Bind();
@@ -72,7 +76,15 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
   pthread_kill(Waiter.native_handle(), SIGTERM);
   Waiter.join();
   pthread_sigmask(SIG_SETMASK, &Old, nullptr);
-  if (Session.Dirty()) Err << "zolm: warning: " << msg::kServeUnsaved << '\n';
+  // The server has stopped taking edits: what was not saved goes to the recovery file.
+  if (Session.Dirty()) {
+    try {
+      Session.WriteRecovery();
+      Err << "zolm: warning: " << Format(msg::kServeRecoveryWritten, Session.RecoveryFile(), Session.RecoveryFile()) << '\n';
+    } catch (const std::exception& E) {
+      Err << "zolm: warning: " << Format(msg::kServeRecoveryFailed, Session.RecoveryFile(), E.what()) << '\n';
+    }
+  }
 }
 
 }  // namespace zolm

@@ -48,7 +48,10 @@ async function change(path, body) {
     showError("");
     ok = true;
   } catch (e) {
-    if (e.status === 409) {
+    if (e instanceof TypeError || e.status === 503) {
+      stopped();
+      return false;
+    } else if (e.status === 409) {
       // Another window changed the model: show it as it is now; nothing was applied.
       state = await api("GET", "state");
       showError("The model was changed in another window; the change was not applied.");
@@ -68,7 +71,10 @@ async function watch() {
   for (;;) {
     try {
       const w = await api("GET", "wait?changes=" + state.changes);
-      if (w.stopping) return;
+      if (w.stopping) {
+        stopped();
+        return;
+      }
       if (w.changes !== state.changes) {
         state = await api("GET", "state");
         await redraw();
@@ -76,9 +82,20 @@ async function watch() {
         await sleep(1000);
       }
     } catch (e) {
+      if (e instanceof TypeError) {
+        // No answer at all: the editor is gone.
+        stopped();
+        return;
+      }
       await sleep(1000);
     }
   }
+}
+
+// The editor has stopped: say so in words, and take no more changes.
+function stopped() {
+  showError("The editor has stopped: changes can no longer be made here. Unsaved changes were written to a recovery file beside the model (the terminal names it).");
+  for (const b of document.querySelectorAll("button, input, select")) b.disabled = true;
 }
 
 async function load() {
