@@ -83,9 +83,13 @@ async function watch() {
       }
     } catch (e) {
       if (e instanceof TypeError) {
-        // No answer at all: the editor is gone.
-        stopped();
-        return;
+        // No answer: the editor is gone unless it still answers other requests.
+        try {
+          await api("GET", "state");
+        } catch (e2) {
+          stopped();
+          return;
+        }
       }
       await sleep(1000);
     }
