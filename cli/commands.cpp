@@ -23,6 +23,7 @@ std::span<const TRegisterCommand> Commands() {
       RegisterReport,
 
       RegisterServe,
+      RegisterNew,
       RegisterHelp,
       RegisterVersion,
       RegisterCompletion,

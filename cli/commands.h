@@ -36,6 +36,7 @@ void RegisterVersion(CLI::App& App, TCommandContext& Ctx);
 std::string VersionText();
 
 void RegisterServe(CLI::App& App, TCommandContext& Ctx);
+void RegisterNew(CLI::App& App, TCommandContext& Ctx);
 void RegisterCompletion(CLI::App& App, TCommandContext& Ctx);
 
 // Adds the option "--from FORMAT" that names the format of the model file Of (a positional

@@ -469,7 +469,17 @@ inline constexpr std::string_view kCliStdoutNeedsTo = "writing to standard outpu
 // ---- Model editor server ----
 inline constexpr std::string_view kServeListening = "Model editor: %s";
 inline constexpr std::string_view kServeStop = "Press Ctrl+C to stop.";
+inline constexpr std::string_view kServeNewModel =
+    "New model: \"%s\" does not exist yet; the editor starts an empty model and Save writes it there";
+inline constexpr std::string_view kCliNewExists = "\"%s\" exists already; zolm new writes only a new file";
 inline constexpr std::string_view kServeUnsaved = "the editor stopped with unsaved changes";
+inline constexpr std::string_view kServeRecoveryWritten =
+    "the editor stopped with unsaved changes; they are in \"%s\" (zolm serve \"%s\" opens them)";
+inline constexpr std::string_view kServeRecoveryFailed =
+    "the editor stopped with unsaved changes, and they could not be written to \"%s\": %s";
+inline constexpr std::string_view kServeRecoveryFound =
+    "\"%s\" holds unsaved changes of an earlier run: zolm serve \"%s\" opens them";
+inline constexpr std::string_view kServeStopped = "The editor has stopped; the change was not applied";
 inline constexpr std::string_view kServeCannotListen = "Cannot listen on %s port %d";
 inline constexpr std::string_view kServeForbidden = "Missing or wrong editor token";
 inline constexpr std::string_view kServeBadHost = "Requests must be addressed to the local host";
@@ -477,7 +487,7 @@ inline constexpr std::string_view kServeTooLarge = "Request body too large (at m
 inline constexpr std::string_view kServeNotFound = "No such request: %s %s";
 inline constexpr std::string_view kServeMalformedJson = "Malformed JSON: %s";
 inline constexpr std::string_view kServeMissingField = "Missing or invalid field \"%s\"";
-inline constexpr std::string_view kServeNoAttribute = "No attribute with number %d";
+inline constexpr std::string_view kServeNoAttribute = "No attribute with id %d";
 inline constexpr std::string_view kServeNoFunction = "Attribute \"%s\" has no decision function";
 inline constexpr std::string_view kServeNoRule = "Attribute \"%s\" has no rule %d";
 inline constexpr std::string_view kServeBadInterval =
@@ -492,7 +502,12 @@ inline constexpr std::string_view kServeEmptyName = "A name must not be empty";
 inline constexpr std::string_view kServeBadGroups =
     "Values of \"%s\": bad values must lie together at the worse end and good values at the "
     "better end";
-inline constexpr std::string_view kServeNoOption = "No option with number %d";
+inline constexpr std::string_view kServeNoValueId = "Attribute \"%s\" has no value with id %d";
+inline constexpr std::string_view kServeStale =
+    "The model was changed in another window; the change was not applied";
+inline constexpr std::string_view kServeNoOption = "No option with id %d";
+inline constexpr std::string_view kServeDuplicateAttribute = "An attribute named \"%s\" exists already";
+inline constexpr std::string_view kServeDuplicateValue = "\"%s\" has a value named \"%s\" already";
 inline constexpr std::string_view kServeDuplicateOption = "An option named \"%s\" exists already";
 inline constexpr std::string_view kServeNotBasic = "\"%s\" is not a basic attribute: its values are evaluated";
 inline constexpr std::string_view kServeCannotMove = "\"%s\" cannot move there";
@@ -503,5 +518,19 @@ inline constexpr std::string_view kServeBadProjection =
     "A projection needs two different inputs of \"%s\" and a value for every other input";
 inline constexpr std::string_view kServeRulePage =
     "Cannot show %d rules at once: a page holds 1 to %d rules";
+inline constexpr std::string_view kServeBadNumber =
+    "Field \"%s\" must be a whole number from %d to %d, not %s";
+inline constexpr std::string_view kServeControlChar =
+    "Field \"%s\" holds a control character (code %d); names and texts cannot carry it";
+inline constexpr std::string_view kServeModelControlChar =
+    "The model holds a control character (code %d) in \"%s\"; its files cannot carry it";
+inline constexpr std::string_view kServeTooDeep =
+    "Malformed JSON: nested deeper than %d levels";
+inline constexpr std::string_view kServeHeaderTooLarge = "Request header too large";
+inline constexpr std::string_view kServeNetworkWarning =
+    "the editor listens on %s: it is reachable from the network, protected only by the token "
+    "in its address";
+inline constexpr std::string_view kServeSaveRestoreFailed =
+    "Saving failed after \"%s\" was written and it could not be put back: %s";
 
 }  // namespace zolm::msg

@@ -26,6 +26,7 @@ try:
     from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     print("selenium is not installed: skipped")
@@ -114,6 +115,89 @@ class Editor:
     def shot(self, name):
         self.d.execute_script("window.scrollTo(0, 0); document.getElementById('work').scrollTop = 0;")
         self.d.save_screenshot(os.path.join(self.artifacts, name + ".png"))
+
+
+def tree_names(ed):
+    return [li.text.split("(")[0].strip() for li in ed.d.find_elements(By.CSS_SELECTOR, "#tree li")]
+
+
+def two_windows(a, url):
+    """Two windows on one server: a change made on a stale view is refused and changes nothing;
+    a window redraws by itself after a change in the other."""
+    d = a.d
+    win_a = d.current_window_handle
+    d.switch_to.new_window("window")
+    win_b = d.current_window_handle
+    # Window B hears of no change (its waits for news are blocked), so its view goes stale.
+    d.execute_cdp_cmd("Network.enable", {})
+    d.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*api/wait*"]})
+    b = Editor(d, url, a.artifacts)
+    b.select_attribute("Payment terms")
+    b.tab("attribute")
+    name = d.find_element(By.ID, "att-name")
+    name.clear()
+    name.send_keys("Area")
+
+    d.switch_to.window(win_a)
+    a.select_attribute("Cost")
+    a.d.find_element(By.ID, "new-attribute").send_keys("Parking")
+    a.act(lambda: a.d.find_element(By.ID, "add-input").click())
+    check("Parking" in tree_names(a), "window A did not add Parking")
+
+    d.switch_to.window(win_b)
+    before = d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+    d.find_element(By.XPATH, "//button[text()='Rename']").click()
+    b.wait_ready(before)
+    err = d.find_element(By.ID, "error")
+    check(err.is_displayed() and "changed in another window" in err.text, "the stale rename was not refused: " + err.text)
+    names = tree_names(b)
+    check("Parking" in names and "Payment terms" in names and "Area" not in names,
+          "the stale rename changed the model: " + str(names))
+    b.shot("stale_window")
+
+    # With news flowing, window B redraws after a change in window A without any action.
+    d.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+    d.refresh()
+    b.wait_ready()
+    d.switch_to.window(win_a)
+    a.tab("attribute")
+    name = a.d.find_element(By.ID, "att-name")
+    name.clear()
+    name.send_keys("Costs")
+    a.act(lambda: a.d.find_element(By.XPATH, "//button[text()='Rename']").click())
+    d.switch_to.window(win_b)
+    t = time.time()
+    WebDriverWait(d, 5, poll_frequency=0.1).until(lambda _: "Costs" in tree_names(b))
+    print("window B redrew %.2f s after the change in window A" % (time.time() - t))
+
+    # Duplicate names: the name box empties after an add, and window B cannot add again the
+    # attribute window A just added.
+    d.switch_to.window(win_a)
+    # By keyboard: Enter in the name box adds the attribute.
+    box = d.find_element(By.ID, "new-attribute")
+    a.act(lambda: box.send_keys("Garage" + Keys.ENTER))
+    check("Garage" in tree_names(a), "Enter in the name box added nothing")
+    check(box.get_attribute("value") == "", "the name box kept its text after the add")
+    # Escape puts back what a box showed.
+    box.send_keys("Half typed" + Keys.ESCAPE)
+    check(box.get_attribute("value") == "", "Escape left the typed text")
+    d.switch_to.window(win_b)
+    WebDriverWait(d, 5, poll_frequency=0.1).until(lambda _: "Garage" in tree_names(b))
+    d.find_element(By.ID, "new-attribute").send_keys("garage")
+    before = d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+    d.find_element(By.ID, "add-input").click()
+    b.wait_ready(before)
+    err = d.find_element(By.ID, "error")
+    check(err.is_displayed() and '"garage"' in err.text, "the duplicate name was not refused: " + err.text)
+    names = tree_names(b)
+    check(names.count("Garage") == 1 and "garage" not in names, "two attributes of one name: " + str(names))
+    b.shot("duplicate_name")
+    d.close()
+    d.switch_to.window(win_a)
+    # Back to the saved state: the unsaved marker goes with it.
+    while a.d.find_element(By.ID, "dirty").is_displayed():
+        a.act(lambda: a.d.find_element(By.ID, "undo").click())
+    check("Parking" not in tree_names(a) and "Cost" in tree_names(a), "undo did not return to the saved model")
 
 
 def main():
@@ -290,6 +374,8 @@ def main():
         # The what-if report of the page, to compare with the toolkit's on the saved files.
         ed.tab("whatif")
         page_report = ed.d.find_element(By.ID, "whatif-report").get_attribute("textContent")
+
+        two_windows(ed, url)
 
         driver.quit()
         driver = None

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "serve/edit_session.h"
+#include "serve/model_ids.h"
 #include "serve/model_io.h"
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
@@ -35,6 +38,9 @@ using json = nlohmann::json;
 // browser), and by default the first kDefaultRulePage.
 constexpr int kMaxRulePage = 20000;
 constexpr int kDefaultRulePage = 1000;
+// The deepest nesting a request of the API uses is 2 (an array in the body's object); a little
+// room is left for fields to come.
+constexpr int kMaxJsonDepth = 8;
 
 std::string Dump(const json& J) {
   // Model texts are valid UTF-8 after decoding; replace keeps a stray byte from failing a reply.
@@ -49,11 +55,35 @@ TApiResponse Error(int Status, const std::string& Msg) {
 
 // ---- Request fields ----
 
-int IntField(const json& J, const char* Key) {
-  auto It = J.find(Key);
-  if (It == J.end() || !It->is_number_integer()) Refuse(400, Format(msg::kServeMissingField, Key));
-  return It->get<int>();
+// An integer field from Min to Max. JSON numbers are not C++ ints: 2^32, 2^64-1 or -1 for an
+// index and 1.5 would wrap or round into some other, valid index, so anything but a whole
+// number in range is refused before the edit touches the model.
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+
+int IntValue(const json& V, const char* Key, int Min, int Max) {
+  if (!V.is_number()) Refuse(400, Format(msg::kServeMissingField, Key));
+  bool Whole = false;
+  long long N = 0;
+  if (V.is_number_unsigned()) {
+    const std::uint64_t U = V.get<std::uint64_t>();
+    Whole = U <= static_cast<std::uint64_t>(kMaxInt);
+    N = Whole ? static_cast<long long>(U) : 0;
+  } else if (V.is_number_integer()) {
+    N = V.get<std::int64_t>();
+    Whole = true;
+  }
+  if (!Whole || N < Min || N > Max) Refuse(422, Format(msg::kServeBadNumber, Key, Min, Max, V.dump()));
+  return static_cast<int>(N);
 }
+
+int IntField(const json& J, const char* Key, int Min = 0, int Max = kMaxInt) {
+  auto It = J.find(Key);
+  if (It == J.end()) Refuse(400, Format(msg::kServeMissingField, Key));
+  return IntValue(*It, Key, Min, Max);
+}
+
+// A step along a list (moves): far beyond any list, but never near overflow when added.
+constexpr int kMaxStep = 1 << 24;
 
 std::string StrField(const json& J, const char* Key) {
   auto It = J.find(Key);
@@ -61,14 +91,55 @@ std::string StrField(const json& J, const char* Key) {
   return It->get<std::string>();
 }
 
+// A text the model keeps (a description): line breaks and tabs are taken, other control
+// characters are refused, since the model's files cannot carry them (a character 0 ends a
+// text, the others are not XML).
+std::string TextField(const json& J, const char* Key) {
+  std::string S = StrField(J, Key);
+  for (const char C : S) {
+    const auto U = static_cast<unsigned char>(C);
+    if ((U < 32 && C != '\t' && C != '\r' && C != '\n') || U == 127) {
+      Refuse(422, Format(msg::kServeControlChar, Key, static_cast<int>(U)));
+    }
+  }
+  return S;
+}
+
 // A name: not empty, and on one line (names travel in tab files and one-line formats).
 std::string NameField(const json& J, const char* Key) {
-  std::string S = StrField(J, Key);
+  std::string S = TextField(J, Key);
   for (char& C : S) {
     if (C == '\t' || C == '\r' || C == '\n') C = ' ';
   }
   if (Trim(S).empty()) Refuse(422, std::string(msg::kServeEmptyName));
   return S;
+}
+
+// The deepest nesting of arrays and objects in Text, read without building anything; stops
+// counting past Limit. The parser's own recursion and memory grow with the depth, so a body
+// of 20 MB of "[" must be refused before it is parsed.
+int JsonDepth(std::string_view Text, int Limit) {
+  int Depth = 0, Most = 0;
+  bool InString = false, Escape = false;
+  for (const char C : Text) {
+    if (InString) {
+      if (Escape) {
+        Escape = false;
+      } else if (C == '\\') {
+        Escape = true;
+      } else if (C == '"') {
+        InString = false;
+      }
+    } else if (C == '"') {
+      InString = true;
+    } else if (C == '[' || C == '{') {
+      Most = std::max(Most, ++Depth);
+      if (Most > Limit) return Most;
+    } else if (C == ']' || C == '}') {
+      --Depth;
+    }
+  }
+  return Most;
 }
 
 bool Has(const json& J, const char* Key) { return J.contains(Key) && !J[Key].is_null(); }
@@ -118,15 +189,10 @@ std::vector<TZolmAttribute*> AllAttributes(const TZolmModel& M) {
   return All;
 }
 
-int AttNumber(const std::vector<TZolmAttribute*>& All, const TZolmAttribute* A) {
-  auto It = std::find(All.begin(), All.end(), A);
-  return It == All.end() ? -1 : static_cast<int>(It - All.begin());
-}
-
-TZolmAttribute* AttByNumber(const TZolmModel& M, int Id) {
-  std::vector<TZolmAttribute*> All = AllAttributes(M);
-  if (Id < 0 || Id >= static_cast<int>(All.size())) Refuse(404, Format(msg::kServeNoAttribute, Id));
-  return All[static_cast<std::size_t>(Id)];
+TZolmAttribute* AttById(const TModelIds& Ids, int Id) {
+  TZolmAttribute* A = Ids.Att(Id);
+  if (A == nullptr) Refuse(404, Format(msg::kServeNoAttribute, Id));
+  return A;
 }
 
 TZolmFunction& FunctionOf(const TZolmAttribute* A) {
@@ -270,12 +336,17 @@ std::string GroupOf(const TZolmScale* S, int V) {
   return "";
 }
 
-json ScaleJson(const TZolmAttribute* A) {
+json ScaleJson(TModelIds& Ids, const TZolmAttribute* A) {
   const TZolmDiscreteScale* S = A->DiscreteScale();
   if (S == nullptr) return nullptr;
   json Values = json::array();
+  const std::vector<int>& ValueIds = Ids.Values(A);
   for (int v = 0; v < S->Count(); ++v) {
-    Values.push_back({{"name", S->GetNames(v)},
+    int Same = 0;
+    for (int w = 0; w < S->Count(); ++w) Same += SameText(S->GetNames(w), S->GetNames(v)) ? 1 : 0;
+    Values.push_back({{"id", v < static_cast<int>(ValueIds.size()) ? ValueIds[static_cast<std::size_t>(v)] : -1},
+                      {"duplicate", Same > 1},
+                      {"name", S->GetNames(v)},
                       {"description", S->GetDescriptions(v)},
                       {"group", GroupOf(S, v)}});
   }
@@ -284,11 +355,14 @@ json ScaleJson(const TZolmAttribute* A) {
 
 json StateJson(TEditSession& Session) {
   TZolmModel& M = Session.Model();
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+  TModelIds& Ids = Session.Ids();
+  // Model files may hold attributes of one name; they open, and are marked.
+  std::map<std::string, int> Names;
+  M.ForEachAttribute([&](TZolmAttribute* A, int) { ++Names[LowerCase(A->Name())]; });
   json Tree = json::array();
   M.ForEachAttribute([&](TZolmAttribute* A, int Depth) {
     json Inputs = json::array();
-    for (int j = 0; j < A->InpCount(); ++j) Inputs.push_back(AttNumber(All, A->Inputs(j)));
+    for (int j = 0; j < A->InpCount(); ++j) Inputs.push_back(Ids.AttId(A->Inputs(j)));
     json Fn = nullptr;
     if (const TZolmFunction* F = A->Funct(); F != nullptr && F->Attribute() != nullptr) {
       Fn = {{"rules", F->Count()},
@@ -297,25 +371,31 @@ json StateJson(TEditSession& Session) {
             {"status", F->FunctStatus()},
             {"consistent", F->IsConsistent()}};
     }
-    Tree.push_back({{"id", AttNumber(All, A)},
+    Tree.push_back({{"id", Ids.AttId(A)},
+                    {"duplicate", Names[LowerCase(A->Name())] > 1},
                     {"name", A->Name()},
                     {"description", A->Description()},
                     {"depth", Depth},
-                    {"parent", AttNumber(All, A->Parent())},
+                    {"parent", Ids.AttId(A->Parent())},
                     {"inputs", Inputs},
-                    {"link", A->Link() != nullptr ? AttNumber(All, A->Link()) : -1},
-                    {"scale", ScaleJson(A)},
+                    {"link", A->Link() != nullptr ? Ids.AttId(A->Link()) : -1},
+                    {"scale", ScaleJson(Ids, A)},
                     {"function", Fn}});
   });
   json Options = json::array();
   for (int i = 0; i < M.OptionCount(); ++i) Options.push_back(M.Options().Strings(i));
   return {{"name", M.ModelName()},
+          {"revision", Session.Revision()},
+          {"changes", Session.Changes()},
+          {"optionIds", Ids.Options()},
           {"description", M.Description()},
           {"modelFile", Session.ModelFile()},
           {"dataFile", Session.DataFile()},
           {"dirty", Session.Dirty()},
           {"canUndo", Session.CanUndo()},
           {"canRedo", Session.CanRedo()},
+          {"undoSteps", Session.UndoSteps()},
+          {"redoSteps", Session.RedoSteps()},
           {"linking", M.Settings().Linking()},
           {"warnings", Session.Warnings()},
           {"tree", Tree},
@@ -323,19 +403,18 @@ json StateJson(TEditSession& Session) {
 }
 
 // The function of A with the page of its rules from Offset (at most Limit rules).
-json FunctionJson(TZolmModel& M, TZolmAttribute* A, int Offset, int Limit) {
+json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit) {
   TZolmFunction& F = FunctionOf(A);
   if (Limit < 1 || Limit > kMaxRulePage) {
     Refuse(400, Format(msg::kServeRulePage, Limit, kMaxRulePage));
   }
   if (Offset > F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), Offset));
   const int End = Offset + std::min(Limit, F.Count() - Offset);
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
   json Inputs = json::array();
   for (int j = 0; j < A->InpCount(); ++j) {
-    Inputs.push_back({{"id", AttNumber(All, A->Inputs(j))},
+    Inputs.push_back({{"id", Ids.AttId(A->Inputs(j))},
                       {"name", A->Inputs(j)->Name()},
-                      {"scale", ScaleJson(A->Inputs(j))}});
+                      {"scale", ScaleJson(Ids, A->Inputs(j))}});
   }
   json Rules = json::array();
   for (int r = Offset; r < End; ++r) {
@@ -355,9 +434,9 @@ json FunctionJson(TZolmModel& M, TZolmAttribute* A, int Offset, int Limit) {
   Probe.CalcActualWeights(true);
   TextLines Report;
   F.FunctionStatusReport(Report);
-  return {{"id", AttNumber(All, A)},
+  return {{"id", Ids.AttId(A)},
           {"name", A->Name()},
-          {"scale", ScaleJson(A)},
+          {"scale", ScaleJson(Ids, A)},
           {"inputs", Inputs},
           {"total", F.Count()},
           {"offset", Offset},
@@ -376,8 +455,8 @@ json FunctionJson(TZolmModel& M, TZolmAttribute* A, int Offset, int Limit) {
           {"report", Report}};
 }
 
-json ProjectionJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
-  TZolmAttribute* A = AttByNumber(M, QueryInt(Q, "att"));
+json ProjectionJson(TModelIds& Ids, const TEditorApi::TQuery& Q) {
+  TZolmAttribute* A = AttById(Ids, QueryInt(Q, "att"));
   TZolmFunction& F = FunctionOf(A);
   const int Row = QueryInt(Q, "row"), Col = QueryInt(Q, "col");
   const int N = F.ArgCount();
@@ -419,11 +498,11 @@ json ProjectionJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
     Cells.push_back(L);
   }
   return {{"id", QueryInt(Q, "att")},
-          {"row", ScaleJson(A->Inputs(Row))},
-          {"col", ScaleJson(A->Inputs(Col))},
+          {"row", ScaleJson(Ids, A->Inputs(Row))},
+          {"col", ScaleJson(Ids, A->Inputs(Col))},
           {"rowName", A->Inputs(Row)->Name()},
           {"colName", A->Inputs(Col)->Name()},
-          {"scale", ScaleJson(A)},
+          {"scale", ScaleJson(Ids, A)},
           {"grid", Cells}};
 }
 
@@ -465,35 +544,33 @@ json CellJson(const TZolmAttribute* A, int Opt) {
           {"group", Group}};
 }
 
-json OptionsJson(TZolmModel& M) {
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+json OptionsJson(TZolmModel& M, TModelIds& Ids) {
   json Atts = json::array();
   M.ForEachAttribute([&](TZolmAttribute* A, int Depth) {
-    Atts.push_back({{"id", AttNumber(All, A)},
+    Atts.push_back({{"id", Ids.AttId(A)},
                     {"name", A->Name()},
                     {"depth", Depth},
                     {"basic", A->IsBasic()},
                     {"linked", A->Link() != nullptr},
-                    {"scale", ScaleJson(A)}});
+                    {"scale", ScaleJson(Ids, A)}});
   });
   json Opts = json::array();
   for (int o = 0; o < M.OptionCount(); ++o) {
     json Cells = json::array();
-    for (const TZolmAttribute* A : All) Cells.push_back(CellJson(A, o));
-    Opts.push_back({{"name", M.Options().Strings(o)}, {"values", Cells}});
+    for (const TZolmAttribute* A : AllAttributes(M)) Cells.push_back(CellJson(A, o));
+    Opts.push_back({{"id", Ids.Options()[static_cast<std::size_t>(o)]}, {"name", M.Options().Strings(o)}, {"values", Cells}});
   }
   return {{"attributes", Atts}, {"options", Opts}};
 }
 
-json StatusJson(TZolmModel& M) {
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+json StatusJson(TZolmModel& M, TModelIds& Ids) {
   json Fns = json::array();
-  for (TZolmAttribute* A : All) {
+  for (TZolmAttribute* A : AllAttributes(M)) {
     const TZolmFunction* F = A->Funct();
     if (F == nullptr || F->Attribute() == nullptr) continue;
     TextLines Report;
     F->FunctionStatusReport(Report);
-    Fns.push_back({{"id", AttNumber(All, A)},
+    Fns.push_back({{"id", Ids.AttId(A)},
                    {"name", A->Name()},
                    {"status", F->FunctStatus()},
                    {"summary", F->FunctString()},
@@ -504,21 +581,23 @@ json StatusJson(TZolmModel& M) {
   return {{"functions", Fns}};
 }
 
-int OptionNumber(const TZolmModel& M, int O) {
-  if (O < 0 || O >= M.OptionCount()) Refuse(404, Format(msg::kServeNoOption, O));
-  return O;
+// The position of the option with id Id.
+int OptionIndex(const TZolmModel& M, TModelIds& Ids, int Id) {
+  const std::vector<int>& O = Ids.Options();
+  const auto It = std::find(O.begin(), O.end(), Id);
+  if (It == O.end() || It - O.begin() >= M.OptionCount()) Refuse(404, Format(msg::kServeNoOption, Id));
+  return static_cast<int>(It - O.begin());
 }
 
 // The toolkit's what-if analysis of one option, as `zolm whatif` reports it: the values of
 // the top attributes and the table, with each line's attribute and effect for the page.
-json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
-  const int Opt = OptionNumber(M, QueryInt(Q, "option"));
-  const std::vector<TZolmAttribute*> All = AllAttributes(M);
+json WhatIfJson(TZolmModel& M, TModelIds& Ids, const TEditorApi::TQuery& Q) {
+  const int Opt = OptionIndex(M, Ids, QueryInt(Q, "option"));
   const toolkit::TWhatIfResult Result = toolkit::WhatIf(M, Opt);
   json Tops = json::array();
   for (int i = 0; i < M.Root()->InpCount(); ++i) {
     const TZolmAttribute* Top = M.Root()->GetInputs(i);
-    Tops.push_back({{"id", AttNumber(All, Top)},
+    Tops.push_back({{"id", Ids.AttId(Top)},
                     {"name", Top->Name()},
                     {"text", toolkit::OptionValueText(*Top, Opt)},
                     {"value", CellJson(Top, Opt)}});
@@ -532,7 +611,7 @@ json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
                : *L.Effect == toolkit::TEffect::Mixed ? "mixed"
                                                       : "same";
     }
-    Lines.push_back({{"att", AttNumber(All, L.Attribute)}, {"cells", L.Cells}, {"effect", Effect}});
+    Lines.push_back({{"att", Ids.AttId(L.Attribute)}, {"cells", L.Cells}, {"effect", Effect}});
   }
   return {{"option", M.Options().Strings(Opt)},
           {"heading", Format(msg::kToolWhatIfHeading, M.Options().Strings(Opt))},
@@ -544,26 +623,26 @@ json WhatIfJson(TZolmModel& M, const TEditorApi::TQuery& Q) {
 
 // The attribute tree drawn by Graphviz as `zolm render` draws it; with "option", that option's
 // values on the attributes.
-std::string RenderSvg(TZolmModel& M, const TEditorApi::TQuery& Q) {
-  const int Opt = Q.count("option") > 0 ? OptionNumber(M, QueryInt(Q, "option")) : -1;
+std::string RenderSvg(TZolmModel& M, TModelIds& Ids, const TEditorApi::TQuery& Q) {
+  const int Opt = Q.count("option") > 0 ? OptionIndex(M, Ids, QueryInt(Q, "option")) : -1;
   return toolkit::RenderDot(toolkit::ModelToDot(M, Opt), "svg");
 }
 
 // The options side by side as `zolm chart` draws them: the attributes of "atts" (numbers), by
 // default the first top attribute and its inputs.
-std::string ChartSvg(TZolmModel& M, const TEditorApi::TQuery& Q) {
+std::string ChartSvg(TZolmModel& M, TModelIds& Ids, const TEditorApi::TQuery& Q) {
   std::vector<TZolmAttribute*> Atts;
-  for (const int Id : QueryList(Q, "atts")) Atts.push_back(AttByNumber(M, Id));
+  for (const int Id : QueryList(Q, "atts")) Atts.push_back(AttById(Ids, Id));
   if (Atts.empty()) Atts = toolkit::DefaultChartAttributes(M);
   return toolkit::OptionChartSvg(M, Atts);
 }
 
 // ---- Changes ----
 
-using TChange = std::function<void(TZolmModel&, const json&)>;
+using TChange = std::function<void(TZolmModel&, TModelIds&, const json&)>;
 
-void SetRule(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetRule(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmFunction& F = FunctionOf(A);
   const int R = IntField(J, "rule");
   if (R < 0 || R >= F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), R));
@@ -584,8 +663,8 @@ void SetRule(TZolmModel& M, const json& J) {
   F.UpdateFunction(false);
 }
 
-void SetFunction(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetFunction(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmFunction& F = FunctionOf(A);
   if (Has(J, "requiredWeights")) {
     const json& W = J["requiredWeights"];
@@ -605,20 +684,37 @@ void SetFunction(TZolmModel& M, const json& J) {
   }
   if (Has(J, "useWeights")) F.SetUseWeights(J["useWeights"].get<bool>());
   if (Has(J, "useConsist")) F.SetUseConsist(J["useConsist"].get<bool>());
-  if (Has(J, "rounding")) F.SetRounding(std::clamp(IntField(J, "rounding"), -1, 1));
+  if (Has(J, "rounding")) F.SetRounding(IntField(J, "rounding", -1, 1));
   if (Has(J, "enterAll") && J["enterAll"].get<bool>()) F.SetRulesEntered(false);
-  if (Has(J, "description")) F.SetDescription(StrField(J, "description"));
+  if (Has(J, "description")) F.SetDescription(TextField(J, "description"));
   F.AffectsWeights();
   F.UpdateFunction(false);
 }
 
+// A name another attribute has already (letters compared without case, as the data files
+// match them) is refused: Except is the attribute being renamed.
+void CheckNewAttributeName(const TZolmModel& M, const std::string& Name, const TZolmAttribute* Except) {
+  M.ForEachAttribute([&](TZolmAttribute* A, int) {
+    if (A != Except && SameText(A->Name(), Name)) Refuse(422, Format(msg::kServeDuplicateAttribute, Name));
+  });
+}
+
+// The same for the values of one scale.
+void CheckNewValueName(const TZolmAttribute* A, const TZolmDiscreteScale& S, const std::string& Name, int Except) {
+  for (int v = 0; v < S.Count(); ++v) {
+    if (v != Except && SameText(S.GetNames(v), Name)) Refuse(422, Format(msg::kServeDuplicateValue, A->Name(), Name));
+  }
+}
+
 // A new attribute gets a scale of two values, so that it can take part in its parent's
 // function at once; its values are renamed, added or deleted later.
-void AddAttribute(TZolmModel& M, const json& J) {
-  const int P = IntField(J, "parent");
-  TZolmAttribute* Parent = P < 0 ? M.Root() : AttByNumber(M, P);
-  auto A = std::make_unique<TZolmAttribute>(NameField(J, "name"),
-                                            Has(J, "description") ? StrField(J, "description") : "");
+void AddAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+  const int P = IntField(J, "parent", -1);
+  TZolmAttribute* Parent = P < 0 ? M.Root() : AttById(Ids, P);
+  const std::string Name = NameField(J, "name");
+  CheckNewAttributeName(M, Name, nullptr);
+  auto A = std::make_unique<TZolmAttribute>(Name,
+                                            Has(J, "description") ? TextField(J, "description") : "");
   auto S = std::make_unique<TZolmDiscreteScale>();
   S->AddValue("low");
   S->AddValue("high");
@@ -633,15 +729,19 @@ void AddAttribute(TZolmModel& M, const json& J) {
   ReconcileFunctions(M);
 }
 
-void UpdateAttribute(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
-  if (Has(J, "name")) A->SetName(NameField(J, "name"));
-  if (Has(J, "description")) A->SetDescription(StrField(J, "description"));
+void UpdateAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
+  if (Has(J, "name")) {
+    const std::string Name = NameField(J, "name");
+    if (Name != A->Name()) CheckNewAttributeName(M, Name, A);
+    A->SetName(Name);
+  }
+  if (Has(J, "description")) A->SetDescription(TextField(J, "description"));
   M.Modify();
 }
 
-void DeleteAttribute(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void DeleteAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmAttribute* Parent = A->Parent();
   const int Idx = Parent->InpIndex(A);
   std::vector<int> OldOf;
@@ -654,12 +754,12 @@ void DeleteAttribute(TZolmModel& M, const json& J) {
 }
 
 // Moves an attribute among its siblings (offset) or under another parent (parent, appended).
-void MoveAttribute(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void MoveAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmAttribute* From = A->Parent();
   const int Idx = From->InpIndex(A);
   if (Has(J, "offset")) {
-    const int To = Idx + IntField(J, "offset");
+    const int To = Idx + IntField(J, "offset", -kMaxStep, kMaxStep);
     if (To < 0 || To >= From->InpCount() || To == Idx) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
     std::vector<int> OldOf = Identity(From->InpCount());
     const int Step = To > Idx ? 1 : -1;
@@ -673,8 +773,8 @@ void MoveAttribute(TZolmModel& M, const json& J) {
     }
     if (From != M.Root()) RebuildFunction(From, OldOf);
   } else {
-    const int P = IntField(J, "parent");
-    TZolmAttribute* To = P < 0 ? M.Root() : AttByNumber(M, P);
+    const int P = IntField(J, "parent", -1);
+    TZolmAttribute* To = P < 0 ? M.Root() : AttById(Ids, P);
     if (To == A || To == From || A->Depends(To)) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
     std::vector<int> FromOld;
     for (int j = 0; j < From->InpCount(); ++j) {
@@ -724,29 +824,67 @@ void RenumberOptionValues(TZolmAttribute* A, int Count, TMap&& NewIndex) {
   }
 }
 
-void InsertValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
+// The position of the value a request names: by its id ("value"), or by its position
+// ("index", for scripts; the revision the request carries says which state it counted in).
+int ValueIndex(TModelIds& Ids, const TZolmAttribute* A, const TZolmDiscreteScale& S, const json& J, const char* IdKey) {
+  if (Has(J, IdKey)) {
+    const int Id = IntField(J, IdKey);
+    const std::vector<int>& V = Ids.Values(A);
+    const auto It = std::find(V.begin(), V.end(), Id);
+    if (It == V.end()) Refuse(404, Format(msg::kServeNoValueId, A->Name(), Id));
+    return static_cast<int>(It - V.begin());
+  }
   const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
-  S.InsertValue(Idx, NameField(J, "name"), Has(J, "description") ? StrField(J, "description") : "");
+  if (Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  return Idx;
+}
+
+// A new value goes before the value "before" (an id), at "index", or at the end.
+void InsertValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
+  TZolmDiscreteScale& S = ScaleOf(A);
+  int Idx = S.Count();
+  if (Has(J, "before")) {
+    Idx = ValueIndex(Ids, A, S, J, "before");
+  } else if (Has(J, "index")) {
+    Idx = IntField(J, "index");
+    if (Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  }
+  // Without a name the value gets a new one of its own ("new value", "new value 2", ...).
+  std::string Name = "new value";
+  if (Has(J, "name")) {
+    Name = NameField(J, "name");
+    CheckNewValueName(A, S, Name, -1);
+  } else {
+    const auto Taken = [&S](const std::string& N) {
+      for (int v = 0; v < S.Count(); ++v) {
+        if (SameText(S.GetNames(v), N)) return true;
+      }
+      return false;
+    };
+    for (int n = 2; Taken(Name); ++n) Name = "new value " + std::to_string(n);
+  }
+  S.InsertValue(Idx, Name, Has(J, "description") ? TextField(J, "description") : "");
   A->InsertScaleValue(Idx);
+  std::vector<int>& V = Ids.Values(A);
+  V.insert(V.begin() + std::min<std::ptrdiff_t>(Idx, static_cast<std::ptrdiff_t>(V.size())), Ids.FreshValue());
   CarryIntoRules(
       A, [&](TZolmFunction& F) { F.InsertFunctionValue(Idx); },
       [&](TZolmFunction& F, int Arg) { F.InsertArgValue(Arg, Idx); });
   ReconcileFunctions(M);
 }
 
-void DeleteValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void DeleteValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
+  const int Idx = ValueIndex(Ids, A, S, J, "value");
   // An attribute in a function needs two values, or the function could no longer exist.
   const int Least = A->AffectsFunction() ? 2 : 1;
   if (S.Count() <= Least) Refuse(422, Format(msg::kServeLastValues, A->Name(), Least));
   S.DeleteValue(Idx);
   A->DeleteScaleValue(Idx);
+  std::vector<int>& V = Ids.Values(A);
+  if (Idx < static_cast<int>(V.size())) V.erase(V.begin() + Idx);
   CarryIntoRules(
       A, [&](TZolmFunction& F) { F.DeleteFunctionValue(Idx); },
       [&](TZolmFunction& F, int Arg) { F.DeleteArgValue(Arg, Idx); });
@@ -756,12 +894,11 @@ void DeleteValue(TZolmModel& M, const json& J) {
 // Moves a value one place down or up the scale (offset -1 or 1). The scale's thresholds stay,
 // so the bad and good groups keep their places; the option values, the attribute's own rules
 // and its parent's rules follow the value.
-void MoveValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void MoveValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
-  const int Offset = IntField(J, "offset");
+  const int Idx = ValueIndex(Ids, A, S, J, "value");
+  const int Offset = IntField(J, "offset", -kMaxStep, kMaxStep);
   const int To = Idx + Offset;
   if ((Offset != 1 && Offset != -1) || To < 0 || To >= S.Count()) {
     Refuse(422, Format(msg::kServeCannotMove, S.GetNames(Idx)));
@@ -772,26 +909,32 @@ void MoveValue(TZolmModel& M, const json& J) {
     S.MoveDown(Idx);
   }
   RenumberOptionValues(A, S.Count(), [&](int v) { return v == Idx ? To : v == To ? Idx : v; });
+  if (std::vector<int>& V = Ids.Values(A); std::max(Idx, To) < static_cast<int>(V.size())) {
+    std::swap(V[static_cast<std::size_t>(Idx)], V[static_cast<std::size_t>(To)]);
+  }
   CarryIntoRules(
       A, [&](TZolmFunction& F) { F.ExchangeFunctionValues(Idx, To); },
       [&](TZolmFunction& F, int Arg) { F.ExchangeArgValues(Arg, Idx, To); });
   ReconcileFunctions(M);
 }
 
-void UpdateValue(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void UpdateValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = IntField(J, "index");
-  if (Idx < 0 || Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
-  if (Has(J, "name")) S.SetNames(Idx, NameField(J, "name"));
-  if (Has(J, "description")) S.SetDescriptions(Idx, StrField(J, "description"));
+  const int Idx = ValueIndex(Ids, A, S, J, "value");
+  if (Has(J, "name")) {
+    const std::string Name = NameField(J, "name");
+    if (Name != S.GetNames(Idx)) CheckNewValueName(A, S, Name, Idx);
+    S.SetNames(Idx, Name);
+  }
+  if (Has(J, "description")) S.SetDescriptions(Idx, TextField(J, "description"));
   M.Modify();
 }
 
 // Bad values must form a run at the worse end and good values one at the better end; the
 // thresholds then sit on the inner ends of the runs.
-void SetGroups(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetGroups(TZolmModel& M, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
   const json& G = J.contains("groups") ? J["groups"] : json();
   if (!G.is_array() || static_cast<int>(G.size()) != S.Count()) Refuse(400, Format(msg::kServeMissingField, "groups"));
@@ -818,8 +961,8 @@ void SetGroups(TZolmModel& M, const json& J) {
   M.Modify();
 }
 
-void SetOrder(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetOrder(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
   const std::string O = StrField(J, "order");
   if (O != "ascending" && O != "descending" && O != "none") Refuse(400, Format(msg::kServeMissingField, "order"));
@@ -839,12 +982,14 @@ void SetOrder(TZolmModel& M, const json& J) {
 
 // Turns the value order around: names and categories with the scale, mirrored rules in both
 // functions, mirrored option values.
-void ReverseValues(TZolmModel& M, const json& J) {
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void ReverseValues(TZolmModel&, TModelIds& Ids, const json& J) {
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   TZolmDiscreteScale& S = ScaleOf(A);
   const int N = S.Count();
   S.Reverse();
   RenumberOptionValues(A, N, [&](int v) { return N - 1 - v; });
+  std::vector<int>& V = Ids.Values(A);
+  std::reverse(V.begin(), V.end());
   CarryIntoRules(
       A, [](TZolmFunction& F) { F.ReverseClass(); },
       [](TZolmFunction& F, int Arg) { F.ReverseAttr(Arg); });
@@ -858,26 +1003,31 @@ void CheckNewOptionName(const TZolmModel& M, const std::string& Name, int Except
   }
 }
 
-void AddOption(TZolmModel& M, const json& J) {
+void AddOption(TZolmModel& M, TModelIds& Ids, const json& J) {
   const std::string Name = NameField(J, "name");
   CheckNewOptionName(M, Name, -1);
   M.InsertOption(M.OptionCount(), Name);
+  Ids.Options().push_back(Ids.FreshOption());
 }
 
-void UpdateOption(TZolmModel& M, const json& J) {
-  const int O = OptionNumber(M, IntField(J, "option"));
+void UpdateOption(TZolmModel& M, TModelIds& Ids, const json& J) {
+  const int O = OptionIndex(M, Ids, IntField(J, "option"));
   const std::string Name = NameField(J, "name");
   CheckNewOptionName(M, Name, O);
   M.Options().PutString(O, Name);
 }
 
-void DeleteOption(TZolmModel& M, const json& J) { M.DeleteOption(OptionNumber(M, IntField(J, "option"))); }
+void DeleteOption(TZolmModel& M, TModelIds& Ids, const json& J) {
+  const int O = OptionIndex(M, Ids, IntField(J, "option"));
+  M.DeleteOption(O);
+  Ids.Options().erase(Ids.Options().begin() + O);
+}
 
 // The value of a basic attribute for an option: "values" lists value numbers (a set; empty
 // for undefined), or "all" true for any value.
-void SetOptionValue(TZolmModel& M, const json& J) {
-  const int O = OptionNumber(M, IntField(J, "option"));
-  TZolmAttribute* A = AttByNumber(M, IntField(J, "att"));
+void SetOptionValue(TZolmModel& M, TModelIds& Ids, const json& J) {
+  const int O = OptionIndex(M, Ids, IntField(J, "option"));
+  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
   if (!A->IsBasic()) Refuse(422, Format(msg::kServeNotBasic, A->Name()));
   TZolmDiscreteScale& S = ScaleOf(A);
   if (Has(J, "all") && J["all"].get<bool>()) {
@@ -889,8 +1039,7 @@ void SetOptionValue(TZolmModel& M, const json& J) {
   std::string Raw;
   TByteSet Set;
   for (const json& E : V) {
-    if (!E.is_number_integer()) Refuse(400, Format(msg::kServeMissingField, "values"));
-    const int v = E.get<int>();
+    const int v = IntValue(E, "values", 0, kMaxInt);
     if (v < 0 || v >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), v));
     Set.set(static_cast<std::size_t>(v));
   }
@@ -900,7 +1049,7 @@ void SetOptionValue(TZolmModel& M, const json& J) {
   A->SetOptVal(O, Raw);
 }
 
-void SetSettings(TZolmModel& M, const json& J) {
+void SetSettings(TZolmModel& M, TModelIds&, const json& J) {
   if (Has(J, "linking")) M.Settings().SetLinking(J["linking"].get<bool>());
   M.Modify();
 }
@@ -937,7 +1086,7 @@ const std::vector<std::string>& Reads() {
 }
 
 const std::vector<std::string>& SessionChanges() {
-  static const std::vector<std::string> Table = {"undo", "redo", "save", "import"};
+  static const std::vector<std::string> Table = {"undo", "redo", "save", "import", "new"};
   return Table;
 }
 
@@ -962,19 +1111,20 @@ TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
                             : Error(404, Format(msg::kServeNotFound, "GET", "/api/" + Path));
     }
     TZolmModel& M = FSession.Model();
+    TModelIds& Ids = FSession.Ids();
     if (Path == "state") return Ok(StateJson(FSession));
     if (Path == "function") {
-      return Ok(FunctionJson(M, AttByNumber(M, QueryInt(Query, "att")), QueryCount(Query, "offset", 0),
+      return Ok(FunctionJson(Ids, AttById(Ids, QueryInt(Query, "att")), QueryCount(Query, "offset", 0),
                              QueryCount(Query, "limit", kDefaultRulePage)));
     }
-    if (Path == "render") return {200, RenderSvg(M, Query), "image/svg+xml", {}};
-    if (Path == "chart") return {200, ChartSvg(M, Query), "image/svg+xml", {}};
+    if (Path == "render") return {200, RenderSvg(M, Ids, Query), "image/svg+xml", {}};
+    if (Path == "chart") return {200, ChartSvg(M, Ids, Query), "image/svg+xml", {}};
+    if (Path == "projection") return Ok(ProjectionJson(Ids, Query));
+    if (Path == "options") return Ok(OptionsJson(M, Ids));
+    if (Path == "status") return Ok(StatusJson(M, Ids));
+    if (Path == "whatif") return Ok(WhatIfJson(M, Ids, Query));
     // The document of zolm report, as the model's settings shape it.
     if (Path == "report") return {200, toolkit::ReportHtml(M, {}), "text/html; charset=utf-8", {}};
-    if (Path == "projection") return Ok(ProjectionJson(M, Query));
-    if (Path == "options") return Ok(OptionsJson(M));
-    if (Path == "status") return Ok(StatusJson(M));
-    if (Path == "whatif") return Ok(WhatIfJson(M, Query));
     // export
     auto It = Query.find("format");
     const std::string F = It == Query.end() ? "" : It->second;
@@ -998,6 +1148,7 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       return IsRead(Path) ? Error(405, Format(msg::kServeNotFound, "POST", "/api/" + Path))
                           : Error(404, Format(msg::kServeNotFound, "POST", "/api/" + Path));
     }
+    if (JsonDepth(Body, kMaxJsonDepth) > kMaxJsonDepth) return Error(400, Format(msg::kServeTooDeep, kMaxJsonDepth));
     json J;
     try {
       J = Body.empty() ? json::object() : json::parse(Body);
@@ -1005,19 +1156,32 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       return Error(400, Format(msg::kServeMalformedJson, std::string(E.what())));
     }
     if (!J.is_object()) return Error(400, Format(msg::kServeMalformedJson, std::string("an object is expected")));
+    // A change made on a view of an older state is refused: what it points at may have moved.
+    // Saving depends on no view.
+    if (Path != "save" && J.contains("revision")) {
+      const json& R = J["revision"];
+      if (!R.is_number_unsigned() || R.get<std::uint64_t>() != FSession.Revision()) {
+        return {409,
+                Dump(json{{"error", std::string(msg::kServeStale)}, {"revision", FSession.Revision()}}),
+                "application/json",
+                {}};
+      }
+    }
     if (Path == "undo") {
       if (!FSession.Undo()) return Error(422, std::string(msg::kServeNothingToUndo));
     } else if (Path == "redo") {
       if (!FSession.Redo()) return Error(422, std::string(msg::kServeNothingToRedo));
     } else if (Path == "save") {
       FSession.Save();
+    } else if (Path == "new") {
+      FSession.NewModel();
     } else if (Path == "import") {
       const std::string F = StrField(J, "format");
       if (!IsModelFormat(F)) Refuse(400, Format(msg::kServeBadFormat, F));
       FSession.Import(StrField(J, "text"), F);
     } else {
       const TChange& Change = Changes().at(Path);
-      FSession.Edit([&](TZolmModel& M) { Change(M, J); });
+      FSession.Edit([&](TZolmModel& M) { Change(M, FSession.Ids(), J); });
     }
     return Ok(StateJson(FSession));
   } catch (const EApiError& E) {

@@ -32,10 +32,12 @@ struct TApiResponse {
 // reads (Get) return views of the model as JSON, changes (Post) go through the session's Edit
 // so that a refused change leaves the model unchanged, and answer with the new state.
 //
-// Attributes are numbered in pre-order of the whole tree from 0 (the root itself is not
-// numbered); options by their position. Failures never escape: they become responses with
+// Attributes, scale values and options are named by their ids in the session (TModelIds),
+// which stay while other things change. A change that carries "revision" is refused with 409
+// (and the current revision) unless it is the session's revision: the page made it on an
+// older view. Failures never escape: they become responses with
 // {"error": message} and status 400 (malformed request), 404 (unknown path or object), 405
-// (wrong method) or 422 (an edit the model cannot take).
+// (wrong method), 409 (stale revision) or 422 (an edit the model cannot take).
 class TEditorApi {
  public:
   using TQuery = std::map<std::string, std::string>;

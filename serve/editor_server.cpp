@@ -1,5 +1,7 @@
 #include "serve/editor_server.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "model/object.h"
 #include "serve/edit_session.h"
 #include "serve/editor_api.h"
+#include "serve/http_gate.h"
 #include "serve/web_assets.h"
 
 namespace zolm {
@@ -18,6 +21,7 @@ namespace zolm {
 namespace {
 
 constexpr std::string_view kTokenPlaceholder = "__ZOLM_TOKEN__";
+constexpr int kWaitSeconds = 20;
 
 std::string ErrorJson(const std::string& Msg) {
   std::string Out = "{\"error\":\"";
@@ -37,9 +41,7 @@ bool SameSecret(std::string_view A, std::string_view B) {
   return Diff == 0;
 }
 
-bool IsLoopback(const std::string& Host) {
-  return Host == "127.0.0.1" || Host == "localhost" || Host == "::1" || Host == "[::1]";
-}
+bool IsLoopback(const std::string& Host) { return IsLoopbackHost(Host); }
 
 // The host name of a Host header, without the port.
 std::string HostName(const std::string& Header) {
@@ -60,6 +62,10 @@ std::string ContentType(std::string_view Path) {
 
 }  // namespace
 
+bool IsLoopbackHost(const std::string& Host) {
+  return Host == "127.0.0.1" || Host == "localhost" || Host == "::1" || Host == "[::1]";
+}
+
 std::string NewEditorToken() {
   std::random_device Rd;
   std::string Out;
@@ -72,14 +78,19 @@ std::string NewEditorToken() {
 }
 
 struct TEditorServer::Impl {
-  httplib::Server Http;
+  THttpGateServer Http;
+  TEditSession& Session;
   TEditorApi Api;
   std::mutex Lock;
-  explicit Impl(TEditSession& S) : Api(S) {}
+  // Signalled after every change and at stop, for the pages waiting for news.
+  std::condition_variable Changed;
+  bool Stopping = false;
+  int Waiters = 0;
+  Impl(TEditSession& S, const TGateLimits& L) : Http(L), Session(S), Api(S) {}
 };
 
 TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
-    : FImpl(std::make_unique<Impl>(ASession)), FOptions(std::move(AOptions)) {
+    : FImpl(std::make_unique<Impl>(ASession, AOptions.Gate)), FOptions(std::move(AOptions)) {
   if (FOptions.Token.empty()) FOptions.Token = NewEditorToken();
   httplib::Server& H = FImpl->Http;
   H.set_payload_max_length(FOptions.MaxBody);
@@ -136,15 +147,73 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     }
     Res.set_content(R.Body, R.ContentType);
   };
+  // A page waits here for a change of the session (any change, saves included) after the
+  // count it knows: the answer comes at once when there is one, else within kWaitSeconds. At
+  // most half the workers wait at a time; beyond that the answer says "busy" at once and the
+  // page asks again a second later.
+  H.Get("/api/wait", [this](const httplib::Request& Req, httplib::Response& Res) {
+    std::uint64_t Seen = 0;
+    try {
+      Seen = std::stoull(Req.get_param_value("changes"));
+    } catch (const std::exception&) {
+      Res.status = 400;
+      Res.set_content(ErrorJson(Format(msg::kServeMissingField, "changes")), "application/json");
+      return;
+    }
+    std::unique_lock<std::mutex> G(FImpl->Lock);
+    bool Busy = FImpl->Waiters >= std::max(1, FOptions.Gate.Workers / 2);
+    if (!Busy) {
+      ++FImpl->Waiters;
+      FImpl->Changed.wait_for(G, std::chrono::seconds(kWaitSeconds),
+                              [&] { return FImpl->Stopping || FImpl->Session.Changes() != Seen; });
+      --FImpl->Waiters;
+    }
+    Res.set_content("{\"changes\":" + std::to_string(FImpl->Session.Changes()) +
+                        ",\"revision\":" + std::to_string(FImpl->Session.Revision()) +
+                        ",\"busy\":" + (Busy ? "true" : "false") +
+                        ",\"stopping\":" + (FImpl->Stopping ? "true" : "false") + "}",
+                    "application/json");
+  });
   H.Get(R"(/api/(.+))", [this, Reply](const httplib::Request& Req, httplib::Response& Res) {
     TEditorApi::TQuery Q;
     for (const auto& [K, V] : Req.params) Q[K] = V;
     std::lock_guard<std::mutex> G(FImpl->Lock);
     Reply(Res, FImpl->Api.Get(Req.matches[1], Q));
   });
-  H.Post(R"(/api/(.+))", [this, Reply](const httplib::Request& Req, httplib::Response& Res) {
+  // The body is taken piecewise, so that a chunked body (which the library does not measure)
+  // meets the same limit as one of a declared length.
+  const std::size_t MaxBody = FOptions.MaxBody;
+  H.Post(R"(/api/(.+))", [this, Reply, MaxBody](const httplib::Request& Req, httplib::Response& Res,
+                                                const httplib::ContentReader& Reader) {
+    std::string Body;
+    bool TooLarge = false;
+    const bool Whole = Reader([&](const char* Data, std::size_t N) {
+      if (Body.size() + N > MaxBody) {
+        TooLarge = true;
+        return false;
+      }
+      Body.append(Data, N);
+      return true;
+    });
+    // A declared length beyond the limit is refused by the library before reading (413).
+    TooLarge = TooLarge || (!Whole && Res.status == 413);
+    if (TooLarge || !Whole) {
+      THttpGateServer::CloseAfterAnswer();
+      Res.status = TooLarge ? 413 : 400;
+      Res.set_content(ErrorJson(TooLarge ? Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))
+                                         : Format(msg::kServeMalformedJson, std::string("incomplete body"))),
+                      "application/json");
+      return;
+    }
     std::lock_guard<std::mutex> G(FImpl->Lock);
-    Reply(Res, FImpl->Api.Post(Req.matches[1], Req.body));
+    // Once stopping, nothing more is changed: the unsaved state is about to be kept.
+    if (FImpl->Stopping) {
+      Res.status = 503;
+      Res.set_content(ErrorJson(std::string(msg::kServeStopped)), "application/json");
+      return;
+    }
+    Reply(Res, FImpl->Api.Post(Req.matches[1], Body));
+    FImpl->Changed.notify_all();
   });
   auto WrongMethod = [](const httplib::Request& Req, httplib::Response& Res) {
     Res.status = 405;
@@ -154,11 +223,12 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
   H.Delete(R"(/api/(.+))", WrongMethod);
   H.Patch(R"(/api/(.+))", WrongMethod);
 
-  const long long MaxBody = static_cast<long long>(FOptions.MaxBody);
   H.set_error_handler([MaxBody](const httplib::Request& Req, httplib::Response& Res) {
     if (!Res.body.empty()) return;
     if (Res.status == 413) {
-      Res.set_content(ErrorJson(Format(msg::kServeTooLarge, MaxBody)), "application/json");
+      // A declared length beyond the limit: the body stays unread, so the connection ends.
+      THttpGateServer::CloseAfterAnswer();
+      Res.set_content(ErrorJson(Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))), "application/json");
     } else if (Res.status == 404) {
       Res.set_content(ErrorJson(Format(msg::kServeNotFound, Req.method, Req.path)), "application/json");
     }
@@ -168,20 +238,29 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
 TEditorServer::~TEditorServer() { Stop(); }
 
 int TEditorServer::Bind() {
-  httplib::Server& H = FImpl->Http;
+  THttpGateServer& H = FImpl->Http;
   if (FOptions.Port == 0) {
     FPort = H.bind_to_any_port(FOptions.Host);
   } else {
     FPort = H.bind_to_port(FOptions.Host, FOptions.Port) ? FOptions.Port : -1;
   }
   if (FPort <= 0) throw EZolmError(Format(msg::kServeCannotListen, FOptions.Host, FOptions.Port));
+  H.WidenBacklog();
+  H.Start();
   return FPort;
 }
 
 void TEditorServer::Run() { FImpl->Http.listen_after_bind(); }
 
 void TEditorServer::Stop() {
-  if (FImpl) FImpl->Http.stop();
+  if (!FImpl) return;
+  {
+    std::lock_guard<std::mutex> G(FImpl->Lock);
+    FImpl->Stopping = true;
+  }
+  FImpl->Changed.notify_all();
+  FImpl->Http.StopListening();
+  FImpl->Http.Shutdown();
 }
 
 bool TEditorServer::Running() const { return FImpl->Http.is_running(); }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "serve/gate_limits.h"
+
 namespace zolm {
 
 class TEditSession;
@@ -15,7 +17,11 @@ struct TServeOptions {
   int Port = 7340;  // 0: any free port
   std::size_t MaxBody = std::size_t{16} << 20;
   std::string Token;  // empty: a fresh random token
+  TGateLimits Gate;
 };
+
+// Whether Host names the loopback interface (127.0.0.1, ::1, localhost).
+bool IsLoopbackHost(const std::string& Host);
 
 // A fresh random token of 32 hexadecimal digits (128 bits from the system's random source).
 std::string NewEditorToken();
@@ -28,11 +34,12 @@ std::string NewEditorToken();
 // neither another local user nor another web page (which can neither read the page nor set
 // the header) can read or drive the model. While bound to the loopback address, requests whose
 // Host is not a loopback name are refused, which defeats DNS rebinding. Request bodies beyond
-// MaxBody get 413. Reads are GET, changes POST; the API names no file: the session's own files
-// are the only ones it writes.
+// MaxBody (declared or chunked) get 413. Reads are GET, changes POST; the API names no file:
+// the session's own files are the only ones it writes.
 //
-// Requests are served by the HTTP library's threads; one mutex serializes every API call,
-// since the model and its registry are single-threaded.
+// Requests are served by THttpGateServer's workers, so slow and idle clients cannot starve the
+// page; one mutex serializes every API call, since the model and its registry are
+// single-threaded.
 class TEditorServer {
  public:
   TEditorServer(TEditSession& ASession, TServeOptions AOptions);

@@ -4,18 +4,27 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
+#include "model/attribute.h"
 #include "model/model.h"
+#include "model/scale.h"
 #include "serve/edit_session.h"
 #include "tests/temp_dir.h"
 #include "toolkit/dot_export.h"
@@ -56,13 +65,14 @@ class EditorServerTest : public ::testing::Test {
   void TearDown() override { StopServer(); }
 
   // A server on the example's copies (made once per test) with or without the data file.
-  void Start(bool WithData) {
+  void Start(bool WithData, TGateLimits Gate = {}) {
     fs::copy_file(kExamples / "supplier.zlm", Dir.File("supplier.zlm"), fs::copy_options::skip_existing);
     fs::copy_file(kExamples / "suppliers.tab", Dir.File("suppliers.tab"), fs::copy_options::skip_existing);
     Session = std::make_unique<TEditSession>(Dir.File("supplier.zlm"), WithData ? Dir.File("suppliers.tab") : "");
     TServeOptions O;
     O.Port = 0;
     O.MaxBody = 256 * 1024;
+    O.Gate = Gate;
     Server = std::make_unique<TEditorServer>(*Session, O);
     Port = Server->Bind();
     Thread = std::thread([this] { Server->Run(); });
@@ -112,12 +122,52 @@ class EditorServerTest : public ::testing::Test {
     ADD_FAILURE() << "no attribute " << Name << " in " << Get("state").Raw.substr(0, 300);
     return -1;
   }
+  // The attribute of State's tree with id Id.
+  static json Node(const json& State, int Id) {
+    for (const json& A : State["tree"]) {
+      if (A["id"] == Id) return A;
+    }
+    ADD_FAILURE() << "no attribute with id " << Id;
+    return json::object();
+  }
   // The evaluated text of the top attribute for every option.
   std::vector<std::string> TopValues() {
     std::vector<std::string> V;
     const json O = Options();
     for (const json& Opt : O["options"]) V.push_back(Opt["values"][0]["text"]);
     return V;
+  }
+
+  // A plain TCP connection to the server, for what the HTTP client cannot send.
+  int Connect() const {
+    const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_port = htons(static_cast<std::uint16_t>(Port));
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(Fd, reinterpret_cast<sockaddr*>(&A), sizeof(A)), 0);
+    return Fd;
+  }
+  static void SendAll(int Fd, std::string_view Bytes) {
+    while (!Bytes.empty()) {
+      const ssize_t N = ::send(Fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
+      if (N <= 0) return;
+      Bytes.remove_prefix(static_cast<std::size_t>(N));
+    }
+  }
+  // What the server sends until it closes the connection (at most Seconds).
+  static std::string ReceiveAll(int Fd, int Seconds) {
+    std::string Out;
+    char Buf[65536];
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (std::chrono::steady_clock::now() < End) {
+      pollfd P{Fd, POLLIN, 0};
+      if (::poll(&P, 1, 100) <= 0) continue;
+      const ssize_t N = ::recv(Fd, Buf, sizeof(Buf), 0);
+      if (N <= 0) break;
+      Out.append(Buf, static_cast<std::size_t>(N));
+    }
+    return Out;
   }
 
   test::TTempDir Dir;
@@ -236,6 +286,74 @@ TEST_F(EditorServerTest, MalformedOrOversizedRequestsLeaveTheModelUnchanged) {
   EXPECT_FALSE(Session->CanUndo());
 }
 
+// Requests built to wrap an index around, to smuggle a character the model files cannot carry,
+// or to exhaust the parser: each is refused and changes nothing, and the session can still
+// refuse, edit, undo and save afterwards.
+TEST_F(EditorServerTest, HostileRequestsAreRefusedAndChangeNothing) {
+  const std::string Cost = std::to_string(Att("Cost")), Price = std::to_string(Att("Unit price"));
+  const std::string Before = ModelText();
+  std::string Json = Get("export?format=json").Raw;
+  const std::size_t At = Json.find("\"Cost\"");
+  ASSERT_NE(At, std::string::npos);
+  Json.replace(At, 6, "\"Co\\u0000st\"");
+  struct Case {
+    std::string Path, Body;
+    int Status;
+  };
+  const std::vector<Case> Cases = {
+      // Numbers beyond int, negative or fractional where an index or count is meant.
+      {"attribute/update", R"({"att":4294967296,"name":"WRAPPED"})", 422},
+      {"attribute/update", R"({"att":18446744073709551615,"name":"WRAPPED"})", 422},
+      {"attribute/update", R"({"att":0.5,"name":"WRAPPED"})", 422},
+      {"attribute/update", R"({"att":1e3,"name":"WRAPPED"})", 422},
+      {"attribute/add", R"({"parent":18446744073709551615,"name":"NEWTOP"})", 422},
+      {"attribute/add", R"({"parent":-2,"name":"NEWTOP"})", 422},
+      {"attribute/delete", R"({"att":-4294967296})", 422},
+      {"attribute/move", R"({"att":)" + Price + R"(,"offset":4294967295})", 422},
+      {"attribute/move", R"({"att":)" + Price + R"(,"offset":-2147483648})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":4294967296,"low":0})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":-1,"low":0})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":0,"low":4294967296})", 422},
+      {"rule", R"({"att":)" + Cost + R"(,"rule":0,"low":0,"high":18446744073709551615})", 422},
+      {"function", R"({"att":)" + Cost + R"(,"rounding":4294967297})", 422},
+      {"value/insert", R"({"att":)" + Price + R"(,"index":4294967297,"name":"x"})", 422},
+      {"value/move", R"({"att":)" + Price + R"(,"index":0,"offset":4294967297})", 422},
+      {"value/delete", R"({"att":)" + Price + R"(,"index":1.5})", 422},
+      {"option/update", R"({"option":4294967296,"name":"x"})", 422},
+      {"option/delete", R"({"option":18446744073709551615})", 422},
+      {"option/value", R"({"option":0,"att":)" + Price + R"(,"values":[4294967296]})", 422},
+      {"option/value", R"({"option":0,"att":)" + Price + R"(,"values":[-1]})", 422},
+      // Control characters in names and texts.
+      {"option/add", R"({"name":"a\u0000b"})", 422},
+      {"option/update", R"({"option":0,"name":"a\u001bb"})", 422},
+      {"attribute/add", R"({"parent":-1,"name":"x\u0001"})", 422},
+      {"attribute/update", R"({"att":0,"description":"d\u0000"})", 422},
+      {"value/update", R"({"att":)" + Price + R"(,"index":0,"name":"\u007f"})", 422},
+      {"value/insert", R"({"att":)" + Price + R"(,"index":0,"name":"v","description":"\u0000"})", 422},
+      {"function", R"({"att":)" + Cost + R"(,"description":"\u0002"})", 422},
+      {"import", json{{"format", "json"}, {"text", Json}}.dump(), 422},
+      // Nesting deeper than any request uses.
+      {"option/add", R"({"name":"x","more":[[[[[[[[[[1]]]]]]]]]]})", 400},
+      {"option/add", std::string(100000, '['), 400},
+      {"option/update", "{\"option\":4294967296,\"name\":\"[[[[[[[[[[[[\"}", 422},
+  };
+  for (const Case& C : Cases) {
+    TReply R = PostRaw(C.Path, C.Body);
+    EXPECT_EQ(R.Status, C.Status) << C.Path << " " << C.Body.substr(0, 80);
+    EXPECT_TRUE(R.Body.is_object() && R.Body.contains("error")) << R.Raw.substr(0, 200);
+  }
+  EXPECT_TRUE(ModelText() == Before) << "a hostile request changed the model";
+  EXPECT_FALSE(Session->Dirty());
+  // Still able to refuse, edit, undo and save.
+  EXPECT_EQ(PostRaw("option/add", "{}").Status, 400);
+  ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "renamed"}}).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(ModelText(), Before);
+  ASSERT_EQ(Post("redo", json::object()).Status, 200);
+  ASSERT_EQ(Post("save", json::object()).Status, 200);
+  EXPECT_NE(ReadAll(Dir.File("suppliers.tab")).find("renamed"), std::string::npos);
+}
+
 TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
   const int Top = Att("Supplier"), Cost = Att("Cost"), Price = Att("Unit price");
   const std::string Before = ModelText();
@@ -255,7 +373,7 @@ TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
       {"function", {{"att", Cost}, {"requiredWeights", {1, -1, 2}}}, 422},
       {"attribute/add", {{"parent", Cost}, {"name", "  "}}, 422},
       {"attribute/update", {{"att", Price}, {"name", ""}}, 422},
-      {"attribute/delete", {{"att", -1}}, 404},
+      {"attribute/delete", {{"att", -1}}, 422},
       {"attribute/move", {{"att", Cost}, {"parent", Price}}, 422},
       {"attribute/move", {{"att", Top}, {"parent", Cost}}, 422},
       {"attribute/move", {{"att", Price}, {"offset", -1}}, 422},
@@ -274,7 +392,7 @@ TEST_F(EditorServerTest, ImpossibleEditsAreRefusedAndLeaveTheModelUnchanged) {
       {"option/add", {{"name", "birch precision"}}, 422},
       {"option/update", {{"option", 0}, {"name", "Elm Tooling"}}, 422},
       {"option/update", {{"option", 12}, {"name", "New"}}, 404},
-      {"option/delete", {{"option", -1}}, 404},
+      {"option/delete", {{"option", -1}}, 422},
       {"option/value", {{"option", 0}, {"att", Cost}, {"values", {0}}}, 422},
       {"option/value", {{"option", 0}, {"att", Price}, {"values", {3}}}, 404},
       {"import", {{"format", "zlm"}, {"text", "<ZOLm><ATTRIBUTE>"}}, 422},
@@ -418,7 +536,7 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
   // An input moved within its parent: the rule table follows, no value changes.
   ASSERT_EQ(Post("attribute/move", {{"att", Price}, {"offset", 2}}).Status, 200);
   json State = Get("state").Body;
-  EXPECT_EQ(State["tree"][Cost]["inputs"].size(), 3u);
+  EXPECT_EQ(Node(State, Cost)["inputs"].size(), 3u);
   EXPECT_EQ(State["tree"][Cost + 3]["name"], "Unit price");
   // A new input with undefined values does not change any value either.
   ASSERT_EQ(Post("attribute/add", {{"parent", Cost}, {"name", "Currency risk"}}).Status, 200);
@@ -440,9 +558,10 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
   };
   EXPECT_EQ(ByName(After), ByName(Before));
   // Renaming, then deleting the new input.
-  ASSERT_EQ(Post("attribute/update", {{"att", Cost + 4}, {"name", "FX risk"}, {"description", "d"}}).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Cost + 4]["name"], "FX risk");
-  ASSERT_EQ(Post("attribute/delete", {{"att", Cost + 4}}).Status, 200);
+  const int Risk = Att("Currency risk");
+  ASSERT_EQ(Post("attribute/update", {{"att", Risk}, {"name", "FX risk"}, {"description", "d"}}).Status, 200);
+  EXPECT_EQ(Node(Get("state").Body, Risk)["name"], "FX risk");
+  ASSERT_EQ(Post("attribute/delete", {{"att", Risk}}).Status, 200);
   EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 36u);
   EXPECT_EQ(ByName(Options()), ByName(Before));
   (void)Values;
@@ -450,36 +569,36 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
 
 TEST_F(EditorServerTest, AttributeMovedToAnotherParent) {
   const int Cost = Att("Cost"), Quality = Att("Quality"), Logistics = Att("Logistics cost");
-  const std::size_t QualityInputs = Get("state").Body["tree"][Quality]["inputs"].size();
+  const std::size_t QualityInputs = Node(Get("state").Body, Quality)["inputs"].size();
   ASSERT_EQ(Post("attribute/move", {{"att", Logistics}, {"parent", Quality}}).Status, 200);
   json State = Get("state").Body;
-  EXPECT_EQ(State["tree"][Cost]["inputs"].size(), 2u);
+  EXPECT_EQ(Node(State, Cost)["inputs"].size(), 2u);
   const int NewQuality = Att("Quality");
-  EXPECT_EQ(State["tree"][NewQuality]["inputs"].size(), QualityInputs + 1);
+  EXPECT_EQ(Node(State, NewQuality)["inputs"].size(), QualityInputs + 1);
   EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 9u);
 }
 
 TEST_F(EditorServerTest, ScaleValuesGroupsAndOrder) {
   const int Price = Att("Unit price"), Cost = Att("Cost");
   ASSERT_EQ(Post("value/update", {{"att", Price}, {"index", 1}, {"name", "market"}, {"description", "as others"}}).Status, 200);
-  json S = Get("state").Body["tree"][Price]["scale"];
+  json S = Node(Get("state").Body, Price)["scale"];
   EXPECT_EQ(S["values"][1]["name"], "market");
   EXPECT_EQ(S["values"][1]["description"], "as others");
   ASSERT_EQ(Post("scale/groups", {{"att", Price}, {"groups", {"bad", "bad", ""}}}).Status, 200);
-  S = Get("state").Body["tree"][Price]["scale"];
+  S = Node(Get("state").Body, Price)["scale"];
   EXPECT_EQ(S["values"][0]["group"], "bad");
   EXPECT_EQ(S["values"][1]["group"], "bad");
   EXPECT_EQ(S["values"][2]["group"], "");
   // Reversing the values keeps every option's value by name and the evaluation.
   const std::vector<std::string> Top = TopValues();
   ASSERT_EQ(Post("scale/reverse", json::object({{"att", Price}})).Status, 200);
-  S = Get("state").Body["tree"][Price]["scale"];
+  S = Node(Get("state").Body, Price)["scale"];
   EXPECT_EQ(S["values"][0]["name"], "low");
   EXPECT_EQ(S["order"], "descending");
   EXPECT_EQ(TopValues(), Top);
   EXPECT_EQ(Options()["options"][0]["values"][Price]["text"], "market");
   ASSERT_EQ(Post("scale/order", {{"att", Price}, {"order", "none"}}).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Price]["scale"]["order"], "none");
+  EXPECT_EQ(Node(Get("state").Body, Price)["scale"]["order"], "none");
   // Deleting a value of the attribute's own scale re-derives the rules that gave it.
   ASSERT_EQ(Post("value/delete", {{"att", Cost}, {"index", 1}}).Status, 200);
   json F = Get("function?att=" + std::to_string(Cost)).Body;
@@ -662,7 +781,7 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
   const json F0 = Get("function?att=" + std::to_string(Cost)).Body;
   // "poor" (0) moves up to the middle of Payment terms: an input of Cost.
   ASSERT_EQ(Post("value/move", {{"att", Terms}, {"index", 0}, {"offset", 1}}).Status, 200);
-  json S = Get("state").Body["tree"][Terms]["scale"];
+  json S = Node(Get("state").Body, Terms)["scale"];
   EXPECT_EQ(S["values"][0]["name"], "standard");
   EXPECT_EQ(S["values"][1]["name"], "poor");
   // The groups stay where they were on the scale.
@@ -677,7 +796,7 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
   // A value of Cost's own scale moves down: Cost's rules keep their values by name, and so
   // does Supplier's function over Cost.
   ASSERT_EQ(Post("value/move", {{"att", Cost}, {"index", 2}, {"offset", -1}}).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Cost]["scale"]["values"][1]["name"], "low");
+  EXPECT_EQ(Node(Get("state").Body, Cost)["scale"]["values"][1]["name"], "low");
   EXPECT_EQ(ByName(Options()), ByName(Before));
   const json F2 = Get("function?att=" + std::to_string(Cost)).Body;
   EXPECT_EQ(F2["rules"].size(), 27u);
@@ -685,7 +804,7 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
   // Undo brings the former order back.
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
-  EXPECT_EQ(Get("state").Body["tree"][Terms]["scale"]["values"][0]["name"], "poor");
+  EXPECT_EQ(Node(Get("state").Body, Terms)["scale"]["values"][0]["name"], "poor");
 }
 
 TEST_F(EditorServerTest, RuleTablesAreReadInPages) {
@@ -787,6 +906,358 @@ TEST_F(EditorServerTest, SaveWritesBothFilesAtomicallyAndTheyReadBack) {
           << Before["options"][o]["name"] << " " << Before["attributes"][a]["name"];
     }
   }
+}
+
+// The model file cannot be written (a folder took its name): the data file must not change
+// either.
+TEST_F(EditorServerTest, SaveWritesBothFilesOrNeither) {
+  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+  const std::string OldTab = ReadAll(Dir.File("suppliers.tab"));
+  fs::remove(Dir.File("supplier.zlm"));
+  fs::create_directory(Dir.File("supplier.zlm"));
+  TReply R = Post("save", json::object());
+  EXPECT_EQ(R.Status, 422) << R.Raw;
+  EXPECT_EQ(ReadAll(Dir.File("suppliers.tab")), OldTab);
+  EXPECT_TRUE(Get("state").Body["dirty"]);
+  int Files = 0;
+  for (const auto& E : fs::directory_iterator(Dir.Path())) Files += E.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(Files, 1) << "a temporary file was left";
+}
+
+// Chunked bodies meet the same limit as declared ones; the client reads the refusal.
+TEST_F(EditorServerTest, ChunkedBodiesBeyondTheLimitAreRefused) {
+  const std::string Before = ModelText();
+  for (const char Fill : {'x', '['}) {
+    const int Fd = Connect();
+    const std::string Chunk = "10000\r\n" + std::string(0x10000, Fill) + "\r\n";
+    std::string Request = "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " + Server->Token() +
+                          "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (int i = 0; i < 8; ++i) Request += Chunk;  // 512 KB against a limit of 256 KB
+    std::thread Reader;
+    std::string Answer;
+    Reader = std::thread([&] { Answer = ReceiveAll(Fd, 20); });
+    SendAll(Fd, Request + "0\r\n\r\n");
+    Reader.join();
+    ::close(Fd);
+    EXPECT_EQ(Answer.substr(0, 12), "HTTP/1.1 413") << Fill << ": " << Answer.substr(0, 100);
+  }
+  // A chunked body within the limit is taken.
+  const int Fd = Connect();
+  const std::string Body = R"({"name":"Chunked"})";
+  SendAll(Fd, "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " + Server->Token() +
+                  "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                  "12\r\n" + Body + "\r\n0\r\n\r\n");
+  EXPECT_EQ(ReceiveAll(Fd, 10).substr(0, 12), "HTTP/1.1 200");
+  ::close(Fd);
+  EXPECT_NE(ModelText(), Before);
+}
+
+// Trickling headers and idle connections hold no worker: the API answers at once while they
+// are open, a header that does not arrive in time ends its connection, and a flood of idle
+// connections makes the longest waiting ones give way.
+TEST_F(EditorServerTest, SlowAndIdleClientsCannotStarveOthers) {
+  StopServer();
+  TGateLimits Gate;
+  Gate.HeaderTimeout = std::chrono::milliseconds(1500);
+  Gate.MaxWaitingPerClient = 64;
+  Start(true, Gate);
+  std::vector<int> Slow, Idle;
+  for (int i = 0; i < 300; ++i) Idle.push_back(Connect());
+  for (int i = 0; i < 24; ++i) {
+    Slow.push_back(Connect());
+    SendAll(Slow.back(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  }
+  std::atomic<bool> Done{false};
+  std::thread Drip([&] {
+    while (!Done) {
+      for (const int Fd : Slow) SendAll(Fd, "X");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  for (int k = 0; k < 3; ++k) {
+    const auto T0 = std::chrono::steady_clock::now();
+    httplib::Client Fresh("127.0.0.1", Port);
+    Fresh.set_read_timeout(5, 0);
+    auto R = Fresh.Get("/api/state", Token());
+    ASSERT_TRUE(R) << "no answer while slow and idle clients wait";
+    EXPECT_EQ(R->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(1));
+  }
+  // The trickling headers are cut off after their time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  Done = true;
+  Drip.join();
+  int Closed = 0;
+  for (const int Fd : Slow) {
+    char C;
+    pollfd P{Fd, POLLIN, 0};
+    if (::poll(&P, 1, 1000) > 0 && ::recv(Fd, &C, 1, MSG_DONTWAIT) <= 0) ++Closed;
+    ::close(Fd);
+  }
+  EXPECT_EQ(Closed, 24);
+  // Of the idle connections at most the per-client number is still open.
+  int Open = 0;
+  for (const int Fd : Idle) {
+    pollfd P{Fd, POLLIN, 0};
+    if (::poll(&P, 1, 0) == 0) ++Open;
+    ::close(Fd);
+  }
+  EXPECT_LE(Open, 64);
+  EXPECT_EQ(Get("state").Status, 200);
+}
+
+// The history keeps what its budget holds, the newest steps first, and the state says how
+// many steps are left.
+TEST_F(EditorServerTest, UndoHistoryKeepsToItsBudget) {
+  const std::string Text = ModelText();
+  Session->SetUndoBudget(Text.size() * 3 + Text.size() / 2);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "Name " + std::to_string(i)}}).Status, 200);
+  json State = Get("state").Body;
+  EXPECT_EQ(State["undoSteps"], 3);
+  EXPECT_EQ(State["redoSteps"], 0);
+  EXPECT_LE(Session->HistoryBytes(), Text.size() * 4);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  State = Get("state").Body;
+  EXPECT_EQ(State["undoSteps"].get<int>() + State["redoSteps"].get<int>(), 3);
+  EXPECT_EQ(State["redoSteps"], 1);
+  while (Post("undo", json::object()).Status == 200) {
+  }
+  // The oldest steps are gone: the first names cannot come back.
+  EXPECT_EQ(Get("state").Body["options"][0], "Name 2");
+  // A single step beyond the budget still stays.
+  Session->SetUndoBudget(1);
+  ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "Last"}}).Status, 200);
+  EXPECT_EQ(Get("state").Body["undoSteps"], 1);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(Get("state").Body["options"][0], "Name 2");
+}
+
+// Attributes, values and options keep their ids through inserts, deletes, moves, undo and redo;
+// an edit that names an id changes that thing whatever moved meanwhile.
+TEST_F(EditorServerTest, IdsSurviveInsertsDeletesMovesUndoAndRedo) {
+  const int Cost = Att("Cost"), Terms = Att("Payment terms"), Price = Att("Unit price");
+  const json Start = Get("state").Body;
+  auto ValueIds = [&](int Id) {
+    std::map<std::string, int> V;
+    const json A = Node(Get("state").Body, Id);
+    for (const json& X : A["scale"]["values"]) V[X["name"]] = X["id"];
+    return V;
+  };
+  auto OptionId = [&](const std::string& Name) {
+    const json All = Options();
+    for (const json& O : All["options"]) {
+      if (O["name"] == Name) return O["id"].get<int>();
+    }
+    return -1;
+  };
+  const std::map<std::string, int> TermValues = ValueIds(Terms);
+  ASSERT_EQ(TermValues.size(), 3u) << Node(Start, Terms).dump();
+  const int Elm = OptionId("Elm Tooling");
+  struct Step {
+    std::string Path;
+    json Body;
+  };
+  const std::vector<Step> Steps = {
+      {"attribute/add", {{"parent", Cost}, {"name", "Currency risk"}}},
+      {"attribute/move", {{"att", Price}, {"offset", 2}}},
+      {"attribute/move", {{"att", Terms}, {"parent", Att("Quality")}}},
+      {"option/delete", {{"option", OptionId("Alder Metalworks")}}},
+      {"option/add", {{"name", "Maple Works"}}},
+      {"value/insert", {{"att", Terms}, {"before", TermValues.at("standard")}, {"name", "fair"}}},
+      {"value/move", {{"att", Terms}, {"value", TermValues.at("poor")}, {"offset", 1}}},
+      {"value/delete", {{"att", Terms}, {"value", TermValues.at("favourable")}}},
+      {"scale/reverse", {{"att", Terms}}},
+  };
+  for (const Step& S : Steps) {
+    ASSERT_EQ(Post(S.Path, S.Body).Status, 200) << S.Path << " " << Post(S.Path, S.Body).Raw;
+    // Everything that still exists keeps its id.
+    EXPECT_EQ(Node(Get("state").Body, Terms)["name"], "Payment terms") << S.Path;
+    EXPECT_EQ(Node(Get("state").Body, Price)["name"], "Unit price") << S.Path;
+    EXPECT_EQ(OptionId("Elm Tooling"), Elm) << S.Path;
+    for (const auto& [Name, Id] : ValueIds(Terms)) {
+      if (TermValues.count(Name) > 0) {
+        EXPECT_EQ(Id, TermValues.at(Name)) << S.Path << " " << Name;
+      }
+    }
+  }
+  // An edit by id lands on its target after all the moves.
+  ASSERT_EQ(Post("value/update", {{"att", Terms}, {"value", TermValues.at("poor")}, {"name", "weak"}}).Status, 200);
+  ASSERT_EQ(Post("option/update", {{"option", Elm}, {"name", "Elm Tools"}}).Status, 200);
+  EXPECT_EQ(ValueIds(Terms).count("weak"), 1u);
+  EXPECT_EQ(ValueIds(Terms).at("weak"), TermValues.at("poor"));
+  EXPECT_EQ(OptionId("Elm Tools"), Elm);
+  const int Risk = Att("Currency risk"), Maple = OptionId("Maple Works");
+  EXPECT_GT(Risk, Att("Financial stability"));
+  // Undo back to the start gives the first ids back, redo the later ones.
+  const json End = Get("state").Body;
+  while (Post("undo", json::object()).Status == 200) {
+  }
+  json Back = Get("state").Body;
+  EXPECT_EQ(Back["tree"], Start["tree"]);
+  EXPECT_EQ(Back["optionIds"], Start["optionIds"]);
+  EXPECT_FALSE(Back["dirty"]);
+  while (Post("redo", json::object()).Status == 200) {
+  }
+  EXPECT_EQ(Get("state").Body["tree"], End["tree"]);
+  EXPECT_EQ(OptionId("Maple Works"), Maple);
+  // Deleted ids are not given again.
+  ASSERT_EQ(Post("attribute/delete", {{"att", Risk}}).Status, 200);
+  ASSERT_EQ(Post("attribute/add", {{"parent", Cost}, {"name", "Other risk"}}).Status, 200);
+  EXPECT_NE(Att("Other risk"), Risk);
+  EXPECT_EQ(Post("attribute/update", {{"att", Risk}, {"name", "x"}}).Status, 404);
+}
+
+// A change made on an older view is refused with the current revision and changes nothing;
+// saving depends on no view.
+TEST_F(EditorServerTest, StaleRevisionsAreRefused) {
+  const int Terms = Att("Payment terms");
+  const std::uint64_t R0 = Get("state").Body["revision"];
+  TReply R = Post("attribute/add", {{"parent", Att("Cost")}, {"name", "Parking"}, {"revision", R0}});
+  ASSERT_EQ(R.Status, 200);
+  const std::uint64_t R1 = R.Body["revision"];
+  EXPECT_GT(R1, R0);
+  const std::string Before = ModelText();
+  for (const auto& [Path, Body] : std::vector<std::pair<std::string, json>>{
+           {"attribute/update", {{"att", Terms}, {"name", "Area"}, {"revision", R0}}},
+           {"undo", {{"revision", R0}}},
+           {"option/add", {{"name", "X"}, {"revision", R1 + 1}}},
+           {"option/add", {{"name", "X"}, {"revision", -1}}},
+           {"option/add", {{"name", "X"}, {"revision", "1"}}}}) {
+    TReply S = Post(Path, Body);
+    EXPECT_EQ(S.Status, 409) << Path << " " << Body.dump();
+    EXPECT_EQ(S.Body["revision"], R1);
+    EXPECT_NE(S.Body["error"].get<std::string>().find("another window"), std::string::npos);
+  }
+  EXPECT_EQ(ModelText(), Before);
+  EXPECT_EQ(Post("save", {{"revision", R0}}).Status, 200);
+  EXPECT_EQ(Post("attribute/update", {{"att", Terms}, {"name", "Area"}, {"revision", R1}}).Status, 200);
+  EXPECT_EQ(Node(Get("state").Body, Terms)["name"], "Area");
+}
+
+// A page waiting for news hears of a change at once, and of the stop.
+TEST_F(EditorServerTest, WaitingPagesLearnOfChanges) {
+  const std::uint64_t C0 = Get("state").Body["changes"];
+  // News already there: at once.
+  TReply Now = Get("wait?changes=" + std::to_string(C0 + 5));
+  EXPECT_EQ(Now.Body["changes"], C0);
+  EXPECT_EQ(Get("wait?changes=x").Status, 400);
+  auto WaitIn = [&](TReply& Out, std::chrono::milliseconds& Took) {
+    return std::thread([&, this] {
+      httplib::Client Other("127.0.0.1", Port);
+      Other.set_read_timeout(30, 0);
+      const auto T0 = std::chrono::steady_clock::now();
+      Out = Parse(Other.Get(("/api/wait?changes=" + std::to_string(C0)).c_str(), Token()));
+      Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T0);
+    });
+  };
+  TReply Heard;
+  std::chrono::milliseconds Took{0};
+  std::thread Waiter = WaitIn(Heard, Took);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+  Waiter.join();
+  EXPECT_EQ(Heard.Body["changes"], C0 + 1);
+  EXPECT_LT(Took, std::chrono::seconds(2));
+  // A save is news too.
+  const std::uint64_t C1 = Heard.Body["changes"];
+  ASSERT_EQ(Post("save", json::object()).Status, 200);
+  EXPECT_EQ(Get("wait?changes=" + std::to_string(C1)).Body["changes"], C1 + 1);
+  // Stopping answers the waiting pages at once.
+  Heard = {};
+  Waiter = std::thread([&] {
+    httplib::Client Other("127.0.0.1", Port);
+    Other.set_read_timeout(30, 0);
+    Heard = Parse(Other.Get(("/api/wait?changes=" + std::to_string(C1 + 1)).c_str(), Token()));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto T0 = std::chrono::steady_clock::now();
+  StopServer();
+  Waiter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(3));
+  EXPECT_EQ(Heard.Body["stopping"], true) << Heard.Raw;
+}
+
+// A name already used by another attribute, by another value of the scale or by another option
+// is refused with a message naming it; files that hold duplicates still open, marked.
+TEST_F(EditorServerTest, DuplicateNamesAreRefusedAndMarked) {
+  const int Price = Att("Unit price"), Quality = Att("Quality");
+  const std::string Before = ModelText();
+  struct Case {
+    std::string Path;
+    json Body;
+    std::string Named;
+  };
+  const std::vector<Case> Cases = {
+      {"attribute/add", {{"parent", Quality}, {"name", "cost"}}, "cost"},
+      {"attribute/add", {{"parent", -1}, {"name", "Supplier"}}, "Supplier"},
+      {"attribute/update", {{"att", Price}, {"name", "Quality"}}, "Quality"},
+      {"value/insert", {{"att", Price}, {"name", "Average"}}, "Average"},
+      {"value/update", {{"att", Price}, {"index", 0}, {"name", "low"}}, "low"},
+      {"option/add", {{"name", "elm tooling"}}, "elm tooling"},
+      {"option/update", {{"option", 0}, {"name", "Birch Precision"}}, "Birch Precision"},
+  };
+  for (const Case& C : Cases) {
+    TReply R = Post(C.Path, C.Body);
+    EXPECT_EQ(R.Status, 422) << C.Path << " " << C.Body.dump();
+    EXPECT_NE(R.Body.value("error", "").find("\"" + C.Named + "\""), std::string::npos) << R.Raw;
+  }
+  EXPECT_EQ(ModelText(), Before);
+  // Keeping one's own name, or changing its letter case, is no duplicate.
+  EXPECT_EQ(Post("attribute/update", {{"att", Price}, {"name", "Unit Price"}}).Status, 200);
+  EXPECT_EQ(Post("value/update", {{"att", Price}, {"index", 1}, {"name", "average"}}).Status, 200);
+  // New values without a name get names of their own.
+  ASSERT_EQ(Post("value/insert", {{"att", Price}}).Status, 200);
+  ASSERT_EQ(Post("value/insert", {{"att", Price}}).Status, 200);
+  const json Scale = Node(Get("state").Body, Price)["scale"]["values"];
+  ASSERT_EQ(Scale.size(), 5u);
+  EXPECT_EQ(Scale[3]["name"], "new value");
+  EXPECT_EQ(Scale[4]["name"], "new value 2");
+  // A file with two attributes of one name opens; both are marked.
+  std::string Json = Get("export?format=json").Raw;
+  const std::size_t At = Json.find("\"Defect rate\"");
+  ASSERT_NE(At, std::string::npos);
+  Json.replace(At, 13, "\"Certification\"");
+  ASSERT_EQ(Post("import", {{"format", "json"}, {"text", Json}}).Status, 200);
+  int Marked = 0;
+  const json State = Get("state").Body;
+  for (const json& A : State["tree"]) Marked += A["duplicate"].get<bool>() ? 1 : 0;
+  EXPECT_EQ(Marked, 2);
+}
+
+// A model file that does not exist starts an empty model that Save writes there; "new" empties
+// the model as an undoable edit.
+TEST_F(EditorServerTest, AMissingModelFileStartsAnEmptyModel) {
+  StopServer();
+  const std::string File = Dir.File("flat.zlm");
+  {
+    TEditSession New(File, "");
+    EXPECT_TRUE(New.IsNew());
+    EXPECT_EQ(New.Model().Root()->InpCount(), 0);
+    EXPECT_FALSE(fs::exists(File));
+    New.Edit([](TZolmModel& M) {
+      auto A = std::make_unique<TZolmAttribute>("Flat", "");
+      auto S = std::make_unique<TZolmDiscreteScale>();
+      S->AddValue("bad");
+      S->AddValue("good");
+      A->SetScale(S.release());
+      M.Root()->AddAttribute(A.release());
+    });
+    New.Save();
+  }
+  TEditSession Again(File, "");
+  EXPECT_FALSE(Again.IsNew());
+  EXPECT_EQ(Again.Model().ModelName(), "Flat");
+  // The page's "New model".
+  Start(true);
+  const json Before = Get("state").Body;
+  TReply R = Post("new", {{"revision", Before["revision"]}});
+  ASSERT_EQ(R.Status, 200) << R.Raw;
+  EXPECT_TRUE(R.Body["tree"].empty());
+  EXPECT_TRUE(R.Body["dirty"]);
+  ASSERT_EQ(Post("attribute/add", {{"parent", -1}, {"name", "Flat"}}).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(Get("state").Body["tree"], Before["tree"]);
 }
 
 TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "foundation/format.h"
@@ -49,6 +50,10 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
 
+  if (Session.IsNew()) Out << Format(msg::kServeNewModel, ModelFile) << '\n';
+  if (std::error_code Ec; std::filesystem::exists(Session.RecoveryFile(), Ec)) {
+    Err << "zolm: warning: " << Format(msg::kServeRecoveryFound, Session.RecoveryFile(), Session.RecoveryFile()) << '\n';
+  }
   TEditorServer Server(Session, AOptions);
   try {
     Server.Bind();
@@ -62,13 +67,24 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
     Server.Stop();
   });
   Out << Format(msg::kServeListening, Server.Url()) << '\n' << msg::kServeStop << std::endl;
+  if (!IsLoopbackHost(AOptions.Host)) {
+    Err << "zolm: warning: " << Format(msg::kServeNetworkWarning, AOptions.Host) << std::endl;
+  }
   if (AOpen) OpenBrowser(Server.Url());
   Server.Run();
   // Wakes the waiter when the server ended on its own.
   pthread_kill(Waiter.native_handle(), SIGTERM);
   Waiter.join();
   pthread_sigmask(SIG_SETMASK, &Old, nullptr);
-  if (Session.Dirty()) Err << "zolm: warning: " << msg::kServeUnsaved << '\n';
+  // The server has stopped taking edits: what was not saved goes to the recovery file.
+  if (Session.Dirty()) {
+    try {
+      Session.WriteRecovery();
+      Err << "zolm: warning: " << Format(msg::kServeRecoveryWritten, Session.RecoveryFile(), Session.RecoveryFile()) << '\n';
+    } catch (const std::exception& E) {
+      Err << "zolm: warning: " << Format(msg::kServeRecoveryFailed, Session.RecoveryFile(), E.what()) << '\n';
+    }
+  }
 }
 
 }  // namespace zolm

@@ -121,6 +121,40 @@ TEST_F(ZolmTest, CheckFailsWithExitCodeThreeOnAnInconsistentFunction) {
   EXPECT_THAT(sound.Out, ::testing::HasSubstr("Functions checked: 2; sound: 2"));
 }
 
+// The structure itself: an attribute name used twice and an aggregate without a function are
+// findings of the whole model's check.
+TEST_F(ZolmTest, CheckReportsDuplicateNamesAndAggregatesWithoutFunction) {
+  std::string Text = Read("supplier.zlm");
+  const std::size_t Defect = Text.find("<NAME>Defect rate</NAME>");
+  ASSERT_NE(Defect, std::string::npos);
+  Text.replace(Defect, 24, "<NAME>certification</NAME>");
+  // Partnership's function goes: the last FUNCTION element of the file.
+  const std::size_t From = Text.rfind("<FUNCTION>"), To = Text.find("</FUNCTION>", From);
+  ASSERT_NE(From, std::string::npos);
+  Text.erase(From, To + 11 - From);
+  Write("odd.zlm", Text);
+  const RunResult r = Zolm({"check", "odd.zlm"});
+  EXPECT_EQ(r.ExitCode, 3) << r.Err;
+  EXPECT_THAT(r.Out, ::testing::HasSubstr("  the name \"certification\" is used by 2 attributes that no link joins\n"));
+  EXPECT_THAT(r.Out, ::testing::HasSubstr("  \"\\Supplier\\Partnership\" has inputs but no function, so it cannot be evaluated\n"));
+  // The sound example has no findings.
+  EXPECT_THAT(Zolm({"check", "supplier.zlm"}).Out, ::testing::Not(::testing::HasSubstr("findings")));
+}
+
+// zolm new writes an empty model (with --name, one top attribute) and never over a file.
+TEST_F(ZolmTest, NewWritesAnEmptyModelOnlyToANewFile) {
+  const RunResult r = Zolm({"new", "flat.zlm", "--name", "Flat"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_THAT(Zolm({"info", "flat.zlm"}).Out, ::testing::HasSubstr("Flat: low(-), high(+)"));
+  ASSERT_EQ(Zolm({"new", "empty.json"}).ExitCode, 0);
+  EXPECT_EQ(Zolm({"check", "empty.json"}).ExitCode, 0);
+  const std::string Before = Read("supplier.zlm");
+  const RunResult again = Zolm({"new", "supplier.zlm"});
+  EXPECT_EQ(again.ExitCode, 2);
+  EXPECT_THAT(again.Err, ::testing::HasSubstr("exists already"));
+  EXPECT_EQ(Read("supplier.zlm"), Before);
+}
+
 // ---- Changing functions ----
 
 TEST_F(ZolmTest, RulesSetCompleteAndWriteAnotherModel) {

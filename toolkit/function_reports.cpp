@@ -5,6 +5,7 @@
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/model.h"
@@ -83,17 +84,25 @@ TFunctionCheck CheckFunction(const TZolmAttribute& AAtt) {
 
 std::vector<std::string> ModelFindings(const TZolmModel& AModel) {
   std::vector<std::string> Findings;
-  std::map<std::string, int> Uses;
-  std::vector<std::string> Order;  // names in order of first use
+  // Names compare ignoring letter case, as the editor compares them; the first spelling is
+  // named.
+  std::map<std::string, std::pair<std::string, int>> Uses;
+  std::vector<std::string> Order;  // lower-case names in order of first use
   AModel.ForEachAttribute([&](TZolmAttribute* A, int) {
     if (A->Link() != nullptr) return;
-    if (Uses[A->Name()]++ == 0) Order.push_back(A->Name());
+    auto& [First, Count] = Uses[LowerCase(A->Name())];
+    if (Count++ == 0) {
+      First = A->Name();
+      Order.push_back(LowerCase(A->Name()));
+    }
   });
   for (const std::string& N : Order) {
-    if (Uses[N] > 1) Findings.push_back(Format(msg::kToolFindingDuplicateName, N, Uses[N]));
+    const auto& [First, Count] = Uses[N];
+    if (Count > 1) Findings.push_back(Format(msg::kToolFindingDuplicateName, First, Count));
   }
   AModel.ForEachAttribute([&](TZolmAttribute* A, int) {
-    if (A->InpCount() > 0 && A->Funct() == nullptr) {
+    const TZolmFunction* F = A->Funct();
+    if (A->InpCount() > 0 && (F == nullptr || F->Attribute() == nullptr)) {
       Findings.push_back(Format(msg::kToolFindingNoFunction, AttributePath(A)));
     }
   });

@@ -1,5 +1,9 @@
 // The model editor: one page over the server's JSON API. Every change is a POST answered with
-// the new state; the views are then drawn again from fresh reads.
+// the new state; the views are then drawn again from fresh reads. Attributes, values and
+// options are named by their ids, which stay while other things change, and every change
+// carries the revision this page last saw: a change made on an old view is refused (409), and
+// the page then shows the model as it is now. A long poll (wait) tells the page of changes
+// made in other windows.
 "use strict";
 
 const token = document.querySelector('meta[name="zolm-token"]').content;
@@ -21,7 +25,11 @@ async function api(method, path, body) {
   const text = await res.text();
   let data = null;
   try { data = JSON.parse(text); } catch (e) { data = null; }
-  if (!res.ok) throw new Error((data && data.error) || (res.status + " " + res.statusText));
+  if (!res.ok) {
+    const err = new Error((data && data.error) || (res.status + " " + res.statusText));
+    err.status = res.status;
+    throw err;
+  }
   return data === null ? text : data;
 }
 
@@ -32,20 +40,73 @@ function showError(msg) {
 }
 
 // A change: POST, then redraw everything from the new state. Errors are shown and the model
-// on the server stays as it was.
+// on the server stays as it was. True when the change was applied.
 async function change(path, body) {
+  let ok = false;
   try {
-    state = await api("POST", path, body || {});
+    state = await api("POST", path, { ...(body || {}), revision: state.revision });
     showError("");
+    ok = true;
   } catch (e) {
-    showError(e.message);
+    if (e instanceof TypeError || e.status === 503) {
+      stopped();
+      return false;
+    } else if (e.status === 409) {
+      // Another window changed the model: show it as it is now; nothing was applied.
+      state = await api("GET", "state");
+      showError("The model was changed in another window; the change was not applied.");
+    } else {
+      showError(e.message);
+    }
   }
   await redraw();
+  return ok;
+}
+
+const sleep = (ms) => new Promise(r => setTimeout(r, ms));
+
+// Waits for changes made elsewhere (another window, a script) and redraws; the server answers
+// at once when the model changed since `changes`, else within 20 seconds.
+async function watch() {
+  for (;;) {
+    try {
+      const w = await api("GET", "wait?changes=" + state.changes);
+      if (w.stopping) {
+        stopped();
+        return;
+      }
+      if (w.changes !== state.changes) {
+        state = await api("GET", "state");
+        await redraw();
+      } else if (w.busy) {
+        await sleep(1000);
+      }
+    } catch (e) {
+      if (e instanceof TypeError) {
+        // No answer: the editor is gone unless it still answers other requests.
+        try {
+          await api("GET", "state");
+        } catch (e2) {
+          stopped();
+          return;
+        }
+      }
+      await sleep(1000);
+    }
+  }
+}
+
+// The editor has stopped: say so in words, and take no more changes.
+function stopped() {
+  showError("The editor has stopped: changes can no longer be made here. Unsaved changes were written to a recovery file beside the model (the terminal names it).");
+  for (const b of document.querySelectorAll("button, input, select")) b.disabled = true;
 }
 
 async function load() {
   state = await api("GET", "state");
+  if (state.tree.length) ui.att = state.tree[0].id;
   await redraw();
+  watch();
 }
 
 // ---- Helpers ----
@@ -64,7 +125,7 @@ function el(tag, attrs, ...children) {
   return e;
 }
 
-function att(id) { return state.tree[id]; }
+function att(id) { return state.tree.find(a => a.id === id); }
 
 // An SVG document from the server as an element of this page (inline, so that it scales and
 // its parts can be styled and clicked).
@@ -116,18 +177,25 @@ function drawHeader() {
   warn.textContent = state.warnings.length ? "Note: " + state.warnings.join(" · ") : "";
   warn.hidden = !state.warnings.length;
   document.getElementById("linking").checked = state.linking;
-  document.getElementById("undo").disabled = !state.canUndo;
-  document.getElementById("redo").disabled = !state.canRedo;
+  // The history has a memory budget: the buttons say how many steps are left.
+  const undo = document.getElementById("undo"), redo = document.getElementById("redo");
+  undo.disabled = !state.canUndo;
+  redo.disabled = !state.canRedo;
+  undo.textContent = state.undoSteps ? `Undo (${state.undoSteps})` : "Undo";
+  redo.textContent = state.redoSteps ? `Redo (${state.redoSteps})` : "Redo";
+  undo.title = `Undo the last change (Ctrl+Z); ${state.undoSteps} step(s) kept`;
+  redo.title = `Redo (Ctrl+Y); ${state.redoSteps} step(s) kept`;
 }
 
 function drawTree() {
   const list = document.getElementById("tree");
   list.replaceChildren();
-  if (ui.att >= state.tree.length) ui.att = Math.max(0, state.tree.length - 1);
+  if (!att(ui.att) && state.tree.length) ui.att = state.tree[0].id;
   for (const a of state.tree) {
     const kind = a.function ? ` ${a.function.status}` : a.link >= 0 ? " linked" : "";
     const li = el("li", {
-      class: a.id === ui.att ? "selected" : "",
+      class: [a.id === ui.att ? "selected" : "", a.duplicate ? "duplicate" : ""].join(" "),
+      title: a.duplicate ? "Another attribute has this name" : null,
       style: `padding-left:${0.3 + a.depth * 1.1}rem`,
       "data-att": a.id,
       onclick: () => { ui.att = a.id; redraw(); },
@@ -169,22 +237,22 @@ function drawAttribute() {
       change("scale/groups", { att: a.id, groups });
     } }, ...[["", "—"], ["bad", "bad"], ["good", "good"]].map(([val, label]) =>
       el("option", { value: val, selected: v.group === val }, label)));
-    return el("tr", { class: groupClass(v.group) },
+    return el("tr", { class: groupClass(v.group) + (v.duplicate ? " duplicate" : ""), title: v.duplicate ? "Another value of this scale has this name" : null },
       el("td", { class: "num" }, i), el("td", {}, vn), el("td", {}, vd), el("td", {}, group),
       el("td", {},
-        el("button", { onclick: () => change("value/update", { att: a.id, index: i, name: vn.value, description: vd.value }) }, "Set"),
+        el("button", { onclick: () => change("value/update", { att: a.id, value: v.id, name: vn.value, description: vd.value }) }, "Set"),
         el("button", { title: "Move this value up (one place towards the first)", "data-move-up": i, disabled: i === 0,
-          onclick: () => change("value/move", { att: a.id, index: i, offset: -1 }) }, "↑"),
+          onclick: () => change("value/move", { att: a.id, value: v.id, offset: -1 }) }, "↑"),
         el("button", { title: "Move this value down (one place towards the last)", "data-move-down": i, disabled: i === s.values.length - 1,
-          onclick: () => change("value/move", { att: a.id, index: i, offset: 1 }) }, "↓"),
-        el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, index: i, name: "new value" }) }, "Insert"),
-        el("button", { class: "danger", onclick: () => change("value/delete", { att: a.id, index: i }) }, "Delete")));
+          onclick: () => change("value/move", { att: a.id, value: v.id, offset: 1 }) }, "↓"),
+        el("button", { title: "Insert a value before this one", onclick: () => change("value/insert", { att: a.id, before: v.id }) }, "Insert"),
+        el("button", { class: "danger", onclick: () => change("value/delete", { att: a.id, value: v.id }) }, "Delete")));
   });
   tab.append(el("div", { class: "panel" },
     el("h2", {}, "Scale"),
     el("div", { class: "row" }, el("label", {}, "Order ", order),
       el("button", { onclick: () => change("scale/reverse", { att: a.id }) }, "Reverse values"),
-      el("button", { id: "add-value", onclick: () => change("value/insert", { att: a.id, index: s.values.length, name: "new value" }) }, "Add value")),
+      el("button", { id: "add-value", onclick: () => change("value/insert", { att: a.id }) }, "Add value")),
     el("table", { id: "scale-table" },
       el("tr", {}, el("th", {}, "#"), el("th", {}, "Value"), el("th", {}, "Description"), el("th", {}, "Group"), el("th", {}, "")),
       rows),
@@ -319,6 +387,7 @@ function cellView(c) {
 
 // The editor of a value set: one box per value of the scale; none ticked is undefined.
 function setEditor(a, k, c) {
+  // k is the option's id.
   const boxes = a.scale.values.map((v, i) => el("input", { type: "checkbox", value: i, "data-set-value": i,
     checked: c.raw === "*" || c.values.includes(i) }));
   const box = el("div", { class: "set-editor", "data-att": a.id, "data-option": k },
@@ -334,13 +403,14 @@ async function drawOptions() {
   const o = await api("GET", "options");
   const newName = el("input", { id: "new-option", placeholder: "New option name" });
   const head = el("tr", {}, el("th", {}, "Attribute"), o.options.map((opt, k) => {
-    const name = el("input", { value: opt.name, size: 14, "aria-label": "option name", "data-option": k });
-    name.addEventListener("change", () => change("option/update", { option: k, name: name.value }));
-    return el("th", {}, name, el("button", { class: "danger", title: "Delete this option", onclick: () => change("option/delete", { option: k }) }, "×"));
+    const name = el("input", { value: opt.name, size: 14, "aria-label": "option name", "data-option": opt.id });
+    name.addEventListener("change", () => change("option/update", { option: opt.id, name: name.value }));
+    return el("th", {}, name, el("button", { class: "danger", title: "Delete this option", onclick: () => change("option/delete", { option: opt.id }) }, "×"));
   }));
   const rows = o.attributes.map((a, i) => el("tr", {},
     el("td", { class: "att " + (a.basic ? "" : "aggregate"), style: `padding-left:${0.4 + a.depth}rem` }, a.name),
-    o.options.map((opt, k) => {
+    o.options.map((opt) => {
+      const k = opt.id;
       const c = opt.values[i];
       if (!a.basic || a.linked || !a.scale) return el("td", { "data-att": a.id, "data-option": k }, cellView(c));
       const single = c.values.length === 1 && c.raw !== "" && c.raw !== "*" ? String(c.values[0]) : null;
@@ -386,7 +456,7 @@ async function drawChart() {
   const tab = document.getElementById("tab-chart");
   const first = state.tree.find(a => a.parent < 0);
   const standard = first ? [first.id, ...first.inputs] : [];
-  if (ui.chartAtts && ui.chartAtts.some(id => id >= state.tree.length)) ui.chartAtts = null;
+  if (ui.chartAtts && ui.chartAtts.some(id => !att(id))) ui.chartAtts = null;
   const chosen = ui.chartAtts || standard;
   const query = ui.chartAtts ? "chart?atts=" + ui.chartAtts.join(",") : "chart";
   const svg = inlineSvg(await svgText(query), "chart-svg");
@@ -410,9 +480,9 @@ async function drawChart() {
 async function drawWhatIf() {
   const tab = document.getElementById("tab-whatif");
   if (!state.options.length) { tab.replaceChildren(el("p", {}, "No options.")); return; }
-  if (ui.whatifOption >= state.options.length) ui.whatifOption = 0;
+  if (!state.optionIds.includes(ui.whatifOption)) ui.whatifOption = state.optionIds[0];
   const pick = el("select", { id: "whatif-option", onchange: () => { ui.whatifOption = Number(pick.value); redraw(); } },
-    ...state.options.map((n, k) => el("option", { value: k, selected: k === ui.whatifOption }, n)));
+    ...state.options.map((n, k) => el("option", { value: state.optionIds[k], selected: state.optionIds[k] === ui.whatifOption }, n)));
   const w = await api("GET", "whatif?option=" + ui.whatifOption);
   const effectClass = { better: "effect-better", worse: "effect-worse", mixed: "effect-mixed", same: "muted" };
   tab.replaceChildren(el("h2", {}, "What if"),
@@ -443,18 +513,20 @@ async function drawStatus() {
 // ---- Tree drawing ----
 
 // The tree drawn by Graphviz as in `zolm render`; a click on an attribute's box selects it.
-// Graphviz titles the boxes n1, n2, ... in pre-order: attribute number plus one.
+// Graphviz titles the boxes n1, n2, ... in pre-order, the order of state.tree.
 async function drawDrawing() {
   const tab = document.getElementById("tab-drawing");
-  if (ui.drawingOption >= state.options.length) ui.drawingOption = -1;
+  if (!state.optionIds.includes(ui.drawingOption)) ui.drawingOption = -1;
   const pick = el("select", { id: "drawing-option", onchange: () => { ui.drawingOption = Number(pick.value); redraw(); } },
     el("option", { value: -1, selected: ui.drawingOption < 0 }, "(the scales)"),
-    ...state.options.map((n, k) => el("option", { value: k, selected: k === ui.drawingOption }, n)));
+    ...state.options.map((n, k) => el("option", { value: state.optionIds[k], selected: state.optionIds[k] === ui.drawingOption }, n)));
   const svg = inlineSvg(await svgText(ui.drawingOption < 0 ? "render" : "render?option=" + ui.drawingOption), "tree-svg");
   for (const g of svg.querySelectorAll("g.node")) {
     const m = /^n(\d+)$/.exec((g.querySelector("title") || {}).textContent || "");
     if (!m) continue;
-    const id = Number(m[1]) - 1;
+    const node = state.tree[Number(m[1]) - 1];
+    if (!node) continue;
+    const id = node.id;
     g.dataset.att = id;
     if (id === ui.att) g.classList.add("selected");
     g.addEventListener("click", () => { ui.att = id; redraw(); });
@@ -525,6 +597,9 @@ async function report() {
 
 function wire() {
   for (const b of document.querySelectorAll(".tabs button")) b.addEventListener("click", () => selectTab(b.dataset.tab));
+  document.getElementById("new-model").addEventListener("click", () => {
+    if (confirm("Start an empty model? Undo brings the present one back; Save writes over the model file.")) change("new");
+  });
   document.getElementById("undo").addEventListener("click", () => change("undo"));
   document.getElementById("redo").addEventListener("click", () => change("redo"));
   document.getElementById("save").addEventListener("click", () => change("save"));
@@ -537,9 +612,11 @@ function wire() {
     await change("import", { format, text: await file.text() });
     e.target.value = "";
   });
-  const newName = () => document.getElementById("new-attribute").value;
-  document.getElementById("add-input").addEventListener("click", () => change("attribute/add", { parent: ui.att, name: newName() }));
-  document.getElementById("add-top").addEventListener("click", () => change("attribute/add", { parent: -1, name: newName() }));
+  // The name box empties once the attribute is added, so a second click cannot add it twice.
+  const box = document.getElementById("new-attribute");
+  const add = async (parent) => { if (await change("attribute/add", { parent, name: box.value })) box.value = ""; };
+  document.getElementById("add-input").addEventListener("click", () => add(ui.att));
+  document.getElementById("add-top").addEventListener("click", () => add(-1));
   document.getElementById("move-up").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: -1 }));
   document.getElementById("move-down").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: 1 }));
   document.getElementById("move-under").addEventListener("click", () =>
@@ -554,6 +631,26 @@ function wire() {
     if (e.key === "z") { e.preventDefault(); change("undo"); }
     if (e.key === "y") { e.preventDefault(); change("redo"); }
     if (e.key === "s") { e.preventDefault(); change("save"); }
+  });
+  // In an entry box Enter does what the box's button does (the next button of its row) and
+  // Escape puts back what the box showed. Option names commit on their own change event, and
+  // their row's next button deletes, so they are left alone.
+  document.addEventListener("keydown", (e) => {
+    const t = e.target;
+    if (t.tagName !== "INPUT" || t.type === "checkbox" || t.type === "file" || t.dataset.option !== undefined) return;
+    if (e.key === "Escape") {
+      t.value = t.defaultValue;
+      t.blur();
+      e.preventDefault();
+    } else if (e.key === "Enter" && !e.ctrlKey && !e.metaKey) {
+      const scope = t.closest("tr, .row, .tree-tools");
+      const next = scope && [...scope.querySelectorAll("button")].find(b =>
+        t.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+      if (next) {
+        e.preventDefault();
+        next.click();
+      }
+    }
   });
   // Leaving with unsaved changes asks first.
   window.addEventListener("beforeunload", (e) => {
