@@ -1,9 +1,13 @@
 # zolm_test_settings(TARGET)
 #
 # What every test program shares: test code is compiled at -O1 (it runs briefly; the code under
-# test keeps the build type's flags) and GoogleTest's headers come precompiled.
+# test keeps the build type's flags), at -O0 under the sanitizers, where compiling the tests'
+# templates costs most of the build and the time goes into the instrumented library anyway; and
+# GoogleTest's headers come precompiled.
 function(zolm_test_settings TARGET)
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  if(ZOLM_SANITIZE OR ZOLM_TSAN)
+    target_compile_options(${TARGET} PRIVATE -O0)
+  elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${TARGET} PRIVATE -O1)
   endif()
   target_precompile_headers(${TARGET} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
