@@ -12,6 +12,9 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib\n";
 }
 
+// The list of suppressions used would otherwise end every run's standard error there.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
   std::vector<std::string> Args(argv + 1, argv + argc);
   return zolm::cli::RunZolm(Args, std::cout, std::cerr);
