@@ -289,7 +289,14 @@ TEST_F(ZolmTest, ChartShowsEveryOptionAndChosenAttribute) {
 // ---- Generated models ----
 
 TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
-  for (unsigned seed = 1; seed <= 25; ++seed) {
+  // Each seed starts every subcommand once; the sanitizer builds, where a process costs ten
+  // times as much, take the first few.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr unsigned kSeeds = 8;
+#else
+  constexpr unsigned kSeeds = 25;
+#endif
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE(seed);
     {
       TZolmModel model;
