@@ -138,7 +138,7 @@ bool SplitFields(std::string_view Line, char Sep, std::vector<std::string_view>&
 }
 
 // How the cells of one attribute are read.
-struct TSpec {
+struct TCellReader {
   std::string Header;               // the name as the file writes it (for messages)
   TZolmAttribute* Att = nullptr;    // null: an ignored name, its cells are not read
   int Slot = -1;                    // -1: checked only (aggregate or linked attribute)
@@ -149,7 +149,7 @@ struct TSpec {
 enum class TCellError { ceNone, ceNoValue };
 
 // Reads one cell. On a mistake Bad is the item that is no value.
-TCellError ReadCell(const TSpec& S, TValueForm Form, std::string_view Text, TCellValue& V,
+TCellError ReadCell(const TCellReader& S, TValueForm Form, std::string_view Text, TCellValue& V,
                     std::string_view& Bad) {
   V = TCellValue();
   Text = TrimBlanks(Text);
@@ -222,7 +222,7 @@ struct TDataFile::Impl {
   std::vector<TLineRef> Lines;      // the non-empty lines after the header
   std::vector<std::string> FirstFields;
   TDataLayout Layout = TDataLayout::dlAuto;
-  std::vector<TSpec> Specs;  // rows: per header field 1..; columns: per body line
+  std::vector<TCellReader> Readers;  // rows: per header field 1..; columns: per body line
   std::vector<std::string> OptionNames;
   std::vector<TZolmAttribute*> Slots;
 
@@ -235,9 +235,9 @@ struct TDataFile::Impl {
   bool ScanLines(int Threads);
   void FindLayout();
   TZolmAttribute* Match(std::string_view AName) const;
-  void MakeSpecs(std::vector<std::string>& AWarnings);
+  void MakeReaders(std::vector<std::string>& AWarnings);
   std::string UnknownMessage(int Line, const std::string& AName, bool Ignored) const;
-  std::string CellMessage(int Line, const std::string& Column, const TSpec& S,
+  std::string CellMessage(int Line, const std::string& Column, const TCellReader& S,
                           std::string_view Bad) const;
 };
 
@@ -469,7 +469,7 @@ std::string TDataFile::Impl::UnknownMessage(int Line, const std::string& AName,
   return Text;
 }
 
-std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column, const TSpec& S,
+std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column, const TCellReader& S,
                                          std::string_view Bad) const {
   const std::string AttName = DisplayName(Model, S.Att);
   if (Opt.Values == TValueForm::vfNumbers) {
@@ -491,7 +491,7 @@ std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column, co
   return Text;
 }
 
-void TDataFile::Impl::MakeSpecs(std::vector<std::string>& AWarnings) {
+void TDataFile::Impl::MakeReaders(std::vector<std::string>& AWarnings) {
   const bool Rows = Layout == TDataLayout::dlRows;
   // The names: header fields 1.. (rows) or first fields of the body lines (columns).
   std::vector<std::pair<std::string, int>> Names;  // name, line
@@ -502,7 +502,7 @@ void TDataFile::Impl::MakeSpecs(std::vector<std::string>& AWarnings) {
   }
   std::vector<std::pair<TZolmAttribute*, std::string>> Used;
   for (const auto& [AName, Line] : Names) {
-    TSpec S;
+    TCellReader S;
     S.Header = AName;
     if (!PlainName(AName).empty()) S.Att = Match(AName);
     if (S.Att == nullptr) {
@@ -510,7 +510,7 @@ void TDataFile::Impl::MakeSpecs(std::vector<std::string>& AWarnings) {
         if (!Opt.IgnoreUnknown) throw EZolmError(UnknownMessage(Line, AName, false));
         AWarnings.push_back(UnknownMessage(Line, AName, true));
       }
-      Specs.push_back(std::move(S));
+      Readers.push_back(std::move(S));
       continue;
     }
     for (const auto& [Att, Other] : Used) {
@@ -529,7 +529,7 @@ void TDataFile::Impl::MakeSpecs(std::vector<std::string>& AWarnings) {
       S.Slot = static_cast<int>(Slots.size());
       Slots.push_back(S.Att);
     }
-    Specs.push_back(std::move(S));
+    Readers.push_back(std::move(S));
   }
   // Every basic attribute needs its data.
   TZolmAttributeList Basic(false);
@@ -559,7 +559,7 @@ TDataFile::TDataFile(const TZolmModel& AModel, const std::string& FN,
     : FImpl(std::make_unique<Impl>(AModel, FN, AOptions)) {
   FImpl->LoadText(WorkerCount());
   FImpl->FindLayout();
-  FImpl->MakeSpecs(AWarnings);
+  FImpl->MakeReaders(AWarnings);
 }
 
 TDataFile::~TDataFile() = default;
@@ -607,7 +607,7 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
       }
       if (Rows) {
         for (std::size_t c = 1; c < Fields; ++c) {
-          const TSpec& S = D.Specs[c - 1];
+          const TCellReader& S = D.Readers[c - 1];
           if (S.Att == nullptr) continue;
           const std::string_view Cell = c < N ? F[c] : std::string_view();
           if (ReadCell(S, D.Opt.Values, Cell, V, Bad) != TCellError::ceNone) {
@@ -616,7 +616,7 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
           if (S.Slot >= 0) ASink.Cell(j, S.Slot, V);
         }
       } else {
-        const TSpec& S = D.Specs[j];
+        const TCellReader& S = D.Readers[j];
         if (S.Att == nullptr) continue;
         for (std::size_t c = 1; c < Fields; ++c) {
           const std::string_view Cell = c < N ? F[c] : std::string_view();
