@@ -15,6 +15,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "foundation/mapped_file.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/lists.h"
@@ -73,47 +74,6 @@ class TLines {
   const char* FText;
   std::size_t FPos;
   std::size_t FEnd;
-};
-
-// A read-only map of a whole regular file; empty when the file cannot be
-// mapped (the general reader then reports why).
-class TMappedFile {
- public:
-  explicit TMappedFile(const std::string& FN) {
-    const int fd = ::open(FN.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        FData = static_cast<const char*>(p);
-        FSize = static_cast<std::size_t>(st.st_size);
-        ::madvise(p, FSize, MADV_SEQUENTIAL);
-      }
-    }
-    ::close(fd);
-  }
-  ~TMappedFile() {
-    if (FData != nullptr) ::munmap(const_cast<char*>(FData), FSize);
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-
-  const char* Data() const { return FData; }
-  std::size_t Size() const { return FSize; }
-  // Gives back the pages of [From, To) read so far: they are not needed
-  // again, and a large file would otherwise stay resident as a whole.
-  void Release(std::size_t From, std::size_t To) const {
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    To = std::min(To, FSize);
-    From = (From + page - 1) / page * page;
-    To = To / page * page;
-    if (To > From) ::madvise(const_cast<char*>(FData) + From, To - From, MADV_DONTNEED);
-  }
-
- private:
-  const char* FData = nullptr;
-  std::size_t FSize = 0;
 };
 
 // How the cells of one file column (transposed) or line (normal) are read.

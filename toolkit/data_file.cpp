@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "foundation/mapped_file.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -43,46 +44,6 @@ std::string_view PlainName(std::string_view S) {
   while (S.starts_with(kIndent)) S = TrimBlanks(S.substr(kIndent.size()));
   return S;
 }
-
-// A read-only map of a regular file; empty when it cannot be mapped (the file is then read
-// the ordinary way, which reports why it cannot be read).
-class TMappedFile {
- public:
-  explicit TMappedFile(const std::string& FN) {
-    const int Fd = ::open(FN.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) return;
-    struct stat St {};
-    if (::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size > 0) {
-      void* P = ::mmap(nullptr, static_cast<std::size_t>(St.st_size), PROT_READ, MAP_PRIVATE, Fd, 0);
-      if (P != MAP_FAILED) {
-        FData = static_cast<const char*>(P);
-        FSize = static_cast<std::size_t>(St.st_size);
-        ::madvise(P, FSize, MADV_SEQUENTIAL);
-      }
-    }
-    ::close(Fd);
-  }
-  ~TMappedFile() {
-    if (FData != nullptr) ::munmap(const_cast<char*>(FData), FSize);
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  const char* Data() const { return FData; }
-  std::size_t Size() const { return FSize; }
-  // Gives back the pages of [From, To) read so far: they come back from the page cache when
-  // read again, and a large file does not stay resident as a whole meanwhile.
-  void Release(std::size_t From, std::size_t To) const {
-    const auto Page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    To = std::min(To, FSize);
-    From = (From + Page - 1) / Page * Page;
-    To = To / Page * Page;
-    if (To > From) ::madvise(const_cast<char*>(FData) + From, To - From, MADV_DONTNEED);
-  }
-
- private:
-  const char* FData = nullptr;
-  std::size_t FSize = 0;
-};
 
 // One non-empty line of the file: its bytes [Start, End) and its number (from 1).
 struct TLineRef {
