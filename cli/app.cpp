@@ -11,12 +11,12 @@
 #include "cli/context.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::cli {
 
 int EditDistance(const std::string& A, const std::string& B) {
-  return toolkit::EditDistance(A, B);
+  return zolm::EditDistance(A, B);
 }
 
 namespace {
@@ -91,7 +91,7 @@ int UsageError(const CLI::App& App, std::string_view AText, std::ostream& Err) {
 std::string Suggestion(const CLI::App& App, const std::string& Typed) {
   std::vector<std::string> Names;
   for (const CLI::App* Sub : App.get_subcommands({})) Names.push_back(Sub->get_name());
-  return toolkit::ClosestName(Typed, Names);
+  return zolm::ClosestName(Typed, Names);
 }
 
 // The nearest of Names to Typed, when one is close enough to be meant: at most two edits,

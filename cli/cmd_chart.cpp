@@ -3,9 +3,9 @@
 
 #include "cli/commands.h"
 #include "model/model.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 #include "toolkit/option_chart.h"
-#include "toolkit/data_file.h"
+#include "optdata/data_file.h"
 
 namespace zolm::cli {
 
@@ -33,14 +33,14 @@ void RegisterChart(CLI::App& App, TCommandContext& Ctx) {
   AddDataOptions(*Cmd, Args->DataArgs);
   Cmd->callback([Args, &Ctx] {
     RefuseOutputsOverInputs({Args->Out}, {Args->Model, Args->Data});
-    const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
+    const zolm::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     std::vector<TZolmAttribute*> Atts;
     for (const std::string& Name : Args->Attributes) {
-      Atts.push_back(toolkit::FindAttribute(*Model, Name));
+      Atts.push_back(zolm::FindAttribute(*Model, Name));
     }
     std::vector<std::string> Warnings;
-    toolkit::LoadDataFileOptions(*Model, Args->Data, ReadOptions, Warnings);
+    zolm::LoadDataFileOptions(*Model, Args->Data, ReadOptions, Warnings);
     for (const std::string& W : Warnings) Ctx.Warn(W);
     if (Atts.empty()) Atts = toolkit::DefaultChartAttributes(*Model);
     WriteOutput(Args->Out, toolkit::OptionChartSvg(*Model, Atts), Ctx);

@@ -6,7 +6,7 @@
 #include "model/model.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/json_reports.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::cli {
 
@@ -38,7 +38,7 @@ void RegisterCheck(CLI::App& App, TCommandContext& Ctx) {
     for (std::string& F : toolkit::ModelFindings(*Model)) Findings.push_back(std::move(F));
     std::vector<toolkit::TFunctionCheck> Checks;
     bool Sound = Findings.empty();
-    for (TZolmAttribute* Att : toolkit::FunctionAttributes(*Model, Args->Attributes)) {
+    for (TZolmAttribute* Att : zolm::FunctionAttributes(*Model, Args->Attributes)) {
       Checks.push_back(toolkit::CheckFunction(*Att));
       Sound = Sound && Checks.back().Sound();
     }

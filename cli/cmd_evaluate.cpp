@@ -11,7 +11,7 @@
 #include "foundation/parallel.h"
 #include "foundation/textfile.h"
 #include "model/model.h"
-#include "toolkit/data_file.h"
+#include "optdata/data_file.h"
 #include "toolkit/evaluate.h"
 
 namespace zolm::cli {
@@ -44,14 +44,14 @@ void AddDataOptions(CLI::App& Cmd, TDataFileArgs& Args) {
       ->check(CLI::IsMember({"error", "undefined"}));
 }
 
-toolkit::TDataReadOptions DataReadOptions(const TDataFileArgs& Args) {
-  toolkit::TDataReadOptions O;
+zolm::TDataReadOptions DataReadOptions(const TDataFileArgs& Args) {
+  zolm::TDataReadOptions O;
   if (Args.Csv && Args.Tab) throw EUsageError(std::string(msg::kEvalCsvAndTab));
   if (Args.Csv) O.Delimiter = ',';
   if (Args.Tab) O.Delimiter = '\t';
-  if (Args.Layout == "rows") O.Layout = toolkit::TDataLayout::dlRows;
-  if (Args.Layout == "columns") O.Layout = toolkit::TDataLayout::dlColumns;
-  if (Args.Values == "numbers") O.Values = toolkit::TValueForm::vfNumbers;
+  if (Args.Layout == "rows") O.Layout = zolm::TDataLayout::dlRows;
+  if (Args.Layout == "columns") O.Layout = zolm::TDataLayout::dlColumns;
+  if (Args.Values == "numbers") O.Values = zolm::TValueForm::vfNumbers;
   O.IgnoreUnknown = Args.IgnoreUnknown;
   O.MissingUndefined = Args.Missing == "undefined";
   return O;
@@ -95,7 +95,7 @@ void RegisterEvaluate(CLI::App& App, TCommandContext& Ctx) {
       "option and a column per attribute, cells written as in DATA.");
   Cmd->callback([Args, &Ctx] {
     toolkit::TEvaluateOptions O;
-    const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
+    const zolm::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
     if (!Args->Out.empty() && Args->Out != "-") {
       for (const std::string* In : {&Args->Model, &Args->Data}) {
         if (SameFile(Args->Out, *In)) throw EUsageError(Format(msg::kEvalOutputIsInput, Args->Out));
@@ -114,7 +114,7 @@ void RegisterEvaluate(CLI::App& App, TCommandContext& Ctx) {
     O.General = Args->Path == "general";
     O.Threads = WorkerCount();
     std::vector<std::string> Warnings;
-    const toolkit::TDataFile Data(*Model, Args->Data, ReadOptions, Warnings);
+    const zolm::TDataFile Data(*Model, Args->Data, ReadOptions, Warnings);
     for (const std::string& W : Warnings) Ctx.Warn(W);
     if (Args->Out.empty() || Args->Out == "-") {
       toolkit::EvaluateData(*Model, Data, O, [&Ctx](std::string_view Piece) {

@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::cli {
 
@@ -26,7 +26,7 @@ void RegisterHelp(CLI::App& App, TCommandContext& Ctx) {
       }
       Names.push_back(Sub->get_name());
     }
-    const std::string Near = toolkit::ClosestName(*Name, Names);
+    const std::string Near = zolm::ClosestName(*Name, Names);
     throw EUsageError(Near.empty() ? Format(msg::kCliUnknownCommand, *Name)
                                    : Format(msg::kCliDidYouMean, *Name, Near));
   });

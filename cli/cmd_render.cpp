@@ -10,7 +10,7 @@
 #include "model/model.h"
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
-#include "toolkit/data_file.h"
+#include "optdata/data_file.h"
 #include "toolkit/option_data.h"
 
 namespace zolm::cli {
@@ -59,12 +59,12 @@ void RegisterRender(CLI::App& App, TCommandContext& Ctx) {
       throw EUsageError(std::string(msg::kCliDataNeedsOption));
     }
     RefuseOutputsOverInputs({Args->Out}, {Args->Model, Args->Data});
-    const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
+    const zolm::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     int Option = -1;
     if (!Args->Data.empty()) {
       std::vector<std::string> Warnings;
-      toolkit::LoadDataFileOptions(*Model, Args->Data, ReadOptions, Warnings);
+      zolm::LoadDataFileOptions(*Model, Args->Data, ReadOptions, Warnings);
       for (const std::string& W : Warnings) Ctx.Warn(W);
     } else if (!Args->Option.empty()) {
       Model->Evaluation();

@@ -21,8 +21,8 @@
 #include "foundation/messages.h"
 #include "foundation/textfile.h"
 #include "model/model.h"
-#include "toolkit/lookup.h"
-#include "toolkit/data_file.h"
+#include "model/lookup.h"
+#include "optdata/data_file.h"
 #include "toolkit/option_data.h"
 #include "toolkit/report.h"
 
@@ -137,11 +137,11 @@ void RunReport(const TReportArgs& Args, TCommandContext& Ctx) {
   if (Pdf && FindChromium().empty()) throw EZolmError(std::string(msg::kRptNoChromium));
 
   RefuseOutputsOverInputs({Args.Output}, {Args.Model, Args.Data});
-  const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args.DataArgs);
+  const zolm::TDataReadOptions ReadOptions = DataReadOptions(Args.DataArgs);
   auto Model = LoadModelFile(Args.Model, Args.From, Ctx);
   if (!Args.Data.empty()) {
     std::vector<std::string> Warnings;
-    toolkit::LoadDataFileOptions(*Model, Args.Data, ReadOptions, Warnings);
+    zolm::LoadDataFileOptions(*Model, Args.Data, ReadOptions, Warnings);
     for (const std::string& W : Warnings) Ctx.Warn(W);
   }
   const std::string Source = Args.Data.empty() ? Args.Model : Args.Data;

@@ -16,7 +16,7 @@
 #include "model/scale.h"
 #include "toolkit/compact_rules.h"
 #include "toolkit/function_reports.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::cli {
 
@@ -80,7 +80,7 @@ int RuleValue(const TZolmAttribute& AAtt, std::string_view AName, const std::str
   std::string List;
   for (const std::string& N : Names) List += (List.empty() ? "" : ", ") + N;
   std::string Text = Format(msg::kCliRuleNoValue, ARule, AName, AAtt.Name(), List);
-  const std::string Near = toolkit::ClosestName(AName, Names);
+  const std::string Near = zolm::ClosestName(AName, Names);
   if (!Near.empty()) Text = Format(msg::kDataDidYouMean, Text, Near);
   throw EUsageError(Text);
 }
@@ -127,7 +127,7 @@ void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
   }
   RefuseOutputsOverInputs({Args.Save, Args.Output}, {Args.Model, Args.Load});
   auto Model = LoadModelFile(Args.Model, Args.From, Ctx);
-  TZolmAttribute* Att = toolkit::FindAttribute(*Model, Args.Attribute);
+  TZolmAttribute* Att = zolm::FindAttribute(*Model, Args.Attribute);
   TZolmFunction* F = Att->Funct();
   if (F == nullptr) throw EZolmError(Format(msg::kToolNoFunction, Args.Attribute));
 

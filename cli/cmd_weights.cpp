@@ -5,7 +5,7 @@
 #include "model/model.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/json_reports.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::cli {
 
@@ -29,7 +29,7 @@ void RegisterWeights(CLI::App& App, TCommandContext& Ctx) {
       "counts, all in percent.");
   Cmd->callback([Args, &Ctx] {
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
-    const auto Atts = toolkit::FunctionAttributes(*Model, Args->Attributes);
+    const auto Atts = zolm::FunctionAttributes(*Model, Args->Attributes);
     WriteOutput("", Args->Json ? toolkit::WeightsJson(*Model, Atts) : toolkit::WeightsReport(*Model, Atts),
                 Ctx);
   });

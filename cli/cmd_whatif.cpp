@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "model/model.h"
-#include "toolkit/data_file.h"
+#include "optdata/data_file.h"
 #include "toolkit/option_data.h"
 #include "toolkit/whatif.h"
 
@@ -34,10 +34,10 @@ void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx) {
       "resulting values of the aggregate attributes on the way to the top, and whether the "
       "top attribute improves, spoils or does not change. Values that are sets are not moved.");
   Cmd->callback([Args, &Ctx] {
-    const toolkit::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
+    const zolm::TDataReadOptions ReadOptions = DataReadOptions(Args->DataArgs);
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     std::vector<std::string> Warnings;
-    toolkit::LoadDataFileOptions(*Model, Args->Data, ReadOptions, Warnings);
+    zolm::LoadDataFileOptions(*Model, Args->Data, ReadOptions, Warnings);
     for (const std::string& W : Warnings) Ctx.Warn(W);
     const int Option = toolkit::RequireOption(*Model, Args->Option, Args->Data);
     WriteOutput("", toolkit::WhatIfReport(*Model, toolkit::WhatIf(*Model, Option)), Ctx);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/context.h"
-#include "toolkit/data_file.h"
+#include "optdata/data_file.h"
 
 namespace CLI {
 class App;
@@ -43,7 +43,7 @@ void RegisterCompletion(CLI::App& App, TCommandContext& Ctx);
 // argument of Cmd) when its extension does not tell.
 void AddFromOption(CLI::App& Cmd, std::string& From, const std::string& Of = "MODEL");
 
-// The options of a command that reads a data file of options (toolkit/data_file.h), as given.
+// The options of a command that reads a data file of options (optdata/data_file.h), as given.
 struct TDataFileArgs {
   bool Csv = false;
   bool Tab = false;
@@ -56,7 +56,7 @@ struct TDataFileArgs {
 // Adds --csv, --tab, --layout, --values, --ignore-unknown and --missing to Cmd.
 void AddDataOptions(CLI::App& Cmd, TDataFileArgs& Args);
 // The reading options Args give; EUsageError for --csv with --tab.
-toolkit::TDataReadOptions DataReadOptions(const TDataFileArgs& Args);
+zolm::TDataReadOptions DataReadOptions(const TDataFileArgs& Args);
 
 // Every subcommand, in the order the help lists them.
 std::span<const TRegisterCommand> Commands();

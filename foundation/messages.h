@@ -218,6 +218,8 @@ inline constexpr std::string_view kJsonNotObject = "the document must be a JSON 
 inline constexpr std::string_view kJsonNotAnObject = "%s must be an object";
 inline constexpr std::string_view kJsonWrongType = "\"%s\" must be %s";
 inline constexpr std::string_view kJsonUnknownKey = "unknown key \"%s\"";
+inline constexpr std::string_view kJsonUnknownKeyDidYouMean =
+    "unknown key \"%s\"; did you mean \"%s\"?";
 inline constexpr std::string_view kJsonMissingKey = "\"%s\" is missing";
 inline constexpr std::string_view kJsonFormatName = "\"format\" must be \"%s\"";
 inline constexpr std::string_view kJsonVersion =
@@ -386,14 +388,14 @@ inline constexpr std::string_view kRptExitCode = "exit code %d";
 inline constexpr std::string_view kRptTimedOut = "no PDF after %d seconds";
 inline constexpr std::string_view kRptMaxRules = "--max-rules must be at least 1";
 
-// ---- zolm data files (toolkit/data_file.h) and evaluate ----
+// ---- zolm data files (optdata/data_file.h) and evaluate ----
 inline constexpr std::string_view kDataWordColumn = "column";
 inline constexpr std::string_view kDataWordRow = "row";
 inline constexpr std::string_view kDataDidYouMean = "%s; did you mean \"%s\"?";
 inline constexpr std::string_view kDataNoValue = "%s:%d: column \"%s\": \"%s\" is no value of %s (%s)";
 inline constexpr std::string_view kDataNumbersHint = "%s; value numbers need --values numbers";
 inline constexpr std::string_view kDataNoValueNumber =
-    "%s:%d: column \"%s\": \"%s\" is no value number of %s (1 to %d)";
+    "%s:%d: column \"%s\": \"%s\" is no value number of %s (%d to %d)";
 inline constexpr std::string_view kDataUnknownName =
     "%s:%d: %s \"%s\" names no attribute of the model";
 inline constexpr std::string_view kDataUnknownIgnored =

@@ -15,6 +15,7 @@
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/spelling.h"
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
@@ -641,6 +642,14 @@ bool AsInt64(const json& J, long long& V) {
   return true;
 }
 
+// A key no schema entry has; a likely misspelling is named.
+[[noreturn]] void FailUnknownKey(const std::string& Where, const std::string& Key,
+                                 const std::vector<std::string>& Known) {
+  const std::string Near = ClosestName(Key, Known);
+  Fail(Where, Near.empty() ? Format(msg::kJsonUnknownKey, Key)
+                           : Format(msg::kJsonUnknownKeyDidYouMean, Key, Near));
+}
+
 // Checked access to the members of one JSON object, with the place it
 // stands for in messages.
 class TObjectReader {
@@ -656,7 +665,7 @@ class TObjectReader {
   void OnlyKeys(std::initializer_list<std::string_view> Known) const {
     for (auto It = FJ.begin(); It != FJ.end(); ++It) {
       if (std::find(Known.begin(), Known.end(), It.key()) == Known.end()) {
-        Fail(FWhere, Format(msg::kJsonUnknownKey, It.key()));
+        FailUnknownKey(FWhere, It.key(), std::vector<std::string>(Known.begin(), Known.end()));
       }
     }
   }
@@ -761,7 +770,11 @@ void ReadSettings(const json& J, TZolmSettings& S) {
     for (const TSettingField& Candidate : kSettingFields) {
       if (Candidate.Key == It.key()) F = &Candidate;
     }
-    if (F == nullptr) Fail(R.Where(), Format(msg::kJsonUnknownKey, It.key()));
+    if (F == nullptr) {
+      std::vector<std::string> Known;
+      for (const TSettingField& Candidate : kSettingFields) Known.emplace_back(Candidate.Key);
+      FailUnknownKey(R.Where(), It.key(), Known);
+    }
     const json& V = *It;
     switch (F->Kind) {
       case TSettingKind::kBool:

@@ -201,12 +201,14 @@ json& Cost(json& J) { return J["attributes"][0]["inputs"][0]; }
 
 const TBadCase kBadCases[] = {
     {"unknown top key", [](json& J) { J["colour"] = 1; }, "JSON model: unknown key \"colour\""},
+    {"misspelt top key", [](json& J) { J["atributes"] = J["attributes"]; },
+     "JSON model: unknown key \"atributes\"; did you mean \"attributes\"?"},
     {"newer version", [](json& J) { J["version"] = 2; },
      "JSON model: version 2 is not supported (this program reads version 1)"},
     {"other format", [](json& J) { J["format"] = "x"; }, "JSON model: \"format\" must be"},
     {"name not text", [](json& J) { J["name"] = 5; }, "JSON model: \"name\" must be a string"},
     {"settings key", [](json& J) { J["settings"]["fontSise"] = 3; },
-     "settings: unknown key \"fontSise\""},
+     "settings: unknown key \"fontSise\"; did you mean \"fontSize\"?"},
     {"settings word", [](json& J) { J["settings"]["optionDataType"] = "Text"; },
      "settings: \"optionDataType\" must be one of \"zero\", \"one\", \"text\""},
     {"settings set member",
@@ -238,7 +240,7 @@ const TBadCase kBadCases[] = {
     {"low not integer", [](json& J) { Cost(J)["function"]["rules"][0]["low"] = 1.5; },
      "attribute \"Cost\", rule 0: \"low\" must be an integer"},
     {"rule key", [](json& J) { Cost(J)["function"]["rules"][0]["enterd"] = true; },
-     "attribute \"Cost\", rule 0: unknown key \"enterd\""},
+     "attribute \"Cost\", rule 0: unknown key \"enterd\"; did you mean \"entered\"?"},
     {"option value name",
      [](json& J) {
        Cost(J)["inputs"][0]["values"] = {"average", "cheap"};

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/optvalues.h"
+#include "optdata/data_file.h"
 #include "optdata/opt_data.h"
 #include "foundation/parallel.h"
 #include "python/column_reader.h"
@@ -762,29 +764,57 @@ void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN
   }
 }
 
-TFrameResult ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
-                            TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames) {
-  TZolmOptData table;
-  {
-    py::gil_scoped_release nogil;
-    if (Csv) {
-      table.LoadFromCSVFile(FN, &AModel);
+namespace {
+
+// Cells of a data file into one value store per slot. The stores are sized beforehand, so
+// cells of distinct options land in distinct places from any thread; only values of more
+// than three members (kept in a store's shared pool) take the lock.
+class TStoreSink : public TCellSink {
+ public:
+  TStoreSink(std::size_t ASlots, std::size_t ARows) : FStores(ASlots) {
+    for (TOptionValues& S : FStores) S.Resize(ARows);
+  }
+  void Cell(std::size_t AOption, int ASlot, const TCellValue& AValue) override {
+    char32_t Cps[256];
+    int N = 0;
+    for (int k = 0; k < 256; ++k) {
+      if (AValue.Has(k)) Cps[N++] = static_cast<char32_t>(U'0' + k);
+    }
+    if (N == 0) Cps[N++] = U'*';
+    TOptionValues& Store = FStores[static_cast<std::size_t>(ASlot)];
+    if (N <= TOptionValues::kInlineMax) {
+      Store.SetCodePoints(AOption, Cps, N);
     } else {
-      table.LoadFromTabFile(FN, &AModel);
+      const std::lock_guard<std::mutex> Lock(FPoolLock);
+      Store.SetCodePoints(AOption, Cps, N);
     }
   }
-  OptNames.clear();
-  for (int j = 0; j < table.OptCount(); ++j) OptNames.push_back(table.GetOptName(j));
-  const auto rows = static_cast<std::size_t>(table.OptCount());
-  TResultBuilder out(rows, static_cast<std::size_t>(table.AttCount()), AResult, Categorical, WorkerCount());
-  std::deque<TOptionValues> values;  // alive until Finish
-  for (int i = 0; i < table.AttCount(); ++i) {
-    TOptionValues& row = values.emplace_back();
-    row.Reserve(rows);
-    for (int j = 0; j < table.OptCount(); ++j) row.Set(static_cast<std::size_t>(j), table.GetVal(i, j));
-    out.Add(table.GetAttName(i), table.GetAtt(i), row);
+  const TOptionValues& Store(std::size_t ASlot) const { return FStores[ASlot]; }
+
+ private:
+  std::vector<TOptionValues> FStores;
+  std::mutex FPoolLock;
+};
+
+}  // namespace
+
+TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN, TDataReadOptions AOptions,
+                          TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames,
+                          std::vector<std::string>& AWarnings) {
+  AOptions.AllAttributes = true;
+  std::unique_ptr<TDataFile> Data;
+  std::unique_ptr<TStoreSink> Sink;
+  {
+    py::gil_scoped_release nogil;
+    Data = std::make_unique<TDataFile>(AModel, FN, AOptions, AWarnings);
+    Sink = std::make_unique<TStoreSink>(Data->Slots().size(), Data->OptionCount());
+    Data->ReadCells(*Sink, WorkerCount());
   }
-  return out.Finish();
+  OptNames = Data->OptionNames();
+  const std::vector<TZolmAttribute*>& Slots = Data->Slots();
+  TResultBuilder Out(Data->OptionCount(), Slots.size(), AResult, Categorical, WorkerCount());
+  for (std::size_t i = 0; i < Slots.size(); ++i) Out.Add(Slots[i]->Name(), Slots[i], Sink->Store(i));
+  return Out.Finish();
 }
 
 }  // namespace zolm::python

@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include "model/settings.h"
+#include "optdata/data_file.h"
 
 namespace zolm {
 
@@ -76,12 +77,14 @@ TFrameResult EvaluateFrame(TZolmModel& AModel, const TFrameInput& In, TResultFor
 void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN, bool Csv,
                 bool Evaluate);
 
-// Reads an option data file with the model's option data settings (the
-// caller sets them) and returns its option names and a column per attribute
-// row (named as in the file), cells in AResult form; rows that name no
-// attribute keep their texts.
-TFrameResult ReadOptionFile(TZolmModel& AModel, const std::string& FN, bool Csv,
-                            TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames);
+// Reads a data file of options as `zolm evaluate` does (optdata/data_file.h: the layout
+// recognised or as AOptions says, every mistake one line naming file, line and column) and
+// returns its option names and a column per attribute the file names (every attribute, not
+// only the basic ones: AOptions.AllAttributes is set), cells in AResult form. Warnings (names
+// ignored) are appended to AWarnings.
+TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN, TDataReadOptions AOptions,
+                          TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames,
+                          std::vector<std::string>& AWarnings);
 
 }  // namespace python
 }  // namespace zolm

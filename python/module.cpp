@@ -407,14 +407,27 @@ PYBIND11_MODULE(_zolm, m) {
              WriteFrame(*h->Model, in, path, csv, evaluate);
            })
       .def("_read_options",
-           [](const TModelPtr& h, const std::string& path, bool csv, const std::string& result,
-              bool categorical, const py::object& inForm, const py::object& transpose, const py::object& levels) {
+           [](const TModelPtr& h, const std::string& path, const py::object& csv, const std::string& layout,
+              const py::object& form, bool ignoreUnknown, bool missingUndefined, const std::string& result,
+              bool categorical) {
              const TResultForm rf = ResultFormFromName(result);
+             TDataReadOptions options;
+             if (!csv.is_none()) options.Delimiter = csv.cast<bool>() ? ',' : '\t';
+             options.Layout = layout == "rows"      ? TDataLayout::dlRows
+                              : layout == "columns" ? TDataLayout::dlColumns
+                                                    : TDataLayout::dlAuto;
              TModelLock lock(*h);
-             TSettingsScope settings(*h->Model);
-             settings.Apply(inForm, py::none(), transpose, levels);
+             const TOptDataType type =
+                 form.is_none() ? h->Model->Settings().OptDataType() : ValueFormFromName(form.cast<std::string>());
+             if (type != odtText) {
+               options.Values = TValueForm::vfNumbers;
+               options.FirstNumber = type == odtOne ? 1 : 0;
+             }
+             options.IgnoreUnknown = ignoreUnknown;
+             options.MissingUndefined = missingUndefined;
              std::vector<std::string> names;
-             py::tuple cols = ResultTuple(ReadOptionFile(*h->Model, path, csv, rf, categorical, names));
-             return py::make_tuple(names, cols);
+             std::vector<std::string> warnings;
+             py::tuple cols = ResultTuple(ReadDataFile(*h->Model, path, options, rf, categorical, names, warnings));
+             return py::make_tuple(names, cols, warnings);
            });
 }

@@ -15,7 +15,7 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "optdata/compact_options.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::toolkit {
 

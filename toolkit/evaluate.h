@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/data_file.h"
+#include "optdata/data_file.h"
 
 namespace zolm {
 class TZolmAttribute;

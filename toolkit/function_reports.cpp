@@ -9,7 +9,7 @@
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/model.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 #include "toolkit/model_info.h"
 #include "toolkit/text_table.h"
 #include "toolkit/values.h"

@@ -6,7 +6,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::toolkit {
 

@@ -1,6 +1,6 @@
 // Finding attributes by name and path, display names and the tree drawing, also on trees too
 // deep for anything that walks a path per attribute.
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -102,22 +102,6 @@ TEST(LookupTest, TreeRowsDrawTheAncestorsUpToALimit) {
   EXPECT_EQ(Found->Name(), "a" + std::to_string(Depth - 1));
   EXPECT_EQ(Found->InpCount(), 0);
   EXPECT_EQ(TDisplayNames(Deep)(Found), Found->Name());
-}
-
-TEST(ClosestNameTest, SuggestsOnlyNamesCloseEnoughToBeMeant) {
-  const std::vector<std::string> Values = {"low", "medium", "high"};
-  struct Case {
-    const char* Typed;
-    const char* Expected;
-  };
-  for (const Case& C : {Case{"lod", "low"}, Case{"Low", "low"}, Case{"LOW", "low"},
-                        Case{"meduim", "medium"}, Case{"hihg", "high"}, Case{"lo", ""},
-                        Case{"xyz", ""}, Case{"", ""}, Case{"quiet", ""}}) {
-    EXPECT_EQ(ClosestName(C.Typed, Values), C.Expected) << C.Typed;
-  }
-  // Letter case is a smaller difference than another letter.
-  EXPECT_EQ(ClosestName("Lot", {"lot", "Lit"}), "lot");
-  EXPECT_EQ(ClosestName("anything", {}), "");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 #include "toolkit/tree_text.h"
 
 namespace zolm::toolkit {

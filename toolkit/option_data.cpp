@@ -3,7 +3,7 @@
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "model/model.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
 namespace zolm::toolkit {
 

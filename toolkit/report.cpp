@@ -15,7 +15,7 @@
 #include "toolkit/dot_export.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/graphviz.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 #include "toolkit/model_info.h"
 #include "toolkit/option_chart.h"
 #include "toolkit/tree_text.h"

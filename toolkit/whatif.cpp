@@ -5,7 +5,7 @@
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 #include "toolkit/text_table.h"
 #include "toolkit/values.h"
 

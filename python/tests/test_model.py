@@ -131,8 +131,8 @@ def error_cases(tmp_path, model_path):
         "result form": (lambda: model.evaluate(ok, result="json"), ValueError, "result"),
         "not a frame": (lambda: model.evaluate([1, 2]), TypeError, "DataFrame"),
         "missing option file": (lambda: model.read_options(tmp_path / "none.tab"), zolm.FileError, "none.tab"),
-        "bad option file": (lambda: model.read_options(_bad_tab(tmp_path, name)), zolm.ModelError,
-                            "Data read error"),
+        "bad option file": (lambda: model.read_options(_bad_tab(tmp_path, name), missing="undefined"),
+                            zolm.ModelError, f'bad.tab:2: column "O1": "not-a-value" is no value of {name} ('),
         "unwritable": (lambda: model.write_options(tmp_path / "no" / "dir.tab", ok), zolm.FileError, "dir.tab"),
         # Two columns for one attribute: which one counts would be left to chance.
         "duplicate column": (lambda: model.evaluate(pd.concat([ok, ok.assign(**{name: ["x"]})], axis=1)),

@@ -19,7 +19,7 @@ from __future__ import annotations
 
 import numbers
 import os
-import re
+import warnings
 from collections import namedtuple
 
 import numpy as np
@@ -49,7 +49,6 @@ __all__ = [
 _MISSING = (pd.NA, pd.NaT)
 _VALUE_FORMS = ("text", "base0", "base1")
 # The indentation of attribute names in option data files with levels.
-_LEVELS = re.compile(r"^(?:\. )+")
 _RESULT_FORMS = ("text", "base0", "base1", "set")
 
 
@@ -416,30 +415,47 @@ class Model:
                                None if attributes is None else attributes == "all",
                                transpose, levels)
 
-    def read_options(self, path, *, csv=None, form=None, transpose=None, levels=None,
-                     result="text", categorical=False):
-        """Reads an option data file into a data frame: the option names as the
-        index, a column per attribute row of the file. ``form`` (the file's
-        value form), ``transpose`` and ``levels`` default to the model's
-        settings; the cells are given in ``result`` form as in ``evaluate``, and
-        with ``categorical`` as categoricals of the scales as there (columns
-        that name no attribute keep the texts they hold as categories)."""
-        if form is not None:
-            _check(form, _VALUE_FORMS, "form")
+    def read_options(self, path, *, csv=None, layout=None, form="text", transpose=None, levels=None,
+                     result="text", categorical=False, unknown="raise", missing="raise"):
+        """Reads a data file of options into a data frame, as ``zolm evaluate``
+        reads it: the option names as the index, a column per attribute the
+        file names (basic and aggregate), cells in ``result`` form as in
+        ``evaluate`` (with ``categorical``, as categoricals of the scales).
+
+        The layout is recognised from the names in the first row and the first
+        column: one row per option (a header of attribute names), or one row
+        per attribute (the layout of the model's settings and of ZOLmEval).
+        ``layout="rows"`` or ``"columns"`` says it outright (``transpose=True``
+        or ``False`` means the same); indentation of names is always allowed,
+        so ``levels`` is accepted only for compatibility. ``form`` is the
+        cells' value form ("text": value names, "base1"/"base0": value
+        numbers from 1 or 0), value names unless told otherwise, whatever the
+        model's settings say; ``csv`` defaults to the file's extension. A name that is no attribute raises ModelError unless
+        ``unknown="ignore"`` (then a warning); a basic attribute the file leaves
+        out raises unless ``missing="undefined"``. Every mistake raises
+        ModelError with one line naming the file, line and column."""
+        del levels  # indentation is recognised either way
+        _check(form, _VALUE_FORMS, "form")
         _check(result, _RESULT_FORMS, "result")
+        _check(unknown, ("raise", "ignore"), "unknown")
+        _check(missing, ("raise", "undefined"), "missing")
+        if layout is None and transpose is not None:
+            layout = "rows" if transpose else "columns"
+        _check(layout if layout is not None else "auto", ("auto", "rows", "columns"), "layout")
         path = os.fspath(path)
-        if csv is None:
-            csv = path.lower().endswith(".csv")
         if categorical and result == "set":
             raise ValueError("categorical columns hold value texts: result must not be 'set'")
-        names, cols = self._m._read_options(path, bool(csv), result, bool(categorical), form,
-                                            transpose, levels)
+        names, cols, notes = self._m._read_options(path, csv, layout or "auto", form,
+                                                   unknown == "ignore", missing == "undefined",
+                                                   result, bool(categorical))
+        for note in notes:
+            warnings.warn(note, stacklevel=2)
         out = _frame(cols, pd.Index(names, dtype=object))
         if categorical:
             atts = []
             for column in out.columns:
                 try:
-                    atts.append(self.attribute(_LEVELS.sub("", str(column))))
+                    atts.append(self.attribute(column))
                 except KeyError:
                     atts.append(None)
             out = _scale_categoricals(out, atts, result)

@@ -94,6 +94,6 @@ class _Model:
                        missing: tuple[Any, ...], form: str, ignore_unknown: bool, csv: bool,
                        evaluate: bool, output_form: Optional[str], all: Optional[bool],
                        transpose: Optional[bool], levels: Optional[bool]) -> None: ...
-    def _read_options(self, path: str, csv: bool, result: str, categorical: bool,
-                      form: Optional[str], transpose: Optional[bool],
-                      levels: Optional[bool]) -> tuple[list[str], _Result]: ...
+    def _read_options(self, path: str, csv: Optional[bool], layout: str, form: Optional[str],
+                      ignore_unknown: bool, missing_undefined: bool, result: str,
+                      categorical: bool) -> tuple[list[str], _Result, list[str]]: ...

@@ -12,9 +12,6 @@
 namespace zolm {
 class TZolmAttribute;
 class TZolmModel;
-}  // namespace zolm
-
-namespace zolm::toolkit {
 
 // Where the options are: one per row (attribute names in the header row) or one per column
 // (attribute names in the first column, as the model's settings and ZOLmEval write them).
@@ -28,8 +25,12 @@ struct TDataReadOptions {
   TDataLayout Layout = TDataLayout::dlAuto;
   char Delimiter = 0;  // ',' or '\t'; 0: DelimiterOf the file name
   TValueForm Values = TValueForm::vfNames;
+  int FirstNumber = 1;            // the number of a scale's first value (vfNumbers): 1 or 0
   bool IgnoreUnknown = false;     // a name that is no attribute: a warning, not an error
   bool MissingUndefined = false;  // a basic attribute without data: undefined, not an error
+  // Slots for the columns of every attribute, not only the basic ones: the file read back as
+  // it is, not for evaluation.
+  bool AllAttributes = false;
 };
 
 // The value of one cell: a set of value indices of the attribute's scale (bit k of Bits[k /
@@ -79,7 +80,8 @@ class TDataFile {
   TDataLayout Layout() const;
   std::size_t OptionCount() const;
   const std::vector<std::string>& OptionNames() const;
-  // The basic attributes that take the values of the file, one per slot.
+  // The basic attributes that take the values of the file, one per slot (every attribute
+  // the file names, with AllAttributes).
   const std::vector<TZolmAttribute*>& Slots() const;
 
   // Checks every cell and hands the cells of the slots to ASink, on up to Threads threads
@@ -104,4 +106,4 @@ void StoreOptions(TZolmModel& AModel, const TDataFile& AData);
 void LoadDataFileOptions(TZolmModel& AModel, const std::string& FN,
                          const TDataReadOptions& AOptions, std::vector<std::string>& AWarnings);
 
-}  // namespace zolm::toolkit
+}  // namespace zolm

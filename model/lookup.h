@@ -6,12 +6,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/spelling.h"
+
 namespace zolm {
 
 class TZolmAttribute;
 class TZolmModel;
-
-namespace toolkit {
 
 // "\Top\Child\...": the names from the top attribute down to AAtt, each after a "\" (the
 // invisible root left out).
@@ -30,15 +30,6 @@ std::vector<TZolmAttribute*> FunctionAttributes(const TZolmModel& AModel,
 // The index of the option named AName (letter case ignored), -1 when none.
 int FindOption(const TZolmModel& AModel, std::string_view AName);
 
-// The Levenshtein distance of two texts (bytes).
-int EditDistance(std::string_view A, std::string_view B);
-
-// The candidate a mistyped Typed most probably means, for a "did you mean" hint: the closest
-// by edit distance (two neighbouring letters swapped count as one edit, letter case as a
-// smaller difference), when at most two edits and fewer than half of the word change; ""
-// when none is that close.
-std::string ClosestName(std::string_view Typed, const std::vector<std::string>& Candidates);
-
 // An attribute's name for messages and tables: its name, or its path when another attribute
 // has the same name.
 std::string DisplayName(const TZolmModel& AModel, const TZolmAttribute* AAtt);
@@ -54,5 +45,4 @@ class TDisplayNames {
   std::unordered_map<std::string, int> FCount;
 };
 
-}  // namespace toolkit
 }  // namespace zolm

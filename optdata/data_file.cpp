@@ -1,4 +1,4 @@
-#include "toolkit/data_file.h"
+#include "optdata/data_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,9 +22,9 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "optdata/field_text.h"
-#include "toolkit/lookup.h"
+#include "model/lookup.h"
 
-namespace zolm::toolkit {
+namespace zolm {
 
 namespace {
 
@@ -110,8 +110,8 @@ struct TCellReader {
 enum class TCellError { ceNone, ceNoValue };
 
 // Reads one cell. On a mistake Bad is the item that is no value.
-TCellError ReadCell(const TCellReader& S, TValueForm Form, std::string_view Text, TCellValue& V,
-                    std::string_view& Bad) {
+TCellError ReadCell(const TCellReader& S, const TDataReadOptions& Opt, std::string_view Text,
+                    TCellValue& V, std::string_view& Bad) {
   V = TCellValue();
   Text = TrimBlanks(Text);
   if (Text.empty() || Text == "*") return TCellError::ceNone;
@@ -120,9 +120,11 @@ TCellError ReadCell(const TCellReader& S, TValueForm Form, std::string_view Text
     const std::string_view Item = TrimBlanks(NextPiece(Rest, ';'));
     if (Item.empty()) continue;
     int K = -1;
-    if (Form == TValueForm::vfNumbers) {
+    if (Opt.Values == TValueForm::vfNumbers) {
       long long N = 0;
-      if (ParseDigits(Item, N) && N >= 1 && N <= S.Count) K = static_cast<int>(N - 1);
+      if (ParseDigits(Item, N) && N >= Opt.FirstNumber && N - Opt.FirstNumber < S.Count) {
+        K = static_cast<int>(N - Opt.FirstNumber);
+      }
     } else {
       for (int i = 0; i < S.Count; ++i) {
         const std::string& Name = S.Names[static_cast<std::size_t>(i)];
@@ -434,7 +436,8 @@ std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column, co
                                          std::string_view Bad) const {
   const std::string AttName = DisplayName(Model, S.Att);
   if (Opt.Values == TValueForm::vfNumbers) {
-    return Format(msg::kDataNoValueNumber, Name, Line, Column, Bad, AttName, S.Count);
+    return Format(msg::kDataNoValueNumber, Name, Line, Column, Bad, AttName, Opt.FirstNumber,
+                  S.Count - 1 + Opt.FirstNumber);
   }
   std::string Values;
   for (const std::string& V : S.Names) {
@@ -486,7 +489,7 @@ void TDataFile::Impl::MakeReaders(std::vector<std::string>& AWarnings) {
       S.Count = Scale->Count();
       for (int k = 0; k < S.Count; ++k) S.Names.push_back(Scale->GetNames(k));
     }
-    if (S.Att->IsBasic() && S.Att->Link() == nullptr) {
+    if (Opt.AllAttributes || (S.Att->IsBasic() && S.Att->Link() == nullptr)) {
       S.Slot = static_cast<int>(Slots.size());
       Slots.push_back(S.Att);
     }
@@ -571,7 +574,7 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
           const TCellReader& S = D.Readers[c - 1];
           if (S.Att == nullptr) continue;
           const std::string_view Cell = c < N ? F[c] : std::string_view();
-          if (ReadCell(S, D.Opt.Values, Cell, V, Bad) != TCellError::ceNone) {
+          if (ReadCell(S, D.Opt, Cell, V, Bad) != TCellError::ceNone) {
             return Stop(L.Line, D.CellMessage(L.Line, S.Header, S, Bad));
           }
           if (S.Slot >= 0) ASink.Cell(j, S.Slot, V);
@@ -581,7 +584,7 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
         if (S.Att == nullptr) continue;
         for (std::size_t c = 1; c < Fields; ++c) {
           const std::string_view Cell = c < N ? F[c] : std::string_view();
-          if (ReadCell(S, D.Opt.Values, Cell, V, Bad) != TCellError::ceNone) {
+          if (ReadCell(S, D.Opt, Cell, V, Bad) != TCellError::ceNone) {
             return Stop(L.Line, D.CellMessage(L.Line, D.Header[c], S, Bad));
           }
           if (S.Slot >= 0) ASink.Cell(c - 1, S.Slot, V);
@@ -644,4 +647,4 @@ void LoadDataFileOptions(TZolmModel& AModel, const std::string& FN,
   StoreOptions(AModel, Data);
 }
 
-}  // namespace zolm::toolkit
+}  // namespace zolm
