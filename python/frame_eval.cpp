@@ -340,12 +340,24 @@ void CodeObjects(TCompactColumn& C, std::size_t Rows) {
   C.Codes = TBulkBuffer(Rows);
   std::uint8_t* codes = C.Codes.Data();
   TObjectIds ids;
+  // Equal texts in objects of their own (a column numpy made from a list of names holds a new
+  // object per cell) share a code: plain ASCII strings are matched by their text, read in
+  // place, which needs no Python call.
+  std::unordered_map<std::string_view, int> byText;
   const void* last = nullptr;
   int lastId = 0;
   for (std::size_t i = 0; i < Rows; ++i) {
     const void* o = *reinterpret_cast<const void* const*>(base + static_cast<py::ssize_t>(i) * stride);
     if (o != last) {
       lastId = ids.Find(o);
+      PyObject* p = static_cast<PyObject*>(const_cast<void*>(o));
+      const bool ascii = lastId < 0 && PyUnicode_CheckExact(p) && PyUnicode_IS_COMPACT_ASCII(p);
+      std::string_view text;
+      if (ascii) {
+        text = std::string_view(static_cast<const char*>(PyUnicode_DATA(p)),
+                                static_cast<std::size_t>(PyUnicode_GET_LENGTH(p)));
+        if (const auto known = byText.find(text); known != byText.end()) lastId = known->second;
+      }
       if (lastId < 0) {
         if (C.Distinct.size() == 256) {
           C.Wide = true;
@@ -356,6 +368,7 @@ void CodeObjects(TCompactColumn& C, std::size_t Rows) {
         }
         lastId = static_cast<int>(C.Distinct.size());
         ids.Insert(o, lastId);
+        if (ascii) byText.emplace(text, lastId);
         C.Distinct.push_back(o);
         C.FirstRow.push_back(i);
       }
