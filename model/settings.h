@@ -32,6 +32,9 @@ class TZolmSettings {
   // come from a model file and are never written back, so a reset must not lose them.
   void Clear();
 
+  // Field by field, the colours included.
+  bool operator==(const TZolmSettings&) const = default;
+
   // The number of evaluation columns: the field when it is positive, otherwise 5.
   int GetEvalColumns() const { return FEvalColumns > 0 ? FEvalColumns : 5; }
   int EvalColumns() const { return GetEvalColumns(); }

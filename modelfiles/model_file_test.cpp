@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -206,6 +207,44 @@ std::string WithoutCreated(const std::string& Bytes) {
   std::smatch Match;
   EXPECT_TRUE(std::regex_search(Bytes, Match, Created)) << Bytes.substr(0, 200);
   return std::regex_replace(Bytes, Created, "");
+}
+
+// Cleared settings are new ones. The golden file changes every setting the writer lists (each
+// of its setting lines differs from a new model's), and Clear sets each back; only the two
+// colours, which a model file never writes, are kept.
+TEST(ModelFileGolden, ClearedSettingsAreNewOnes) {
+  const auto SettingLines = [](TZolmModel& M) {
+    TextLines Lines, Settings;
+    SaveModelFileToStringList(M, Lines, "2000-01-01");
+    bool In = false;
+    for (const std::string& L : Lines) {
+      if (L.find("</SETTINGS>") != std::string::npos) In = false;
+      if (In) Settings.push_back(L);
+      if (L.find("<SETTINGS>") != std::string::npos) In = true;
+    }
+    return Settings;
+  };
+  TZolmModel Fresh;
+  TZolmModel M;
+  LoadFromFile(M, kDataDir + "full.zlm");
+  M.Settings().SetBadColor(0xFF0000);
+  M.Settings().SetGoodColor(0x00FF00);
+  const TextLines Loaded = SettingLines(M);
+  ASSERT_GE(Loaded.size(), 20u);
+  TextLines FreshLines;
+  SaveModelFileToStringList(Fresh, FreshLines, "2000-01-01");
+  for (const std::string& L : Loaded) {
+    EXPECT_EQ(std::count(FreshLines.begin(), FreshLines.end(), L), 0) << "not changed by the file: " << L;
+  }
+
+  M.Settings().Clear();
+  EXPECT_EQ(SettingLines(M), SettingLines(Fresh));
+  EXPECT_EQ(M.Settings().BadColor(), 0xFF0000);
+  EXPECT_EQ(M.Settings().GoodColor(), 0x00FF00);
+  TZolmSettings New;
+  New.SetBadColor(0xFF0000);
+  New.SetGoodColor(0x00FF00);
+  EXPECT_TRUE(M.Settings() == New);
 }
 
 TEST(ModelFileGolden, WritesTheSameFileAgainByteForByte) {

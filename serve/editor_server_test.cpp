@@ -6,7 +6,9 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -1260,17 +1262,44 @@ TEST_F(EditorServerTest, AMissingModelFileStartsAnEmptyModel) {
   EXPECT_EQ(Get("state").Body["tree"], Before["tree"]);
 }
 
+// A save that cannot write leaves the edits in the editor and the files as they were. Root
+// writes into any folder, so as root the check runs in a child process that has become
+// another user (nobody), for whom the folder is read-only.
 TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {
-  ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
-  const std::string OldTab = ReadAll(Dir.File("suppliers.tab"));
-  fs::permissions(Dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  TReply R = Post("save", json::object());
-  fs::permissions(Dir.Path(), fs::perms::owner_all);
-  if (R.Status == 200) GTEST_SKIP() << "the folder stays writable (running as root)";
-  EXPECT_EQ(R.Status, 422);
-  EXPECT_NE(R.Body["error"].get<std::string>().find("suppliers.tab"), std::string::npos) << R.Raw;
-  EXPECT_TRUE(Get("state").Body["dirty"]);
-  EXPECT_EQ(ReadAll(Dir.File("suppliers.tab")), OldTab);
+  const auto Check = [this] {
+    ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
+    const std::string OldTab = ReadAll(Dir.File("suppliers.tab"));
+    TReply R = Post("save", json::object());
+    EXPECT_EQ(R.Status, 422);
+    EXPECT_NE(R.Body["error"].get<std::string>().find("suppliers.tab"), std::string::npos) << R.Raw;
+    EXPECT_TRUE(Get("state").Body["dirty"]);
+    EXPECT_EQ(ReadAll(Dir.File("suppliers.tab")), OldTab);
+  };
+  if (::geteuid() != 0) {
+    fs::permissions(Dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    Check();
+    fs::permissions(Dir.Path(), fs::perms::owner_all);
+    return;
+  }
+  // The child starts a server of its own: no thread of this process runs across the fork.
+  StopServer();
+  constexpr uid_t kNobody = 65534;
+  fs::permissions(Dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    Start(true);
+    Check();
+    StopServer();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_NE(WEXITSTATUS(Status), 2) << "could not become the user nobody";
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << "the check failed as the user nobody (its output is above)";
 }
 
 }  // namespace
