@@ -4,8 +4,13 @@
 Runs the real `zolm serve` on copies of the bundled example, edits a rule in the page, sees the
 derived rule and the evaluation change, moves a scale value, enters a value set, adds an option,
 looks at the tree drawing and the what-if view, saves, then evaluates the saved files with
-ZOLmEval and the toolkit and checks the result. Screenshots of the main views go to the
-artifacts folder.
+ZOLmEval and the toolkit and checks the result; two windows on one server (a stale change is
+refused, news arrive by themselves, duplicate names are refused). Then builds a model from
+nothing by keyboard alone in a new file (tree, scales, rules, options, settings, sorting and
+filtering) and evaluates it with ZOLmEval from a data file written by hand, and stops the
+editor with unsaved changes (the recovery file). Screenshots of the main views go to the
+artifacts folder; with ZOLM_SCREENSHOTS=DIR those of the walk-through in docs/editor.md go to
+DIR (docs/img/editor-*.png).
 
 Usage: browser_test.py ZOLM ZOLMEVAL EXAMPLES ARTIFACTS
 Exits with 77 (skipped) when Chromium, its driver or selenium is missing.
@@ -56,9 +61,11 @@ class Editor:
         self.wait_ready()
 
     def wait_ready(self, after=None):
-        # The page stamps body[data-ready] after every redraw.
-        WebDriverWait(self.d, 15).until(
-            lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") not in (None, "", after))
+        # The page stamps body[data-ready] after every redraw, and body[data-pending] counts
+        # its changes not yet drawn.
+        ready = "return [document.body.dataset.ready, document.body.dataset.pending || '0'];"
+        WebDriverWait(self.d, 15, poll_frequency=0.05).until(
+            lambda d: (lambda r: r[0] not in (None, "", after) and r[1] == "0")(d.execute_script(ready)))
         return self.d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
 
     def act(self, fn):
@@ -66,9 +73,6 @@ class Editor:
         before = self.d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
         fn()
         self.wait_ready(before)
-        # A change redraws twice at most (answer, then views); let the last one land.
-        time.sleep(0.2)
-        self.wait_ready()
         err = self.d.find_element(By.ID, "error")
         check(not err.is_displayed(), "the page shows an error: " + err.text)
 
@@ -91,17 +95,22 @@ class Editor:
 
     def option_cells(self, att_name):
         """The texts of one attribute's row of the options table, by option name."""
-        table = self.d.find_element(By.ID, "options-table")
-        names = [i.get_attribute("value") for i in table.find_elements(By.CSS_SELECTOR, 'input[aria-label="option name"]')]
-        for tr in table.find_elements(By.TAG_NAME, "tr")[1:]:
-            tds = tr.find_elements(By.TAG_NAME, "td")
-            if tds[0].text.strip() == att_name:
-                out = []
-                for td in tds[1:]:
-                    sels = td.find_elements(By.TAG_NAME, "select")
-                    out.append(Select(sels[0]).first_selected_option.text if sels else td.text.strip())
-                return dict(zip(names, out))
-        fail("no row " + att_name + " in the options table")
+        # One script reads the row (a WebDriver call per cell is slow).
+        row = self.d.execute_script("""
+            const table = document.getElementById("options-table");
+            const names = [...table.querySelectorAll('input[aria-label="option name"]')].map(i => i.value);
+            for (const tr of [...table.rows].slice(1)) {
+              const tds = [...tr.cells];
+              if (tds[0].innerText.trim() !== arguments[0]) continue;
+              return [names, tds.slice(1).map(td => {
+                const sel = td.querySelector("select");
+                return sel ? sel.options[sel.selectedIndex].text : td.innerText.trim();
+              })];
+            }
+            return null;""", att_name)
+        if row is None:
+            fail("no row " + att_name + " in the options table")
+        return dict(zip(*row))
 
     def scale_names(self):
         return [i.get_attribute("value") for i in
@@ -254,6 +263,8 @@ def tree_key(ed, key):
 def tree_go(ed, name):
     """Walks the tree with the arrow keys to the attribute NAME."""
     names = tree_names(ed)
+    if selected_name(ed) != name and name in (names[0], names[-1]):
+        tree_key(ed, Keys.HOME if name == names[0] else Keys.END)
     while selected_name(ed) != name:
         here = names.index(selected_name(ed))
         tree_key(ed, Keys.ARROW_DOWN if names.index(name) > here else Keys.ARROW_UP)
@@ -284,12 +295,14 @@ def set_scale(ed, att, values):
 
 
 def rule_rows(ed):
-    """The rules shown, as (input values, row element)."""
-    out = []
-    for tr in ed.d.find_elements(By.CSS_SELECTOR, "#rules-table tr[data-rule]"):
-        tds = tr.find_elements(By.TAG_NAME, "td")
-        out.append(([td.text for td in tds[1:-2]], tr))
-    return out
+    """The rules shown: rule number -> (input values, value, class), read by one script."""
+    rows = ed.d.execute_script("""
+        return [...document.querySelectorAll("#rules-table tr[data-rule]")].map(tr => {
+          const tds = [...tr.cells];
+          return [tr.dataset.rule, tds.slice(1, -2).map(td => td.innerText.trim()),
+                  tr.querySelector("td.value").innerText.trim(), tr.className];
+        });""")
+    return {k: (args, value, kind) for k, args, value, kind in rows}
 
 
 def enter_rules(ed, att, rules, derived):
@@ -298,12 +311,10 @@ def enter_rules(ed, att, rules, derived):
     tree_go(ed, att)
     open_tab(ed, "rules")
     for args, letter in rules:
-        row = next(tr for a, tr in rule_rows(ed) if a == list(args))
-        sel = row.find_element(By.TAG_NAME, "select")
+        k = next(k for k, (a, _, _) in rule_rows(ed).items() if a == list(args))
+        sel = ed.d.find_element(By.CSS_SELECTOR, f'#rules-table select[data-rule="{k}"]')
         ed.act(lambda: sel.send_keys(letter))
-    for a, tr in rule_rows(ed):
-        value = tr.find_element(By.CSS_SELECTOR, "td.value").text
-        kind = tr.get_attribute("class")
+    for a, value, kind in rule_rows(ed).values():
         if tuple(a) in derived:
             check("derived" in kind and value == derived[tuple(a)], f"{att}: rule {a} is {kind} {value}")
         else:
@@ -321,10 +332,11 @@ def shown_options(ed):
 
 
 FLAT_TREE = [("Flat", 1), ("Cost", 2), ("Rent", 3), ("Upkeep", 3), ("Location", 2), ("Distance", 3), ("Noise", 3)]
+# In the order the tree walk is shortest.
 FLAT_SCALES = {
-    "Rent": ["expensive", "fair", "cheap"], "Upkeep": ["heavy", "light"], "Cost": ["costly", "moderate", "affordable"],
-    "Distance": ["far", "near"], "Noise": ["loud", "quiet"], "Location": ["poor", "good"],
-    "Flat": ["unacceptable", "acceptable", "good"],
+    "Rent": ["expensive", "fair", "cheap"], "Upkeep": ["heavy", "light"], "Location": ["poor", "good"],
+    "Distance": ["far", "near"], "Noise": ["loud", "quiet"], "Flat": ["unacceptable", "acceptable", "good"],
+    "Cost": ["costly", "moderate", "affordable"],
 }
 # Options: Rent, Upkeep, Distance, Noise; and what they evaluate to: Cost, Location, Flat.
 FLAT_OPTIONS = [
@@ -446,8 +458,9 @@ def flat_from_nothing(driver, zolm, zolmeval, work):
             for att, value in zip(["Rent", "Upkeep", "Distance", "Noise"], values):
                 sel = d.find_element(By.CSS_SELECTOR, f'select[data-option="{k}"][data-att="{atts[att]}"]')
                 ed.act(lambda: sel.send_keys(value[0]))
+        cells = {a: ed.option_cells(a) for a in ["Rent", "Upkeep", "Distance", "Noise", "Cost", "Location", "Flat"]}
         for opt, values, results in FLAT_OPTIONS:
-            got = [ed.option_cells(a)[opt] for a in ["Rent", "Upkeep", "Distance", "Noise", "Cost", "Location", "Flat"]]
+            got = [cells[a][opt] for a in ["Rent", "Upkeep", "Distance", "Noise", "Cost", "Location", "Flat"]]
             check(got == values + results, f"{opt} in the page: {got}")
         # An option name is committed when its box is left.
         first = d.find_element(By.CSS_SELECTOR, '#options-table input[aria-label="option name"]')
@@ -486,11 +499,16 @@ def flat_from_nothing(driver, zolm, zolmeval, work):
         shots("4-options")
 
         # Every button has a name a screen reader can say.
-        for tab in ["attribute", "rules", "options", "settings"]:
+        # Every button shows a word or has an aria-label (one script per view: thousands of
+        # WebDriver calls would be slow); the browser's own name of the symbol buttons is checked too.
+        nameless = """return [...document.querySelectorAll('button')].filter(b => b.offsetParent !== null &&
+            !/\\p{L}/u.test(b.textContent) && !(b.getAttribute('aria-label') || '').trim()).map(b => b.outerHTML);"""
+        for tab in ["attribute", "rules", "settings", "options"]:
             open_tab(ed, tab)
-            for b in d.find_elements(By.TAG_NAME, "button"):
-                if b.is_displayed():
-                    check(b.accessible_name.strip(), "a button without an accessible name: " + b.get_attribute("outerHTML")[:120])
+            bad = d.execute_script(nameless)
+            check(not bad, "buttons without an accessible name: " + str(bad))
+        for b in d.find_elements(By.CSS_SELECTOR, "#move-up, #move-down, button.set-open")[:4]:
+            check(b.accessible_name.strip(), "no accessible name: " + b.get_attribute("outerHTML")[:120])
 
         # A setting changed and undone like any edit, then saved.
         open_tab(ed, "settings")

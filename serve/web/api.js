@@ -32,13 +32,16 @@ export async function api(method, path, body) {
 // such a change -> revision after it); a change of another window in between makes it stale.
 let queue = Promise.resolve();
 const ownNext = new Map();
+// Changes sent and not yet drawn (body[data-pending] shows it, for tests and the long poll).
+let pending = 0;
 
 // A change: POST, then redraw everything from the new state. Errors are shown and the model
 // on the server stays as it was. True when the change was applied.
 export function change(path, body) {
   const seen = store.state.revision;
+  document.body.dataset.pending = String(++pending);
   const run = queue.then(() => apply(path, body, seen));
-  queue = run.catch(() => false);
+  queue = run.catch(() => false).finally(() => { document.body.dataset.pending = String(--pending); });
   return run;
 }
 
@@ -79,7 +82,10 @@ export async function watch() {
         stopped();
         return;
       }
-      if (w.changes !== store.state.changes) {
+      if (w.changes !== store.state.changes && pending) {
+        // This page's own change: its answer brings the new state.
+        await queue;
+      } else if (w.changes !== store.state.changes) {
         store.state = await api("GET", "state");
         await redraw();
       } else if (w.busy) {

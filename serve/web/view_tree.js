@@ -9,8 +9,8 @@ import { el } from "./dom.js";
 // What the letters of a function's status mean (the status is "X", "x", "O", "o", "W", "w" in
 // this order, each present or not).
 const STATUS_LETTERS = {
-  X: "its entered rules contradict each other (weights could help: every input's scale is ascending)",
-  x: "its entered rules contradict each other",
+  X: "its entered rules contradict each other; weights could be used (every input's scale is ascending)",
+  x: "its entered rules contradict each other; weights cannot be used (an input's scale is not ascending)",
   O: "open rules are derived by consistency with the entered rules",
   o: "open rules could be derived by consistency, which is off",
   W: "open rules are derived from the weights",
