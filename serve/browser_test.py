@@ -512,11 +512,11 @@ def flat_from_nothing(driver, zolm, zolmeval, work):
 
         # A setting changed and undone like any edit, then saved.
         open_tab(ed, "settings")
+        shots("5-settings")
         ed.act(lambda: d.find_element(By.ID, "setting-orientation").send_keys(Keys.ARROW_DOWN))
         check(Select(d.find_element(By.ID, "setting-orientation")).first_selected_option.text == "one column per option",
               "the layout setting did not change")
         check(d.find_element(By.ID, "dirty").is_displayed(), "a setting change is not marked unsaved")
-        shots("5-settings")
         ed.act(lambda: d.find_element(By.ID, "undo").send_keys(Keys.ENTER))
         check(Select(d.find_element(By.ID, "setting-orientation")).first_selected_option.text == "one row per option",
               "undo did not restore the layout")
