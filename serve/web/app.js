@@ -146,6 +146,7 @@ function wire() {
     if (t.tagName !== "INPUT" || t.type === "checkbox" || t.type === "file" || t.dataset.entry !== undefined) return;
     if (e.key === "Escape") {
       t.value = t.defaultValue;
+      t.dispatchEvent(new Event("input"));
       t.blur();
       e.preventDefault();
     } else if (e.key === "Enter" && !e.ctrlKey && !e.metaKey) {
