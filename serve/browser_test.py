@@ -462,6 +462,17 @@ def flat_from_nothing(driver, zolm, zolmeval, work):
         for opt, values, results in FLAT_OPTIONS:
             got = [cells[a][opt] for a in ["Rent", "Upkeep", "Distance", "Noise", "Cost", "Location", "Flat"]]
             check(got == values + results, f"{opt} in the page: {got}")
+        # A name already used is refused, naming it, and stays in the box.
+        box = d.find_element(By.ID, "new-option")
+        before = d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+        box.send_keys("old mill" + Keys.ENTER)
+        ed.wait_ready(before)
+        err = d.find_element(By.ID, "error")
+        check(err.is_displayed() and '"old mill"' in err.text, "a duplicate option name was not refused: " + err.text)
+        box = d.find_element(By.ID, "new-option")
+        check(box.get_attribute("value") == "old mill", "the refused name left the box")
+        box.send_keys(Keys.ESCAPE)
+        check(shown_options(ed) == [o[0] for o in FLAT_OPTIONS], "options after the refused name: " + str(shown_options(ed)))
         # An option name is committed when its box is left.
         first = d.find_element(By.CSS_SELECTOR, '#options-table input[aria-label="option name"]')
         retype(first, "Elm Street 5")

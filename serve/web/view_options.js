@@ -105,7 +105,18 @@ export async function drawOptions() {
   const o = await api("GET", "options");
   const v = ui.options;
   if (v.sortAtt >= 0 && !o.attributes.some(a => a.id === v.sortAtt)) v.sortAtt = -1;
-  const newName = el("input", { id: "new-option", placeholder: "New option name", "aria-label": "New option name" });
+  // The name box empties once the option is added; a refused name stays in it.
+  const newName = el("input", { id: "new-option", placeholder: "New option name", "aria-label": "New option name",
+    value: v.newName || "", oninput: () => { v.newName = newName.value; } });
+  const add = async () => {
+    const name = newName.value;
+    v.newName = "";
+    if (!(await change("option/add", { name }))) {
+      v.newName = name;
+      const box = document.getElementById("new-option");
+      if (box) box.value = name;
+    }
+  };
   const rows = el("input", { type: "checkbox", id: "options-rows", checked: v.rows,
     onchange: () => { v.rows = rows.checked; redrawTable(); } });
   const sort = el("select", { id: "options-sort", onchange: () => { v.sortAtt = Number(sort.value); redrawTable(); } },
@@ -126,7 +137,7 @@ export async function drawOptions() {
   redrawTable();
   tab.replaceChildren(el("div", { class: "panel" },
     el("h2", {}, "Options"),
-    el("div", { class: "row" }, newName, el("button", { id: "add-option", onclick: () => change("option/add", { name: newName.value }) }, "Add option")),
+    el("div", { class: "row" }, newName, el("button", { id: "add-option", onclick: add }, "Add option")),
     el("div", { class: "options-tools" },
       el("label", {}, rows, " one option per row"),
       el("label", {}, "Sort by ", sort), dir,
