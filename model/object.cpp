@@ -87,7 +87,18 @@ void TGlobalZolmList::Rehash(std::size_t NewSize) {
   }
 }
 
+int TGlobalZolmList::Count() const {
+  const TMutexLock Lock(FLock);
+  return static_cast<int>(FCount);
+}
+
+bool TGlobalZolmList::Contains(const TZolmObject* Obj) const {
+  const TMutexLock Lock(FLock);
+  return FindSlot(Obj) != kNoSlot;
+}
+
 std::uint64_t TGlobalZolmList::Register(TZolmObject* Obj) {
+  const TMutexLock Lock(FLock);
   const std::uint64_t Serial = FNextSerial++;
   if ((FCount + 1) * 2 > FSlots.size()) Rehash(std::max<std::size_t>(1024, FSlots.size() * 2));
   const std::size_t Mask = FSlots.size() - 1;
@@ -100,6 +111,7 @@ std::uint64_t TGlobalZolmList::Register(TZolmObject* Obj) {
 }
 
 bool TGlobalZolmList::Unregister(TZolmObject* Obj) {
+  const TMutexLock Lock(FLock);
   std::size_t Hole = FindSlot(Obj);
   if (Hole == kNoSlot) return false;
   // Backward-shift deletion: pull later entries of the probe run into the hole, so lookups
@@ -121,15 +133,19 @@ bool TGlobalZolmList::Unregister(TZolmObject* Obj) {
 }
 
 bool TGlobalZolmList::Contains(const TZolmObject* Obj, std::uint64_t Serial) const {
+  const TMutexLock Lock(FLock);
   const std::size_t i = FindSlot(Obj);
   return i != kNoSlot && FSlots[i].Serial == Serial;
 }
 
 std::vector<TZolmObject*> TGlobalZolmList::Objects() const {
   std::vector<std::pair<std::uint64_t, const TZolmObject*>> Live;
-  Live.reserve(FCount);
-  for (const TSlot& S : FSlots) {
-    if (S.Obj != nullptr) Live.emplace_back(S.Serial, S.Obj);
+  {
+    const TMutexLock Lock(FLock);
+    Live.reserve(FCount);
+    for (const TSlot& S : FSlots) {
+      if (S.Obj != nullptr) Live.emplace_back(S.Serial, S.Obj);
+    }
   }
   std::sort(Live.begin(), Live.end());
   std::vector<TZolmObject*> Result;
@@ -141,8 +157,9 @@ std::vector<TZolmObject*> TGlobalZolmList::Objects() const {
 }
 
 std::string TGlobalZolmList::PendingReport() const {
-  if (FCount == 0) return {};
-  return Format(msg::kZolmAssertion, Format(msg::kZolmPendingObjects, Count()));
+  const int N = Count();
+  if (N == 0) return {};
+  return Format(msg::kZolmAssertion, Format(msg::kZolmPendingObjects, N));
 }
 
 void FreeZolmObject(TZolmObject* Obj) {

@@ -13,6 +13,7 @@
 #include "foundation/format.h"
 #include "foundation/lists.h"
 #include "foundation/messages.h"
+#include "foundation/thread_annotations.h"
 #include "foundation/utils.h"
 
 namespace zolm {
@@ -83,6 +84,11 @@ class TZolmObject {
 // while the program runs. Registration and removal are O(1) on average (a hash table keyed by
 // address, never dereferencing a key), so creating and freeing a million objects is linear.
 //
+// Threads: every member may be called from any thread at any time; one lock guards the table,
+// so objects may be created and destroyed on several threads at once (the bulk paths, the
+// editor's worker threads and Python threads all do). The objects themselves are not guarded:
+// a model is changed by one thread at a time.
+//
 // At process end a non-empty registry reports "%d pending objects upon exit" on standard
 // error; an empty one prints nothing. Leaked objects are left to the operating system.
 class TGlobalZolmList {
@@ -91,25 +97,25 @@ class TGlobalZolmList {
   // outlives every model object.
   static TGlobalZolmList& Instance();
 
-  int Count() const { return static_cast<int>(FCount); }
+  int Count() const ZOLM_EXCLUDES(FLock);
   // Whether the object at that address is registered (alive).
-  bool Contains(const TZolmObject* Obj) const { return FindSlot(Obj) != kNoSlot; }
+  bool Contains(const TZolmObject* Obj) const ZOLM_EXCLUDES(FLock);
   // Whether that very object (address and serial) is still alive: robust against a new object
   // created at the address of a destroyed one.
-  bool Contains(const TZolmObject* Obj, std::uint64_t Serial) const;
+  bool Contains(const TZolmObject* Obj, std::uint64_t Serial) const ZOLM_EXCLUDES(FLock);
   // The live objects in order of construction (for diagnostics and tests; O(n log n)).
-  std::vector<TZolmObject*> Objects() const;
+  std::vector<TZolmObject*> Objects() const ZOLM_EXCLUDES(FLock);
 
   // The leak report text for the current content: "" when empty, otherwise
   // "<n> pending objects upon exit" with the module note.
-  std::string PendingReport() const;
+  std::string PendingReport() const ZOLM_EXCLUDES(FLock);
 
  private:
   friend class TZolmObject;
   TGlobalZolmList() = default;
-  std::uint64_t Register(TZolmObject* Obj);
+  std::uint64_t Register(TZolmObject* Obj) ZOLM_EXCLUDES(FLock);
   // False when the object was not registered (nothing is changed then).
-  bool Unregister(TZolmObject* Obj);
+  bool Unregister(TZolmObject* Obj) ZOLM_EXCLUDES(FLock);
 
   // An open-addressing hash table with linear probing (no allocation per object): a slot
   // holds a live object's address and serial, or a null address when free.
@@ -118,14 +124,15 @@ class TGlobalZolmList {
     std::uint64_t Serial = 0;
   };
   static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-  std::size_t Home(const TZolmObject* Obj) const;
-  std::size_t FindSlot(const TZolmObject* Obj) const;
-  void Rehash(std::size_t NewSize);
+  std::size_t Home(const TZolmObject* Obj) const ZOLM_REQUIRES(FLock);
+  std::size_t FindSlot(const TZolmObject* Obj) const ZOLM_REQUIRES(FLock);
+  void Rehash(std::size_t NewSize) ZOLM_REQUIRES(FLock);
 
-  std::vector<TSlot> FSlots;  // size 0 or a power of two, at most half full
-  std::size_t FCount = 0;
-  int FShift = 64;  // 64 - log2(FSlots.size()), for Fibonacci hashing
-  std::uint64_t FNextSerial = 1;
+  mutable TMutex FLock;
+  std::vector<TSlot> FSlots ZOLM_GUARDED_BY(FLock);  // size 0 or a power of two, at most half full
+  std::size_t FCount ZOLM_GUARDED_BY(FLock) = 0;
+  int FShift ZOLM_GUARDED_BY(FLock) = 64;  // 64 - log2(FSlots.size()), for Fibonacci hashing
+  std::uint64_t FNextSerial ZOLM_GUARDED_BY(FLock) = 1;
 };
 
 // The registry (shorthand for TGlobalZolmList::Instance()).

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "foundation/lists.h"
 
@@ -109,6 +112,29 @@ TEST(ZolmRegistryTest, StaysExactUnderChurn) {
   }
   Live.clear();
   EXPECT_EQ(Reg.Count(), Before);
+}
+
+// Models are built and freed on several threads at once (the editor's workers, Python
+// threads): the registry stays exact. Run under ThreadSanitizer, this also shows that the
+// registry takes its lock.
+TEST(ZolmRegistryTest, ObjectsComeAndGoOnSeveralThreadsAtOnce) {
+  const int Before = ZolmObjects().Count();
+  constexpr int kThreads = 4, kRounds = 2000;
+  std::vector<std::thread> Threads;
+  std::atomic<int> Checked{0};
+  for (int t = 0; t < kThreads; ++t) {
+    Threads.emplace_back([&] {
+      std::vector<std::unique_ptr<TZolmObject>> Mine;
+      for (int r = 0; r < kRounds; ++r) {
+        Mine.push_back(std::make_unique<TZolmObject>());
+        if (ZolmObjects().Contains(Mine.back().get(), Mine.back()->Serial())) ++Checked;
+        if (r % 3 == 0) Mine.erase(Mine.begin() + r % static_cast<int>(Mine.size()));
+      }
+    });
+  }
+  for (std::thread& T : Threads) T.join();
+  EXPECT_EQ(Checked.load(), kThreads * kRounds);
+  EXPECT_EQ(ZolmObjects().Count(), Before);
 }
 
 TEST(ZolmRegistryTest, OwningListReleasesItsItems) {

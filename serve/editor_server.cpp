@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/thread_annotations.h"
 #include "model/object.h"
 #include "serve/edit_session.h"
 #include "serve/editor_api.h"
@@ -79,13 +81,15 @@ std::string NewEditorToken() {
 
 struct TEditorServer::Impl {
   THttpGateServer Http;
-  TEditSession& Session;
-  TEditorApi Api;
-  std::mutex Lock;
+  // One lock for every request: the model, its session and the registry of its objects are
+  // used by one request at a time.
+  TMutex Lock;
+  TEditSession& Session ZOLM_GUARDED_BY(Lock);
+  TEditorApi Api ZOLM_GUARDED_BY(Lock);
   // Signalled after every change and at stop, for the pages waiting for news.
-  std::condition_variable Changed;
-  bool Stopping = false;
-  int Waiters = 0;
+  std::condition_variable_any Changed;
+  bool Stopping ZOLM_GUARDED_BY(Lock) = false;
+  int Waiters ZOLM_GUARDED_BY(Lock) = 0;
   Impl(TEditSession& S, const TGateLimits& L) : Http(L), Session(S), Api(S) {}
 };
 
@@ -160,12 +164,14 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
       Res.set_content(ErrorJson(Format(msg::kServeMissingField, "changes")), "application/json");
       return;
     }
-    std::unique_lock<std::mutex> G(FImpl->Lock);
+    TMutexLock G(FImpl->Lock);
     bool Busy = FImpl->Waiters >= std::max(1, FOptions.Gate.Workers / 2);
     if (!Busy) {
       ++FImpl->Waiters;
-      FImpl->Changed.wait_for(G, std::chrono::seconds(kWaitSeconds),
-                              [&] { return FImpl->Stopping || FImpl->Session.Changes() != Seen; });
+      // The condition runs with the lock held (the wait takes it back first).
+      FImpl->Changed.wait_for(G, std::chrono::seconds(kWaitSeconds), [&]() ZOLM_NO_THREAD_SAFETY_ANALYSIS {
+        return FImpl->Stopping || FImpl->Session.Changes() != Seen;
+      });
       --FImpl->Waiters;
     }
     Res.set_content("{\"changes\":" + std::to_string(FImpl->Session.Changes()) +
@@ -177,7 +183,7 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
   H.Get(R"(/api/(.+))", [this, Reply](const httplib::Request& Req, httplib::Response& Res) {
     TEditorApi::TQuery Q;
     for (const auto& [K, V] : Req.params) Q[K] = V;
-    std::lock_guard<std::mutex> G(FImpl->Lock);
+    const TMutexLock G(FImpl->Lock);
     Reply(Res, FImpl->Api.Get(Req.matches[1], Q));
   });
   // The body is taken piecewise, so that a chunked body (which the library does not measure)
@@ -205,7 +211,7 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
                       "application/json");
       return;
     }
-    std::lock_guard<std::mutex> G(FImpl->Lock);
+    const TMutexLock G(FImpl->Lock);
     // Once stopping, nothing more is changed: the unsaved state is about to be kept.
     if (FImpl->Stopping) {
       Res.status = 503;
@@ -255,7 +261,7 @@ void TEditorServer::Run() { FImpl->Http.listen_after_bind(); }
 void TEditorServer::Stop() {
   if (!FImpl) return;
   {
-    std::lock_guard<std::mutex> G(FImpl->Lock);
+    const TMutexLock G(FImpl->Lock);
     FImpl->Stopping = true;
   }
   FImpl->Changed.notify_all();
