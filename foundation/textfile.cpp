@@ -269,6 +269,8 @@ struct TextFileWriter::Impl {
   int Fd = -1;
   std::string Buffer;
   bool Done = false;
+  bool AtomicOnly = false;  // refuse to write a target directly or in place
+  bool Declined = false;    // AtomicOnly and the target is not written atomically
 
   [[noreturn]] void Fail(int Err) {
     Abandon();
@@ -340,6 +342,10 @@ void TextFileWriter::Impl::Open() {
 
   if (Exists && !S_ISREG(St.st_mode)) {
     // A device, FIFO or the like: there is nothing to rename over.
+    if (AtomicOnly) {
+      Declined = true;
+      return;
+    }
     Fd = ::open(Final.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (Fd < 0) Fail(errno);
     return;
@@ -363,6 +369,11 @@ void TextFileWriter::Impl::Open() {
     ReleaseSlot();
     Temp.clear();
     if (TargetFd >= 0 && (Err == EACCES || Err == EPERM)) {
+      if (AtomicOnly) {
+        ::close(TargetFd);
+        Declined = true;
+        return;
+      }
       // The folder takes no new file but the target is writable: write it
       // in place, as the shell would.
       if (::ftruncate(TargetFd, 0) != 0) {
@@ -397,6 +408,27 @@ void TextFileWriter::Impl::Open() {
 TextFileWriter::TextFileWriter(const std::string& Path) : FImpl(std::make_unique<Impl>()) {
   FImpl->Target = Path;
   FImpl->Open();
+}
+
+TextFileWriter::TextFileWriter(const std::string& Path, bool AtomicOnly)
+    : FImpl(std::make_unique<Impl>()) {
+  FImpl->Target = Path;
+  FImpl->AtomicOnly = AtomicOnly;
+  FImpl->Open();
+}
+
+std::unique_ptr<TextFileWriter> TextFileWriter::OpenAtomic(const std::string& Path) {
+  std::unique_ptr<TextFileWriter> W;
+  try {
+    W.reset(new TextFileWriter(Path, true));
+  } catch (const EFileError&) {
+    return nullptr;
+  }
+  if (W->FImpl->Declined) {
+    W->FImpl->Done = true;
+    return nullptr;
+  }
+  return W;
 }
 
 TextFileWriter::~TextFileWriter() {

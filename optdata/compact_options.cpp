@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -147,6 +149,159 @@ struct TPartEvent {
 struct TNamePack {
   std::string Text;
   std::vector<std::uint32_t> Ends;
+  void Add(std::string_view Name) {
+    Text += Name;
+    Ends.push_back(static_cast<std::uint32_t>(Text.size()));
+  }
+  void Clear() {
+    Text.clear();
+    Ends.clear();
+  }
+  std::string_view Get(std::size_t I) const {
+    const std::uint32_t from = I == 0 ? 0 : Ends[I - 1];
+    return std::string_view(Text).substr(from, Ends[I] - from);
+  }
+};
+
+// Reads one line of a file with options as rows (tab-delimited; a CSV line
+// converted before) into Row, the cells of option Opt: Readers are those of
+// the file's columns after the first, which is the option's Name. False at
+// the first thing the compact table cannot take (Event says which).
+bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellReader>& Readers,
+             bool SharedRows, std::uint8_t* Row, std::string_view& Name, TPartEvent& Event) {
+  const std::size_t fields = Readers.size() + 1;
+  std::string_view rest = Line;
+  Name = {};
+  std::size_t col = 0;
+  for (; !rest.empty(); ++col) {
+    const std::string_view f = NextPiece(rest, '\t');
+    if (col >= fields) {
+      // More fields than the header: the general table grows a column.
+      Event.Kind = TCellResult::Unfit;
+      return false;
+    }
+    if (col == 0) {
+      Name = f;
+      continue;
+    }
+    const TCellReader& r = Readers[col - 1];
+    std::uint8_t v;
+    const TCellResult res = ReadCell(r, f, v);
+    if (res == TCellResult::Error) {
+      Event.Kind = res;
+      Event.Message = Format(msg::kDataReadError, static_cast<int>(col - 1), static_cast<int>(Opt), f);
+      return false;
+    }
+    if (res == TCellResult::Unfit) {
+      Event.Kind = res;
+      return false;
+    }
+    if (r.Store >= 0) Row[r.Store] = v;
+  }
+  // Missing cells at the end of a line are undefined, as empty ones; only
+  // where two rows name one attribute does the general transfer tell them
+  // apart.
+  if (col < fields && SharedRows) {
+    Event.Kind = TCellResult::Unfit;
+    return false;
+  }
+  return true;
+}
+
+// The texts of one output form: per written attribute its table column and
+// the field text of every cell value (after the field separator), made
+// once.
+struct TOutForm {
+  struct TCol {
+    std::size_t Column;
+    TZolmAttribute* Att;
+    std::vector<std::string> Text;  // by cell value: separator and field, quoted for CSV
+  };
+  std::vector<TCol> Cols;
+  bool Csv;
+  bool Levels;
+  char Sep;
+  std::string_view Quote;
+
+  TOutForm(const TZolmModel& M, const std::vector<TZolmAttribute*>& Atts, bool ACsv,
+           TOptDataType Type, bool ALevels, bool All)
+      : Csv(ACsv), Levels(ALevels), Sep(ACsv ? ',' : '\t'), Quote(ACsv ? "\"" : "") {
+    TZolmAttributeList list(false);
+    if (All) {
+      M.Root()->CollectInputs(list, nullptr);
+    } else {
+      M.Root()->CollectNonLinkedBasic(list);
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+      TZolmAttribute* att = list.GetObjects(i);
+      const auto column = static_cast<std::size_t>(std::find(Atts.begin(), Atts.end(), att) - Atts.begin());
+      TCol c{column, att, {}};
+      const int count = att->Scale()->Count();
+      std::vector<std::string> names;
+      if (Type == odtText) {
+        for (int k = 0; k < count; ++k) {
+          std::string name;
+          AppendFieldText(name, att->DiscreteScale()->GetNames(k), Csv);
+          names.push_back(std::move(name));
+        }
+      }
+      c.Text.resize(std::size_t{1} << count);
+      for (unsigned mask = 0; mask < c.Text.size(); ++mask) {
+        std::string& t = c.Text[mask];
+        t = Sep;
+        t += Quote;
+        if (mask == 0) t += '*';
+        bool firstValue = true;
+        for (int k = 0; k < count; ++k) {
+          if (!(mask & (1u << k))) continue;
+          if (!firstValue) t += ';';
+          firstValue = false;
+          if (Type == odtText) {
+            t += names[static_cast<std::size_t>(k)];
+          } else {
+            t += std::to_string(k + (Type == odtOne ? 1 : 0));
+          }
+        }
+        t += Quote;
+      }
+      Cols.push_back(std::move(c));
+    }
+  }
+
+  // A header name is made when its field is written: with indentation a
+  // deep model's names would take far more room than the table.
+  void AppendHeader(std::string& S, const TCol& C) const {
+    S += Quote;
+    std::string name = C.Att->Name();
+    if (Levels) name = RepeatText(C.Att->Level() - 1, kIndent) + name;
+    AppendFieldText(S, name, Csv);
+    S += Quote;
+  }
+  void AppendName(std::string& S, std::string_view Name) const {
+    S += Quote;
+    AppendFieldText(S, Name, Csv);
+    S += Quote;
+  }
+  // The header line of a table with options as rows.
+  std::string RowsHeader() const {
+    std::string s(Quote);
+    s += Quote;
+    for (const TCol& c : Cols) {
+      s += Sep;
+      AppendHeader(s, c);
+    }
+    s += "\r\n";
+    return s;
+  }
+  // The line of one option in a table with options as rows.
+  void AppendRow(std::string& S, std::string_view Name, const std::uint8_t* Row) const {
+    AppendName(S, Name);
+    for (const TCol& c : Cols) {
+      const std::string& t = c.Text[Row[c.Column]];
+      S.append(t.data(), t.size());
+    }
+    S += "\r\n";
+  }
 };
 
 }  // namespace
@@ -382,6 +537,13 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(Buf.data(), Buf.size()));
       Line = Buf;
     }
+    if (transposed) {
+      std::string_view name;
+      const bool ok = ReadRow(Line, LineNo, readers, sharedRows,
+                              table->FCells.Data() + LineNo * table->FCols, name, Event);
+      if (Names != nullptr) Names->Add(name);
+      return ok;
+    }
     std::string_view rest = Line;
     std::size_t col = 0;
     for (; !rest.empty(); ++col) {
@@ -500,6 +662,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
 struct TCompactOptions::BlockResult {
   bool Fits = true;
   std::size_t FailedAt = std::numeric_limits<std::size_t>::max();  // aggregate position
+  std::size_t FailedOpt = 0;                                        // and option
   std::exception_ptr Error;
 };
 
@@ -514,8 +677,9 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
     memo.assign(a.MemoSize, -1);
     const std::size_t args = a.Inputs.size();
     const auto out = static_cast<std::size_t>(a.Column);
+    std::size_t opt = AFrom;
     try {
-      for (std::size_t opt = AFrom; opt < ATo; ++opt) {
+      for (; opt < ATo; ++opt) {
         const std::uint8_t* row = cells + opt * FCols;
         std::size_t key = 0;
         for (std::size_t b = 0; b < args; ++b) {
@@ -551,6 +715,7 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
       }
     } catch (...) {
       R.FailedAt = g;
+      R.FailedOpt = opt;
       R.Error = std::current_exception();
       return;
     }
@@ -590,71 +755,14 @@ bool TCompactOptions::Evaluate(int Threads) {
 void TCompactOptions::WriteTable(bool Csv, int Threads,
                                  const std::function<void(std::string_view)>& Out) const {
   const TZolmSettings& settings = FModel.Settings();
-  const TOptDataType type = settings.OptDataType();
   const bool transposed = settings.OptTranspose();
-  const bool levels = settings.OptLevels();
   const char sep = Csv ? ',' : '\t';
   const std::string_view quote = Csv ? "\"" : "";
-
-  TZolmAttributeList atts(false);
-  if (settings.OptDataAll()) {
-    FModel.Root()->CollectInputs(atts, nullptr);
-  } else {
-    FModel.Root()->CollectNonLinkedBasic(atts);
-  }
-  // Per written attribute: its column and the field text of every cell
-  // value, made once.
-  struct TOutCol {
-    std::size_t Column;
-    TZolmAttribute* Att;
-    std::vector<std::string> Text;  // by cell value, quoted for CSV
-  };
-  std::vector<TOutCol> cols;
-  for (int i = 0; i < atts.Count(); ++i) {
-    TZolmAttribute* att = atts.GetObjects(i);
-    TOutCol c{static_cast<std::size_t>(Column(att)), att, {}};
-    const int count = att->Scale()->Count();
-    std::vector<std::string> names;
-    if (type == odtText) {
-      for (int k = 0; k < count; ++k) {
-        std::string name;
-        AppendFieldText(name, att->DiscreteScale()->GetNames(k), Csv);
-        names.push_back(std::move(name));
-      }
-    }
-    c.Text.resize(std::size_t{1} << count);
-    for (unsigned mask = 0; mask < c.Text.size(); ++mask) {
-      std::string& t = c.Text[mask];
-      t = quote;
-      if (mask == 0) t += '*';
-      bool firstValue = true;
-      for (int k = 0; k < count; ++k) {
-        if (!(mask & (1u << k))) continue;
-        if (!firstValue) t += ';';
-        firstValue = false;
-        if (type == odtText) {
-          t += names[static_cast<std::size_t>(k)];
-        } else {
-          t += std::to_string(k + (type == odtOne ? 1 : 0));
-        }
-      }
-      t += quote;
-    }
-    cols.push_back(std::move(c));
-  }
-  // A header name is made when its field is written: with indentation a
-  // deep model's names would take far more room than the table.
-  auto appendHeader = [&](std::string& S, const TOutCol& C) {
-    S += quote;
-    std::string name = C.Att->Name();
-    if (levels) name = RepeatText(C.Att->Level() - 1, kIndent) + name;
-    AppendFieldText(S, name, Csv);
-    S += quote;
-  };
+  const TOutForm form(FModel, FAtts, Csv, settings.OptDataType(), settings.OptLevels(),
+                      settings.OptDataAll());
+  const std::vector<TOutForm::TCol>& cols = form.Cols;
   auto appendOption = [&](std::string& S, std::size_t Opt) {
-    S += quote;
-    AppendFieldText(S, FModel.Options().Strings(static_cast<int>(Opt)), Csv);
-    S += quote;
+    form.AppendName(S, FModel.Options().Strings(static_cast<int>(Opt)));
   };
   std::vector<std::size_t> selected;
   for (int m = 0; m < FModel.OptionCount(); ++m) {
@@ -669,7 +777,7 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
   for (std::size_t i = 0; i < headerFields; ++i) {
     piece += sep;
     if (transposed) {
-      appendHeader(piece, cols[i]);
+      form.AppendHeader(piece, cols[i]);
     } else {
       appendOption(piece, selected[i]);
     }
@@ -701,17 +809,11 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
         const std::size_t opt = selected[u];
         appendOption(S, opt);
         const std::uint8_t* row = cells + opt * FCols;
-        for (const TOutCol& c : cols) {
-          S += sep;
-          S += c.Text[row[c.Column]];
-        }
+        for (const TOutForm::TCol& c : cols) S += c.Text[row[c.Column]];
       } else {
-        const TOutCol& c = cols[u];
-        appendHeader(S, c);
-        for (const std::size_t opt : selected) {
-          S += sep;
-          S += c.Text[cells[opt * FCols + c.Column]];
-        }
+        const TOutForm::TCol& c = cols[u];
+        form.AppendHeader(S, c);
+        for (const std::size_t opt : selected) S += c.Text[cells[opt * FCols + c.Column]];
       }
       S += "\r\n";
     }
@@ -750,6 +852,449 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
     }
     std::swap(ready, next);
   }
+}
+
+
+// ---- Streaming ----
+
+namespace {
+
+// Bytes of the option file per chunk of the streamed path.
+constexpr std::size_t kStreamChunk = std::size_t{8} << 20;
+
+// A file read front to back into one buffer, used again for every chunk.
+class TFileChunks {
+ public:
+  explicit TFileChunks(int AFd) : FFd(AFd) {}
+  const char* Data() const { return FBuf.data() + FBegin; }
+  // Bytes read and not yet consumed.
+  std::size_t Size() const { return FEnd - FBegin; }
+  // Whether the rest of the file is all in [Data(), Data() + Size()).
+  bool AtEnd() const { return FEof; }
+  bool Failed() const { return FFailed; }
+  void Consume(std::size_t N) { FBegin += N; }
+  // Reads until Size() >= Want or the end of the file.
+  void Fill(std::size_t Want) {
+    if (Size() >= Want || FEof) return;
+    if (FBegin > 0) {
+      std::memmove(FBuf.data(), FBuf.data() + FBegin, Size());
+      FEnd -= FBegin;
+      FBegin = 0;
+    }
+    if (FBuf.size() < Want) FBuf.resize(Want);
+    while (FEnd < Want) {
+      const ssize_t got = ::read(FFd, FBuf.data() + FEnd, FBuf.size() - FEnd);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        FFailed = got < 0;
+        FEof = true;
+        return;
+      }
+      FEnd += static_cast<std::size_t>(got);
+    }
+  }
+  // Starts again at byte Pos of the file.
+  void Restart(std::size_t Pos) {
+    FBegin = FEnd = 0;
+    FEof = ::lseek(FFd, static_cast<off_t>(Pos), SEEK_SET) < 0;
+    FFailed = FEof;
+  }
+
+ private:
+  int FFd;
+  std::vector<char> FBuf;
+  std::size_t FBegin = 0;
+  std::size_t FEnd = 0;
+  bool FEof = false;
+  bool FFailed = false;
+};
+
+// The length of the next chunk of the file's rest: whole lines, ending after
+// a line feed (ChunkLines of them, or the last within kStreamChunk bytes),
+// or at the end of the file; 0 at the end.
+std::size_t NextChunk(TFileChunks& In, std::size_t ChunkLines) {
+  In.Fill(ChunkLines == 0 ? kStreamChunk : 4096);
+  std::size_t pos = 0;
+  std::size_t seen = 0;
+  if (ChunkLines == 0) {
+    if (In.AtEnd() && In.Size() <= kStreamChunk) return In.Size();
+    const void* lf = ::memrchr(In.Data(), '\n', std::min(In.Size(), kStreamChunk));
+    if (lf != nullptr) return static_cast<std::size_t>(static_cast<const char*>(lf) - In.Data()) + 1;
+    pos = std::min(In.Size(), kStreamChunk);
+    ChunkLines = 1;  // a line longer than a chunk: up to its end
+  }
+  for (;;) {
+    while (seen < ChunkLines) {
+      const void* lf = std::memchr(In.Data() + pos, '\n', In.Size() - pos);
+      if (lf == nullptr) break;
+      pos = static_cast<std::size_t>(static_cast<const char*>(lf) - In.Data()) + 1;
+      ++seen;
+    }
+    if (seen == ChunkLines || In.AtEnd()) return seen == ChunkLines ? pos : In.Size();
+    pos = In.Size();
+    In.Fill(In.Size() * 2 + 4096);
+  }
+}
+
+// Which hashes of option names have been added: it may report a hash it
+// has not seen, never misses one it has. One word per hash, set by an
+// atomic or, so of two equal hashes added at once one is reported.
+class TNameFilter {
+ public:
+  // Room for about Names hashes at ten bits each.
+  explicit TNameFilter(std::size_t Names) {
+    std::size_t words = 1024;
+    FShift = 54;
+    while (words * 64 < Names * 10 && FShift > 20) {
+      words *= 2;
+      --FShift;
+    }
+    FWords = std::vector<std::atomic<std::uint64_t>>(words);
+  }
+  // Adds H; true when it may have been added before.
+  bool Add(std::uint64_t H) {
+    H *= 0x9E3779B97F4A7C15ull;
+    const std::uint64_t bits = (std::uint64_t{1} << (H & 63)) | (std::uint64_t{1} << ((H >> 6) & 63)) |
+                               (std::uint64_t{1} << ((H >> 12) & 63)) |
+                               (std::uint64_t{1} << ((H >> 18) & 63));
+    std::atomic<std::uint64_t>& w = FWords[H >> FShift];
+    if ((w.load(std::memory_order_relaxed) & bits) == bits) return true;
+    return (w.fetch_or(bits, std::memory_order_relaxed) & bits) == bits;
+  }
+
+ private:
+  std::vector<std::atomic<std::uint64_t>> FWords;
+  int FShift;
+};
+
+// The first field of a line (tab-delimited; a CSV line converted before).
+std::string_view FirstField(std::string_view Line) {
+  return Line.empty() ? Line : NextPiece(Line, '\t');
+}
+
+// A chunk cut into parts after line feeds, one per unit of work.
+std::vector<std::size_t> PartCuts(const char* Text, std::size_t Size, std::size_t Parts) {
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t t = 1; t < Parts; ++t) {
+    std::size_t at = Size * t / Parts;
+    if (at <= cuts.back()) continue;
+    const void* lf = std::memchr(Text + at, '\n', Size - at);
+    if (lf == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - Text) + 1;
+    if (at > cuts.back() && at < Size) cuts.push_back(at);
+  }
+  cuts.push_back(Size);
+  return cuts;
+}
+
+}  // namespace
+
+TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN, TZolmModel& AModel,
+                                                           bool Csv, int Threads,
+                                                           const std::vector<TStreamOutput>& Outs,
+                                                           std::size_t& Options, std::size_t ChunkLines) {
+  using R = TStreamResult;
+  Options = 0;
+  const TZolmSettings& settings = AModel.Settings();
+  if (!settings.OptTranspose() || AModel.OptionCount() != 0 || !Supports(AModel)) return R::Declined;
+  const int fd = ::open(FN.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return R::Declined;
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return R::Declined;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  TFileChunks in(fd);
+
+  // The header line, as TryLoadFile reads it.
+  in.Fill(4096);
+  {
+    const auto* u = reinterpret_cast<const unsigned char*>(in.Data());
+    const std::size_t n = in.Size();
+    if (n >= 2 && ((u[0] == 0xEF && n >= 3 && u[1] == 0xBB && u[2] == 0xBF) ||
+                   (u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+      return R::Declined;
+    }
+  }
+  std::size_t headerEnd = 0;  // the header's length, line end included
+  std::size_t headerLen = 0;
+  for (std::size_t from = 0;;) {
+    std::size_t k = from;
+    while (k < in.Size() && in.Data()[k] != '\n' && in.Data()[k] != '\r') ++k;
+    if (k < in.Size() && (in.Data()[k] == '\n' || k + 1 < in.Size() || in.AtEnd())) {
+      headerLen = k;
+      headerEnd = k + 1 + (in.Data()[k] == '\r' && k + 1 < in.Size() && in.Data()[k + 1] == '\n' ? 1 : 0);
+      break;
+    }
+    // A header without line end ends the file: no options.
+    if (in.AtEnd()) return R::Declined;
+    from = k;
+    in.Fill(in.Size() * 2);
+  }
+  if (in.Failed()) return R::Declined;
+  const std::string_view headerBytes(in.Data(), headerEnd);
+  if (!IsValidUtf8(headerBytes) || headerBytes.find('\0') != std::string_view::npos) return R::Declined;
+  std::string header(in.Data(), headerLen);
+  in.Consume(headerEnd);
+  const std::size_t body = headerEnd;
+  if (Csv) header.resize(TZolmOptData::CsvLineToTabLineInPlace(header.data(), header.size()));
+  std::vector<std::string_view> headerFields;
+  for (std::string_view rest = header; !rest.empty();) headerFields.push_back(NextPiece(rest, '\t'));
+  const std::size_t fields = headerFields.size();
+  if (fields < 2) return R::Declined;
+
+  // The table of one chunk, its readers and the outputs' forms.
+  const auto threads = static_cast<std::size_t>(std::max(Threads, 1));
+  in.Fill(ChunkLines == 0 ? kStreamChunk : 4096);
+  std::size_t capacity = 1024;
+  std::unique_ptr<TCompactOptions> table(new TCompactOptions(AModel, capacity));
+  const bool levels = settings.OptLevels();
+  std::vector<TCellReader> readers;
+  for (std::size_t c = 1; c < fields; ++c) {
+    const std::string name = StripLevels(headerFields[c], levels);
+    TZolmAttribute* att = name.empty() ? nullptr : AModel.InputAttributeByName(name);
+    // Rows that name no attribute are reported from the general table.
+    if (att == nullptr && !name.empty()) return R::Declined;
+    TCellReader r(att, settings.OptDataType());
+    if (att != nullptr && att->IsBasic()) r.Store = table->Column(att);
+    readers.push_back(std::move(r));
+  }
+  bool sharedRows = false;
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    for (std::size_t j = i + 1; j < readers.size(); ++j) {
+      if (readers[j].Store >= 0 && readers[j].Store == readers[i].Store) {
+        readers[i].Store = -1;
+        sharedRows = true;
+      }
+    }
+  }
+  std::vector<TOutForm> forms;
+  for (const TStreamOutput& o : Outs) {
+    forms.emplace_back(AModel, table->FAtts, o.Csv, o.Type, o.Levels, o.All);
+    o.Out(forms.back().RowsHeader());
+  }
+
+  // Sized from the first chunk's lines; a larger file only raises the
+  // filter's false reports, which the check by name settles.
+  std::size_t guess = 1;
+  {
+    const std::size_t sample = std::min(in.Size(), kStreamChunk);
+    std::size_t lf = 0;
+    const char* end = in.Data() + sample;
+    for (const char* p = in.Data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+      ++lf;
+    }
+    guess = static_cast<std::size_t>(static_cast<double>(st.st_size) * static_cast<double>(lf + 1) /
+                                     static_cast<double>(std::max<std::size_t>(sample, 1))) + 1;
+  }
+  TNameFilter filter(guess);
+  std::vector<std::uint64_t> suspects;
+
+  // Per part of a chunk: where it is, what it read and what it wrote.
+  struct TPart {
+    std::size_t Begin = 0, End = 0;
+    bool Plain = false;
+    std::size_t Lines = 0;
+    std::size_t First = 0;  // its first option in the chunk
+    TPartEvent Event;
+    bool Unfit = false;  // a result beyond its scale
+    BlockResult Failed;  // the first evaluation error, FailedOpt counted in the file
+    std::vector<std::uint64_t> Positives;
+    TNamePack Names;
+    std::string Buf;
+  };
+  const std::size_t maxParts = threads == 1 ? 1 : threads * 3;
+  std::vector<TPart> parts(maxParts);
+  std::vector<std::string> texts[2];  // [round][part * outputs + output], written in turns
+  texts[0].resize(maxParts * Outs.size());
+  texts[1].resize(maxParts * Outs.size());
+  int round = 0;
+  auto writeOut = [&](int Round, std::size_t Parts) {
+    for (std::size_t o = 0; o < Outs.size(); ++o) {
+      for (std::size_t k = 0; k < Parts; ++k) {
+        const std::string& t = texts[Round][k * Outs.size() + o];
+        if (!t.empty()) Outs[o].Out(t);
+      }
+    }
+  };
+  std::future<void> writing;  // joined before the texts go
+  struct TJoin {
+    std::future<void>& F;
+    ~TJoin() {
+      if (F.valid()) F.wait();
+    }
+  } join{writing};
+
+  std::optional<std::string> readError;  // the file's first data error
+  BlockResult evalError;                 // the first evaluation error (Evaluate's choice)
+  std::size_t base = 0;                  // options before the chunk
+  std::atomic<bool> quiet{false};        // no more output text: it will not be used
+  for (std::size_t size; (size = NextChunk(in, ChunkLines)) > 0; in.Consume(size)) {
+    const char* text = in.Data();
+    const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
+    const std::size_t n = cuts.size() - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      TPart& p = parts[k];
+      p.Begin = cuts[k];
+      p.End = cuts[k + 1];
+      p.Plain = false;
+      p.Lines = 0;
+      p.Event = {};
+      p.Unfit = false;
+      p.Failed = {};
+      p.Positives.clear();
+      p.Names.Clear();
+    }
+    ParallelFor(n, Threads, [&](std::size_t k) {
+      TPart& p = parts[k];
+      const std::string_view part(text + p.Begin, p.End - p.Begin);
+      if (std::memchr(part.data(), 0, part.size()) != nullptr || !IsValidUtf8(part)) return;
+      p.Plain = true;
+      TLines lines(text, p.Begin, p.End);
+      std::string_view line;
+      while (lines.Next(line)) ++p.Lines;
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!parts[k].Plain) return R::Declined;
+      parts[k].First = k == 0 ? 0 : parts[k - 1].First + parts[k - 1].Lines;
+    }
+    const std::size_t lines = parts[n - 1].First + parts[n - 1].Lines;
+    if (readError) {
+      // Only a file the bulk path would decline is of interest now.
+      base += lines;
+      continue;
+    }
+    if (lines > capacity) {
+      capacity = lines + lines / 4;
+      table.reset(new TCompactOptions(AModel, capacity));
+    }
+    if (evalError.Error) quiet = true;
+    const int turn = round;
+    ParallelFor(n, Threads, [&](std::size_t k) {
+      TPart& p = parts[k];
+      TLines lines(text, p.Begin, p.End);
+      std::string_view line;
+      std::uint8_t* cells = table->FCells.Data();
+      const std::size_t cols = table->FCols;
+      for (std::size_t i = p.First; lines.Next(line); ++i) {
+        if (Csv) {
+          p.Buf.assign(line);
+          p.Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(p.Buf.data(), p.Buf.size()));
+          line = p.Buf;
+        }
+        std::uint8_t* row = cells + i * cols;
+        std::memset(row, 0, cols);
+        std::string_view name;
+        if (!ReadRow(line, base + i, readers, sharedRows, row, name, p.Event)) return;
+        p.Names.Add(name);
+        const std::uint64_t h = TOptionNameIndex::Hash(name);
+        if (filter.Add(h)) p.Positives.push_back(h);
+      }
+      // Evaluated in pieces within Evaluate's blocks, so that each block's
+      // first failure is found as Evaluate finds it.
+      const std::size_t end = p.First + p.Lines;
+      for (std::size_t from = p.First; from < end;) {
+        const std::size_t to = std::min(end, ((base + from) / kEvalBlock + 1) * kEvalBlock - base);
+        BlockResult r;
+        table->EvaluateRange(from, to, r);
+        if (!r.Fits) {
+          p.Unfit = true;
+          quiet = true;
+          return;
+        }
+        if (r.Error && (!p.Failed.Error || r.FailedAt < p.Failed.FailedAt)) {
+          p.Failed = r;
+          p.Failed.FailedOpt += base;
+        }
+        from = to;
+      }
+      if (p.Failed.Error || quiet) return;
+      for (std::size_t o = 0; o < Outs.size(); ++o) {
+        std::string& t = texts[turn][k * Outs.size() + o];
+        t.clear();
+        for (std::size_t i = 0; i < p.Lines; ++i) {
+          forms[o].AppendRow(t, p.Names.Get(i), cells + (p.First + i) * cols);
+        }
+      }
+    });
+    for (std::size_t k = 0; k < n && !readError; ++k) {
+      if (parts[k].Event.Kind == TCellResult::Unfit) return R::Declined;
+      if (parts[k].Event.Kind == TCellResult::Error) readError = parts[k].Event.Message;
+    }
+    base += lines;
+    if (readError) continue;
+    for (std::size_t k = 0; k < n; ++k) {
+      const TPart& p = parts[k];
+      if (p.Unfit) return R::Declined;
+      // Evaluate's choice: the earliest attribute, then the earliest option.
+      if (p.Failed.Error && (!evalError.Error || p.Failed.FailedAt < evalError.FailedAt ||
+                             (p.Failed.FailedAt == evalError.FailedAt && p.Failed.FailedOpt < evalError.FailedOpt))) {
+        evalError = p.Failed;
+      }
+      suspects.insert(suspects.end(), p.Positives.begin(), p.Positives.end());
+    }
+    if (evalError.Error || quiet) continue;
+    // The text goes out while the next chunk is read and evaluated.
+    if (writing.valid()) writing.get();
+    if (threads > 1) {
+      writing = std::async(std::launch::async, writeOut, turn, n);
+    } else {
+      writeOut(turn, n);
+    }
+    round ^= 1;
+  }
+  if (writing.valid()) writing.get();
+  if (in.Failed() || base == 0) return R::Declined;
+  if (readError) throw EZolmError(*readError);
+
+  // The candidate duplicates, compared by name in a second pass.
+  if (!suspects.empty()) {
+    std::sort(suspects.begin(), suspects.end());
+    suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
+    struct TFound {
+      std::uint64_t Hash;
+      std::string Name;
+    };
+    std::vector<std::vector<TFound>> found(maxParts);
+    std::vector<TFound> all;
+    in.Restart(body);
+    for (std::size_t size; (size = NextChunk(in, ChunkLines)) > 0; in.Consume(size)) {
+      const char* text = in.Data();
+      const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
+      ParallelFor(cuts.size() - 1, Threads, [&](std::size_t k) {
+        TLines lines(text, cuts[k], cuts[k + 1]);
+        std::string_view line;
+        std::string& buf = parts[k].Buf;
+        found[k].clear();
+        while (lines.Next(line)) {
+          if (Csv) {
+            buf.assign(line);
+            buf.resize(TZolmOptData::CsvLineToTabLineInPlace(buf.data(), buf.size()));
+            line = buf;
+          }
+          const std::string_view name = FirstField(line);
+          const std::uint64_t h = TOptionNameIndex::Hash(name);
+          if (std::binary_search(suspects.begin(), suspects.end(), h)) found[k].push_back({h, std::string(name)});
+        }
+      });
+      for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        for (TFound& f : found[k]) all.push_back(std::move(f));
+      }
+    }
+    if (in.Failed()) return R::Declined;
+    std::stable_sort(all.begin(), all.end(), [](const TFound& A, const TFound& B) { return A.Hash < B.Hash; });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      for (std::size_t j = i + 1; j < all.size() && all[j].Hash == all[i].Hash; ++j) {
+        // Two options of one name: the general path updates one twice.
+        if (SameText(all[i].Name, all[j].Name)) return R::Declined;
+      }
+    }
+  }
+  if (evalError.Error) std::rethrow_exception(evalError.Error);
+  Options = base;
+  return R::Done;
 }
 
 }  // namespace zolm
