@@ -299,16 +299,19 @@ struct TextFileWriter::Impl {
     Temp.clear();
     Done = true;
   }
-  void Flush() {
+  void WriteAll(std::string_view Bytes) {
     std::size_t Off = 0;
-    while (Off < Buffer.size()) {
-      const ssize_t Put = ::write(Fd, Buffer.data() + Off, Buffer.size() - Off);
+    while (Off < Bytes.size()) {
+      const ssize_t Put = ::write(Fd, Bytes.data() + Off, Bytes.size() - Off);
       if (Put < 0) {
         if (errno == EINTR) continue;
         Fail(errno);
       }
       Off += static_cast<std::size_t>(Put);
     }
+  }
+  void Flush() {
+    WriteAll(Buffer);
     Buffer.clear();
   }
   void Open();
@@ -441,8 +444,8 @@ void TextFileWriter::Write(std::string_view Bytes) {
   if (W.Buffer.size() + Bytes.size() > (1 << 16)) {
     W.Flush();
     if (Bytes.size() >= (1 << 16)) {
-      W.Buffer.assign(Bytes);
-      W.Flush();
+      // A large piece goes out as it is, without a copy.
+      W.WriteAll(Bytes);
       return;
     }
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -86,14 +87,22 @@ struct TCellReader {
   TOptDataType Type = odtOne;
   std::vector<std::string> Names;  // the value names, for the text form
 
-  TCellReader() = default;
+  // A one-character cell of a numeric file: its value set, or -1 where
+  // ReadCell decides.
+  std::array<std::int16_t, 256> Single;
+
+  TCellReader() { Single.fill(-1); }
   TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt), Type(AType) {
+    Single.fill(-1);
     if (Att == nullptr) return;
     const TZolmDiscreteScale* scale = Att->DiscreteScale();
     Count = Att->Scale()->Count();
     if (AType == odtText) {
       for (int k = 0; k < Count; ++k) Names.push_back(scale->GetNames(k));
+      return;
     }
+    Single['*'] = 0;
+    for (int k = 0; k < Count; ++k) Single[static_cast<std::size_t>('0' + k + (AType == odtOne ? 1 : 0))] = static_cast<std::int16_t>(1 << k);
   }
 };
 
@@ -170,11 +179,16 @@ struct TNamePack {
 bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellReader>& Readers,
              bool SharedRows, std::uint8_t* Row, std::string_view& Name, TPartEvent& Event) {
   const std::size_t fields = Readers.size() + 1;
-  std::string_view rest = Line;
+  const char* p = Line.data();
+  const char* const end = p + Line.size();
   Name = {};
   std::size_t col = 0;
-  for (; !rest.empty(); ++col) {
-    const std::string_view f = NextPiece(rest, '\t');
+  // The fields as NextPiece cuts them: none after a trailing tab.
+  for (; p != end; ++col) {
+    const char* q = p;
+    while (q != end && *q != '\t') ++q;
+    const std::string_view f(p, static_cast<std::size_t>(q - p));
+    p = q == end ? end : q + 1;
     if (col >= fields) {
       // More fields than the header: the general table grows a column.
       Event.Kind = TCellResult::Unfit;
@@ -185,6 +199,10 @@ bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellRead
       continue;
     }
     const TCellReader& r = Readers[col - 1];
+    if (f.size() == 1 && r.Single[static_cast<unsigned char>(f[0])] >= 0) {
+      if (r.Store >= 0) Row[r.Store] = static_cast<std::uint8_t>(r.Single[static_cast<unsigned char>(f[0])]);
+      continue;
+    }
     std::uint8_t v;
     const TCellResult res = ReadCell(r, f, v);
     if (res == TCellResult::Error) {
@@ -208,6 +226,31 @@ bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellRead
   return true;
 }
 
+// A text made in pieces of a known largest size, written in place: a
+// buffer used again for every chunk.
+class TOutText {
+ public:
+  // Room for N more bytes at the end; Done says where the text now ends.
+  char* Room(std::size_t N) {
+    if (FCap - FSize < N) {
+      const std::size_t cap = std::max({FSize + N, FCap * 2, std::size_t{1} << 16});
+      auto data = std::make_unique_for_overwrite<char[]>(cap);
+      if (FSize > 0) std::memcpy(data.get(), FData.get(), FSize);
+      FData = std::move(data);
+      FCap = cap;
+    }
+    return FData.get() + FSize;
+  }
+  void Done(const char* End) { FSize = static_cast<std::size_t>(End - FData.get()); }
+  void Clear() { FSize = 0; }
+  std::string_view View() const { return {FData.get(), FSize}; }
+
+ private:
+  std::unique_ptr<char[]> FData;
+  std::size_t FSize = 0;
+  std::size_t FCap = 0;
+};
+
 // The texts of one output form: per written attribute its table column and
 // the field text of every cell value (after the field separator), made
 // once.
@@ -217,7 +260,13 @@ struct TOutForm {
     TZolmAttribute* Att;
     std::vector<std::string> Text;  // by cell value: separator and field, quoted for CSV
   };
+  struct TShort {
+    char Bytes[16] = {};
+    std::uint8_t Len = 0;
+  };
   std::vector<TCol> Cols;
+  std::size_t Longest = 0;    // the longest cell text
+  std::vector<TShort> Short;  // [column * 256 + cell] when every cell text fits
   bool Csv;
   bool Levels;
   char Sep;
@@ -264,7 +313,19 @@ struct TOutForm {
         }
         t += Quote;
       }
+      for (const std::string& t : c.Text) Longest = std::max(Longest, t.size());
       Cols.push_back(std::move(c));
+    }
+    // The texts of short cells, copied a fixed 16 bytes at a time.
+    if (Longest <= 16) {
+      Short.resize(Cols.size() * 256);
+      for (std::size_t i = 0; i < Cols.size(); ++i) {
+        for (std::size_t m = 0; m < Cols[i].Text.size(); ++m) {
+          TShort& t = Short[i * 256 + m];
+          std::memcpy(t.Bytes, Cols[i].Text[m].data(), Cols[i].Text[m].size());
+          t.Len = static_cast<std::uint8_t>(Cols[i].Text[m].size());
+        }
+      }
     }
   }
 
@@ -294,13 +355,38 @@ struct TOutForm {
     return s;
   }
   // The line of one option in a table with options as rows.
-  void AppendRow(std::string& S, std::string_view Name, const std::uint8_t* Row) const {
-    AppendName(S, Name);
-    for (const TCol& c : Cols) {
-      const std::string& t = c.Text[Row[c.Column]];
-      S.append(t.data(), t.size());
+  void AppendRow(TOutText& S, std::string_view Name, const std::uint8_t* Row) const {
+    static constexpr std::string_view kSpecial("\t\r\n\0\"", 5);
+    char* p = S.Room(2 * Name.size() + 2 + Cols.size() * std::max<std::size_t>(Longest, 16) + 2);
+    if (Name.find_first_of(kSpecial) == std::string_view::npos) {
+      if (Csv) *p++ = '"';
+      std::memcpy(p, Name.data(), Name.size());
+      p += Name.size();
+      if (Csv) *p++ = '"';
+    } else {
+      std::string name;
+      AppendName(name, Name);
+      std::memcpy(p, name.data(), name.size());
+      p += name.size();
     }
-    S += "\r\n";
+    if (!Short.empty()) {
+      const TShort* cells = Short.data();
+      for (const TCol& c : Cols) {
+        const TShort& t = cells[Row[c.Column]];
+        std::memcpy(p, t.Bytes, 16);
+        p += t.Len;
+        cells += 256;
+      }
+    } else {
+      for (const TCol& c : Cols) {
+        const std::string& t = c.Text[Row[c.Column]];
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+      }
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    S.Done(p);
   }
 };
 
@@ -666,15 +752,26 @@ struct TCompactOptions::BlockResult {
   std::exception_ptr Error;
 };
 
-void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R) {
+// Every aggregate's results by input combination (-1: not known yet).
+struct TCompactOptions::Memos {
+  std::vector<std::vector<std::int16_t>> Results;
+};
+
+void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R, Memos* Keep) {
   std::uint8_t* cells = FCells.Data();
-  std::vector<std::int16_t> memo;
+  std::vector<std::int16_t> own;
+  if (Keep != nullptr && Keep->Results.size() != FAggregates.size()) {
+    Keep->Results.resize(FAggregates.size());
+    for (std::size_t g = 0; g < FAggregates.size(); ++g) Keep->Results[g].assign(FAggregates[g].MemoSize, -1);
+  }
   for (std::size_t g = 0; g < FAggregates.size(); ++g) {
     const Aggregate& a = FAggregates[g];
-    TFunctionEvaluator eval(*a.Funct);
+    // Made on the first combination not in the memo.
+    std::optional<TFunctionEvaluator> evaluator;
     // Results depend only on the inputs' value sets: each combination is
-    // evaluated once per block.
-    memo.assign(a.MemoSize, -1);
+    // evaluated once per block, or once per Keep.
+    std::vector<std::int16_t>& memo = Keep != nullptr ? Keep->Results[g] : own;
+    if (Keep == nullptr) memo.assign(a.MemoSize, -1);
     const std::size_t args = a.Inputs.size();
     const auto out = static_cast<std::size_t>(a.Column);
     std::size_t opt = AFrom;
@@ -689,6 +786,8 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
           cells[opt * FCols + out] = static_cast<std::uint8_t>(memo[key]);
           continue;
         }
+        if (!evaluator) evaluator.emplace(*a.Funct);
+        TFunctionEvaluator& eval = *evaluator;
         for (std::size_t b = 0; b < args; ++b) {
           char32_t cps[8];
           std::size_t n = 0;
@@ -1104,17 +1203,18 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     std::vector<std::uint64_t> Positives;
     TNamePack Names;
     std::string Buf;
+    Memos Memo;
   };
   const std::size_t maxParts = threads == 1 ? 1 : threads * 3;
   std::vector<TPart> parts(maxParts);
-  std::vector<std::string> texts[2];  // [round][part * outputs + output], written in turns
+  std::vector<TOutText> texts[2];  // [round][part * outputs + output], written in turns
   texts[0].resize(maxParts * Outs.size());
   texts[1].resize(maxParts * Outs.size());
   int round = 0;
   auto writeOut = [&](int Round, std::size_t Parts) {
     for (std::size_t o = 0; o < Outs.size(); ++o) {
       for (std::size_t k = 0; k < Parts; ++k) {
-        const std::string& t = texts[Round][k * Outs.size() + o];
+        const std::string_view t = texts[Round][k * Outs.size() + o].View();
         if (!t.empty()) Outs[o].Out(t);
       }
     }
@@ -1198,7 +1298,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
       for (std::size_t from = p.First; from < end;) {
         const std::size_t to = std::min(end, ((base + from) / kEvalBlock + 1) * kEvalBlock - base);
         BlockResult r;
-        table->EvaluateRange(from, to, r);
+        table->EvaluateRange(from, to, r, &p.Memo);
         if (!r.Fits) {
           p.Unfit = true;
           quiet = true;
@@ -1212,8 +1312,8 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
       }
       if (p.Failed.Error || quiet) return;
       for (std::size_t o = 0; o < Outs.size(); ++o) {
-        std::string& t = texts[turn][k * Outs.size() + o];
-        t.clear();
+        TOutText& t = texts[turn][k * Outs.size() + o];
+        t.Clear();
         for (std::size_t i = 0; i < p.Lines; ++i) {
           forms[o].AppendRow(t, p.Names.Get(i), cells + (p.First + i) * cols);
         }

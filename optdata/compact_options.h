@@ -126,9 +126,11 @@ class TCompactOptions {
  private:
   struct Aggregate;
   struct BlockResult;
-  class TStreamer;
+  struct Memos;
 
-  void EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R);
+  // Keep: results of earlier ranges to use again (the results depend only
+  // on the inputs); null for a memo of this range only.
+  void EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R, Memos* Keep = nullptr);
 
   TZolmModel& FModel;
   std::vector<TZolmAttribute*> FAtts;  // column -> attribute
