@@ -64,9 +64,10 @@ class TLines {
     if (FPos >= FEnd) return false;
     const char* p = FText + FPos;
     const std::size_t n = FEnd - FPos;
-    std::size_t k = 0;
-    // Lines are short next to a search call: look for either end byte here.
-    while (k < n && p[k] != '\n' && p[k] != '\r') ++k;
+    // The first CR or LF: a search for LF, then for CR before it.
+    const void* lf = std::memchr(p, '\n', n);
+    std::size_t k = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+    if (const void* cr = std::memchr(p, '\r', k)) k = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
     Line = std::string_view(p, k);
     FPos += k + 1;
     if (k < n && p[k] == '\r' && k + 1 < n && p[k + 1] == '\n') ++FPos;
@@ -1201,7 +1202,8 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     bool Unfit = false;  // a result beyond its scale
     BlockResult Failed;  // the first evaluation error, FailedOpt counted in the file
     std::vector<std::uint64_t> Positives;
-    TNamePack Names;
+    TNamePack Names;                     // CSV: the names, converted
+    std::vector<std::string_view> Views;  // tab-delimited: the names in the chunk
     std::string Buf;
     Memos Memo;
   };
@@ -1246,6 +1248,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
       p.Failed = {};
       p.Positives.clear();
       p.Names.Clear();
+      p.Views.clear();
     }
     ParallelFor(n, Threads, [&](std::size_t k) {
       TPart& p = parts[k];
@@ -1278,17 +1281,21 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
       std::string_view line;
       std::uint8_t* cells = table->FCells.Data();
       const std::size_t cols = table->FCols;
+      std::memset(cells + p.First * cols, 0, p.Lines * cols);
       for (std::size_t i = p.First; lines.Next(line); ++i) {
         if (Csv) {
           p.Buf.assign(line);
           p.Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(p.Buf.data(), p.Buf.size()));
           line = p.Buf;
         }
-        std::uint8_t* row = cells + i * cols;
-        std::memset(row, 0, cols);
         std::string_view name;
-        if (!ReadRow(line, base + i, readers, sharedRows, row, name, p.Event)) return;
-        p.Names.Add(name);
+        if (!ReadRow(line, base + i, readers, sharedRows, cells + i * cols, name, p.Event)) return;
+        // A tab-delimited line's name stays in the chunk until it is written.
+        if (Csv) {
+          p.Names.Add(name);
+        } else {
+          p.Views.push_back(name);
+        }
         const std::uint64_t h = TOptionNameIndex::Hash(name);
         if (filter.Add(h)) p.Positives.push_back(h);
       }
@@ -1315,7 +1322,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
         TOutText& t = texts[turn][k * Outs.size() + o];
         t.Clear();
         for (std::size_t i = 0; i < p.Lines; ++i) {
-          forms[o].AppendRow(t, p.Names.Get(i), cells + (p.First + i) * cols);
+          forms[o].AppendRow(t, Csv ? p.Names.Get(i) : p.Views[i], cells + (p.First + i) * cols);
         }
       }
     });
