@@ -233,23 +233,22 @@ class TOutText {
  public:
   // Room for N more bytes at the end; Done says where the text now ends.
   char* Room(std::size_t N) {
-    if (FCap - FSize < N) {
-      const std::size_t cap = std::max({FSize + N, FCap * 2, std::size_t{1} << 16});
-      auto data = std::make_unique_for_overwrite<char[]>(cap);
-      if (FSize > 0) std::memcpy(data.get(), FData.get(), FSize);
+    if (FData.Size() - FSize < N) {
+      // On large pages where the system has them: faults are dear.
+      TBulkBuffer data(std::max({FSize + N, FData.Size() * 2, std::size_t{1} << 20}));
+      if (FSize > 0) std::memcpy(data.Data(), FData.Data(), FSize);
       FData = std::move(data);
-      FCap = cap;
     }
-    return FData.get() + FSize;
+    return Base() + FSize;
   }
-  void Done(const char* End) { FSize = static_cast<std::size_t>(End - FData.get()); }
+  void Done(const char* End) { FSize = static_cast<std::size_t>(End - Base()); }
   void Clear() { FSize = 0; }
-  std::string_view View() const { return {FData.get(), FSize}; }
+  std::string_view View() const { return {Base(), FSize}; }
 
  private:
-  std::unique_ptr<char[]> FData;
+  char* Base() const { return reinterpret_cast<char*>(FData.Data()); }
+  TBulkBuffer FData;
   std::size_t FSize = 0;
-  std::size_t FCap = 0;
 };
 
 // The texts of one output form: per written attribute its table column and
@@ -966,7 +965,7 @@ constexpr std::size_t kStreamChunk = std::size_t{8} << 20;
 class TFileChunks {
  public:
   explicit TFileChunks(int AFd) : FFd(AFd) {}
-  const char* Data() const { return FBuf.data() + FBegin; }
+  const char* Data() const { return Buf() + FBegin; }
   // Bytes read and not yet consumed.
   std::size_t Size() const { return FEnd - FBegin; }
   // Whether the rest of the file is all in [Data(), Data() + Size()).
@@ -977,13 +976,17 @@ class TFileChunks {
   void Fill(std::size_t Want) {
     if (Size() >= Want || FEof) return;
     if (FBegin > 0) {
-      std::memmove(FBuf.data(), FBuf.data() + FBegin, Size());
+      std::memmove(Buf(), Buf() + FBegin, Size());
       FEnd -= FBegin;
       FBegin = 0;
     }
-    if (FBuf.size() < Want) FBuf.resize(Want);
+    if (FBuf.Size() < Want) {
+      TBulkBuffer buf(std::max(Want, FBuf.Size() * 2));
+      if (FEnd > 0) std::memcpy(buf.Data(), FBuf.Data(), FEnd);
+      FBuf = std::move(buf);
+    }
     while (FEnd < Want) {
-      const ssize_t got = ::read(FFd, FBuf.data() + FEnd, FBuf.size() - FEnd);
+      const ssize_t got = ::read(FFd, Buf() + FEnd, FBuf.Size() - FEnd);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         FFailed = got < 0;
@@ -1001,8 +1004,9 @@ class TFileChunks {
   }
 
  private:
+  char* Buf() const { return reinterpret_cast<char*>(FBuf.Data()); }
   int FFd;
-  std::vector<char> FBuf;
+  TBulkBuffer FBuf;
   std::size_t FBegin = 0;
   std::size_t FEnd = 0;
   bool FEof = false;
