@@ -959,7 +959,7 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
 namespace {
 
 // Bytes of the option file per chunk of the streamed path.
-constexpr std::size_t kStreamChunk = std::size_t{8} << 20;
+constexpr std::size_t kStreamChunk = std::size_t{16} << 20;
 
 // A file read front to back into one buffer, used again for every chunk.
 class TFileChunks {
@@ -1045,30 +1045,21 @@ std::size_t NextChunk(TFileChunks& In, std::size_t ChunkLines) {
 // atomic or, so of two equal hashes added at once one is reported.
 class TNameFilter {
  public:
-  // Room for about Names hashes at ten bits each.
-  explicit TNameFilter(std::size_t Names) {
-    std::size_t words = 1024;
-    FShift = 54;
-    while (words * 64 < Names * 10 && FShift > 20) {
-      words *= 2;
-      --FShift;
-    }
-    FWords = std::vector<std::atomic<std::uint64_t>>(words);
-  }
+  // Room for about Names hashes at eight bits each.
+  explicit TNameFilter(std::size_t Names)
+      : FWords(std::max<std::size_t>(1024, std::min<std::size_t>(Names / 8, std::size_t{1} << 32))) {}
   // Adds H; true when it may have been added before.
   bool Add(std::uint64_t H) {
     H *= 0x9E3779B97F4A7C15ull;
     const std::uint64_t bits = (std::uint64_t{1} << (H & 63)) | (std::uint64_t{1} << ((H >> 6) & 63)) |
-                               (std::uint64_t{1} << ((H >> 12) & 63)) |
-                               (std::uint64_t{1} << ((H >> 18) & 63));
-    std::atomic<std::uint64_t>& w = FWords[H >> FShift];
+                               (std::uint64_t{1} << ((H >> 12) & 63));
+    std::atomic<std::uint64_t>& w = FWords[((H >> 32) * FWords.size()) >> 32];
     if ((w.load(std::memory_order_relaxed) & bits) == bits) return true;
     return (w.fetch_or(bits, std::memory_order_relaxed) & bits) == bits;
   }
 
  private:
   std::vector<std::atomic<std::uint64_t>> FWords;
-  int FShift;
 };
 
 // The first field of a line (tab-delimited; a CSV line converted before).
@@ -1360,16 +1351,16 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
   if (in.Failed() || base == 0) return R::Declined;
   if (readError) throw EZolmError(*readError);
 
-  // The candidate duplicates, compared by name in a second pass.
-  if (!suspects.empty()) {
-    std::sort(suspects.begin(), suspects.end());
-    suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
-    struct TFound {
-      std::uint64_t Hash;
-      std::string Name;
-    };
+  // The names of the hashes in Wanted (sorted), in file order, from another
+  // pass over the file; false when it cannot be read again.
+  using TFound = std::pair<std::uint64_t, std::string>;
+  auto rescan = [&](const std::vector<std::uint64_t>& Wanted, bool Names,
+                    const std::function<void(const TFound&)>& Found) {
+    // A first look, one bit per slice of the hash space, spares most lines
+    // the search.
+    std::vector<std::uint64_t> look(std::size_t{1} << 16);
+    for (const std::uint64_t h : Wanted) look[h >> 48] |= std::uint64_t{1} << ((h >> 42) & 63);
     std::vector<std::vector<TFound>> found(maxParts);
-    std::vector<TFound> all;
     in.Restart(body);
     for (std::size_t size; (size = NextChunk(in, ChunkLines)) > 0; in.Consume(size)) {
       const char* text = in.Data();
@@ -1387,19 +1378,45 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
           }
           const std::string_view name = FirstField(line);
           const std::uint64_t h = TOptionNameIndex::Hash(name);
-          if (std::binary_search(suspects.begin(), suspects.end(), h)) found[k].push_back({h, std::string(name)});
+          if (((look[h >> 48] >> ((h >> 42) & 63)) & 1) == 0) continue;
+          if (std::binary_search(Wanted.begin(), Wanted.end(), h)) {
+            found[k].emplace_back(h, Names ? std::string(name) : std::string());
+          }
         }
       });
       for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-        for (TFound& f : found[k]) all.push_back(std::move(f));
+        for (const TFound& f : found[k]) Found(f);
       }
     }
-    if (in.Failed()) return R::Declined;
-    std::stable_sort(all.begin(), all.end(), [](const TFound& A, const TFound& B) { return A.Hash < B.Hash; });
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      for (std::size_t j = i + 1; j < all.size() && all[j].Hash == all[i].Hash; ++j) {
-        // Two options of one name: the general path updates one twice.
-        if (SameText(all[i].Name, all[j].Name)) return R::Declined;
+    return !in.Failed();
+  };
+  // The candidate duplicates: the hashes the filter may have seen before.
+  // Most are seen once in the whole file; names are compared only where a
+  // hash comes twice.
+  if (!suspects.empty()) {
+    std::sort(suspects.begin(), suspects.end());
+    suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
+    std::vector<char> seen(suspects.size(), 0);
+    std::vector<std::uint64_t> repeated;
+    const bool read = rescan(suspects, false, [&](const TFound& F) {
+      const auto at = static_cast<std::size_t>(std::lower_bound(suspects.begin(), suspects.end(), F.first) -
+                                               suspects.begin());
+      if (seen[at]) repeated.push_back(F.first);
+      seen[at] = 1;
+    });
+    if (!read) return R::Declined;
+    if (!repeated.empty()) {
+      std::sort(repeated.begin(), repeated.end());
+      repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+      std::vector<TFound> named;
+      if (!rescan(repeated, true, [&](const TFound& F) { named.push_back(F); })) return R::Declined;
+      std::stable_sort(named.begin(), named.end(),
+                       [](const TFound& A, const TFound& B) { return A.first < B.first; });
+      for (std::size_t i = 0; i < named.size(); ++i) {
+        for (std::size_t j = i + 1; j < named.size() && named[j].first == named[i].first; ++j) {
+          // Two options of one name: the general path updates one twice.
+          if (SameText(named[i].second, named[j].second)) return R::Declined;
+        }
       }
     }
   }
