@@ -52,8 +52,8 @@ class Streamed : public TempDirTest {
     Write("m.zlm", model);
   }
 
-  // A file of Options options as rows (about 40 bytes each: several
-  // chunks), cells from a fixed pattern with sets and undefined values.
+  // A file of Options options as rows (about 75 bytes each: 250,000 make
+  // two chunks), cells from a fixed pattern with sets and undefined values.
   std::string File(std::size_t Options) {
     const std::vector<std::string> atts = {"A0", "A1", "A2", "B0", "B1", "B2",
                                            "C0", "C1", "C2", "C3", "C4", "C5"};
@@ -61,7 +61,7 @@ class Streamed : public TempDirTest {
     for (const std::string& a : atts) text += "\t" + a;
     text += "\r\n";
     for (std::size_t o = 0; o < Options; ++o) {
-      text += "Option " + std::to_string(o);
+      text += "Option " + std::to_string(o) + " of a file of more than one chunk";
       for (std::size_t a = 0; a < atts.size(); ++a) {
         const std::size_t k = (o * 31 + a * 17 + o / 7) % 23;
         text += '\t';
@@ -109,7 +109,7 @@ class Streamed : public TempDirTest {
 
 TEST_F(Streamed, WritesWhatTheInMemoryPathWrites) {
   const std::string text = File(250000);
-  ASSERT_GT(text.size(), std::size_t{9} << 20) << "more than one chunk";
+  ASSERT_GT(text.size(), std::size_t{17} << 20) << "more than one chunk";
   Write("in.tab", text);
   const RunResult memory = RunWith(2, InMemoryArgs());
   ASSERT_EQ(memory.ExitCode, 0) << memory.Err;
