@@ -354,10 +354,14 @@ struct TOutForm {
     s += "\r\n";
     return s;
   }
+  // The most bytes AppendRow asks room for, for a name of NameSize bytes.
+  std::size_t RowBound(std::size_t NameSize) const {
+    return 2 * NameSize + 2 + Cols.size() * std::max<std::size_t>(Longest, 16) + 2;
+  }
   // The line of one option in a table with options as rows.
   void AppendRow(TOutText& S, std::string_view Name, const std::uint8_t* Row) const {
     static constexpr std::string_view kSpecial("\t\r\n\0\"", 5);
-    char* p = S.Room(2 * Name.size() + 2 + Cols.size() * std::max<std::size_t>(Longest, 16) + 2);
+    char* p = S.Room(RowBound(Name.size()));
     if (Name.find_first_of(kSpecial) == std::string_view::npos) {
       if (Csv) *p++ = '"';
       std::memcpy(p, Name.data(), Name.size());
@@ -1193,6 +1197,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     bool Plain = false;
     std::size_t Lines = 0;
     std::size_t First = 0;  // its first option in the chunk
+    std::size_t LongestName = 0;
     TPartEvent Event;
     bool Unfit = false;  // a result beyond its scale
     BlockResult Failed;  // the first evaluation error, FailedOpt counted in the file
@@ -1238,6 +1243,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
       p.End = cuts[k + 1];
       p.Plain = false;
       p.Lines = 0;
+      p.LongestName = 0;
       p.Event = {};
       p.Unfit = false;
       p.Failed = {};
@@ -1285,6 +1291,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
         }
         std::string_view name;
         if (!ReadRow(line, base + i, readers, sharedRows, cells + i * cols, name, p.Event)) return;
+        p.LongestName = std::max(p.LongestName, name.size());
         // A tab-delimited line's name stays in the chunk until it is written.
         if (Csv) {
           p.Names.Add(name);
@@ -1316,6 +1323,9 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
       for (std::size_t o = 0; o < Outs.size(); ++o) {
         TOutText& t = texts[turn][k * Outs.size() + o];
         t.Clear();
+        // Room for the whole part at once: what is not written is never
+        // touched, and the buffer does not grow in steps.
+        t.Room(p.Lines * forms[o].RowBound(p.LongestName));
         for (std::size_t i = 0; i < p.Lines; ++i) {
           forms[o].AppendRow(t, Csv ? p.Names.Get(i) : p.Views[i], cells + (p.First + i) * cols);
         }
