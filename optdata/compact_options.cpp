@@ -619,7 +619,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
   if (unknownRows) return nullptr;
   lastOnly();
 
-  // Reads one line of the body (number Line); the first event stops it.
+  // Reads one line of the body (number LineNo); the first event stops it.
   auto readLine = [&](std::string_view Line, std::size_t LineNo, std::string& Buf,
                       TNamePack* Names, TPartEvent& Event) {
     if (Csv) {
@@ -634,6 +634,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       if (Names != nullptr) Names->Add(name);
       return ok;
     }
+    // A line of the normal orientation: an attribute's cells, option by option.
     std::string_view rest = Line;
     std::size_t col = 0;
     for (; !rest.empty(); ++col) {
@@ -643,21 +644,14 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
         Event.Kind = TCellResult::Unfit;
         return false;
       }
-      if (col == 0) {
-        if (Names != nullptr) {
-          Names->Text += f;
-          Names->Ends.push_back(static_cast<std::uint32_t>(Names->Text.size()));
-        }
-        continue;
-      }
-      const TCellReader& r = transposed ? readers[col - 1] : readers[LineNo];
-      const std::size_t opt = transposed ? LineNo : col - 1;
+      if (col == 0) continue;
+      const TCellReader& r = readers[LineNo];
+      const std::size_t opt = col - 1;
       std::uint8_t v;
       const TCellResult res = ReadCell(r, f, v);
       if (res == TCellResult::Error) {
-        const std::size_t att = transposed ? col - 1 : LineNo;
         Event.Kind = res;
-        Event.Message = Format(msg::kDataReadError, static_cast<int>(att), static_cast<int>(opt), f);
+        Event.Message = Format(msg::kDataReadError, static_cast<int>(LineNo), static_cast<int>(opt), f);
         return false;
       }
       if (res == TCellResult::Unfit) {
@@ -666,7 +660,6 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       }
       if (r.Store >= 0) table->SetCell(opt, r.Store, v);
     }
-    if (col == 0 && Names != nullptr) Names->Ends.push_back(static_cast<std::uint32_t>(Names->Text.size()));
     // Missing cells at the end of a line are undefined, as empty ones; only
     // where two rows name one attribute does the general transfer tell them
     // apart.

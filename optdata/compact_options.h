@@ -97,7 +97,7 @@ class TCompactOptions {
   };
   enum class TStreamResult { Done, Declined };
 
-  // TryLoadFile, Evaluate and WriteTable in one pass over the option data
+  // TryLoadFile, Evaluate and WriteTable in one go over the option data
   // file FN, for an input with options as rows (the model's settings) and
   // outputs with options as rows: the file is read, evaluated and written
   // in chunks of lines, so memory does not grow with the options; the
@@ -110,9 +110,9 @@ class TCompactOptions {
   // exact result. A data or evaluation error is raised as Evaluate and
   // TryLoadFile raise it, for the same cell, after the whole file has been
   // read. Names need only be unique: a filter of their hashes finds the
-  // candidate duplicates, and a second pass over the file compares those
-  // by name. ChunkLines (0: about kStreamChunk bytes) sets the lines per
-  // chunk, for tests.
+  // candidate duplicates, which further passes over the file settle by
+  // name. ChunkLines (0: about 16 MB of text) sets the lines per chunk, for
+  // tests.
   static TStreamResult StreamFile(const std::string& FN, TZolmModel& AModel, bool Csv, int Threads,
                                   const std::vector<TStreamOutput>& Outs, std::size_t& Options,
                                   std::size_t ChunkLines = 0);
