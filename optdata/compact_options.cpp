@@ -955,8 +955,11 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
 
 namespace {
 
-// Bytes of the option file per chunk of the streamed path.
+// Bytes of the option file per chunk of the streamed path, for one output;
+// each output holds about as much text twice, so more outputs take smaller
+// chunks, down to kStreamChunkMin.
 constexpr std::size_t kStreamChunk = std::size_t{16} << 20;
+constexpr std::size_t kStreamChunkMin = std::size_t{4} << 20;
 
 // A file read front to back into one buffer, used again for every chunk.
 class TFileChunks {
@@ -1011,17 +1014,17 @@ class TFileChunks {
 };
 
 // The length of the next chunk of the file's rest: whole lines, ending after
-// a line feed (ChunkLines of them, or the last within kStreamChunk bytes),
+// a line feed (ChunkLines of them, or the last within ChunkBytes bytes),
 // or at the end of the file; 0 at the end.
-std::size_t NextChunk(TFileChunks& In, std::size_t ChunkLines) {
-  In.Fill(ChunkLines == 0 ? kStreamChunk : 4096);
+std::size_t NextChunk(TFileChunks& In, std::size_t ChunkLines, std::size_t ChunkBytes) {
+  In.Fill(ChunkLines == 0 ? ChunkBytes : 4096);
   std::size_t pos = 0;
   std::size_t seen = 0;
   if (ChunkLines == 0) {
-    if (In.AtEnd() && In.Size() <= kStreamChunk) return In.Size();
-    const void* lf = ::memrchr(In.Data(), '\n', std::min(In.Size(), kStreamChunk));
+    if (In.AtEnd() && In.Size() <= ChunkBytes) return In.Size();
+    const void* lf = ::memrchr(In.Data(), '\n', std::min(In.Size(), ChunkBytes));
     if (lf != nullptr) return static_cast<std::size_t>(static_cast<const char*>(lf) - In.Data()) + 1;
-    pos = std::min(In.Size(), kStreamChunk);
+    pos = std::min(In.Size(), ChunkBytes);
     ChunkLines = 1;  // a line longer than a chunk: up to its end
   }
   for (;;) {
@@ -1139,7 +1142,8 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
 
   // The table of one chunk, its readers and the outputs' forms.
   const auto threads = static_cast<std::size_t>(std::max(Threads, 1));
-  in.Fill(ChunkLines == 0 ? kStreamChunk : 4096);
+  const std::size_t chunkBytes = std::max(kStreamChunkMin, kStreamChunk / std::max<std::size_t>(Outs.size(), 1));
+  in.Fill(ChunkLines == 0 ? chunkBytes : 4096);
   std::size_t capacity = 1024;
   std::unique_ptr<TCompactOptions> table(new TCompactOptions(AModel, capacity));
   const bool levels = settings.OptLevels();
@@ -1172,7 +1176,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
   // filter's false reports, which the check by name settles.
   std::size_t guess = 1;
   {
-    const std::size_t sample = std::min(in.Size(), kStreamChunk);
+    const std::size_t sample = std::min(in.Size(), chunkBytes);
     std::size_t lf = 0;
     const char* end = in.Data() + sample;
     for (const char* p = in.Data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
@@ -1226,7 +1230,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
   BlockResult evalError;                 // the first evaluation error (Evaluate's choice)
   std::size_t base = 0;                  // options before the chunk
   std::atomic<bool> quiet{false};        // no more output text: it will not be used
-  for (std::size_t size; (size = NextChunk(in, ChunkLines)) > 0; in.Consume(size)) {
+  for (std::size_t size; (size = NextChunk(in, ChunkLines, chunkBytes)) > 0; in.Consume(size)) {
     const char* text = in.Data();
     const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
     const std::size_t n = cuts.size() - 1;
@@ -1365,7 +1369,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     for (const std::uint64_t h : Wanted) look[h >> 48] |= std::uint64_t{1} << ((h >> 42) & 63);
     std::vector<std::vector<TFound>> found(maxParts);
     in.Restart(body);
-    for (std::size_t size; (size = NextChunk(in, ChunkLines)) > 0; in.Consume(size)) {
+    for (std::size_t size; (size = NextChunk(in, ChunkLines, chunkBytes)) > 0; in.Consume(size)) {
       const char* text = in.Data();
       const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
       ParallelFor(cuts.size() - 1, Threads, [&](std::size_t k) {

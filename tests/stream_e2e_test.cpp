@@ -53,7 +53,8 @@ class Streamed : public TempDirTest {
   }
 
   // A file of Options options as rows (about 75 bytes each: 250,000 make
-  // two chunks), cells from a fixed pattern with sets and undefined values.
+  // several chunks), cells from a fixed pattern with sets and undefined
+  // values.
   std::string File(std::size_t Options) {
     const std::vector<std::string> atts = {"A0", "A1", "A2", "B0", "B1", "B2",
                                            "C0", "C1", "C2", "C3", "C4", "C5"};
