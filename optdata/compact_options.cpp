@@ -18,10 +18,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "foundation/mapped_file.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/lists.h"
+#include "foundation/mapped_file.h"
 #include "foundation/messages.h"
 #include "foundation/parallel.h"
 #include "foundation/utils.h"
@@ -67,7 +67,8 @@ class TLines {
     // The first CR or LF: a search for LF, then for CR before it.
     const void* lf = std::memchr(p, '\n', n);
     std::size_t k = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-    if (const void* cr = std::memchr(p, '\r', k)) k = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+    if (const void* cr = std::memchr(p, '\r', k))
+      k = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
     Line = std::string_view(p, k);
     FPos += k + 1;
     if (k < n && p[k] == '\r' && k + 1 < n && p[k + 1] == '\n') ++FPos;
@@ -103,7 +104,9 @@ struct TCellReader {
       return;
     }
     Single['*'] = 0;
-    for (int k = 0; k < Count; ++k) Single[static_cast<std::size_t>('0' + k + (AType == odtOne ? 1 : 0))] = static_cast<std::int16_t>(1 << k);
+    for (int k = 0; k < Count; ++k)
+      Single[static_cast<std::size_t>('0' + k + (AType == odtOne ? 1 : 0))] =
+          static_cast<std::int16_t>(1 << k);
   }
 };
 
@@ -201,14 +204,16 @@ bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellRead
     }
     const TCellReader& r = Readers[col - 1];
     if (f.size() == 1 && r.Single[static_cast<unsigned char>(f[0])] >= 0) {
-      if (r.Store >= 0) Row[r.Store] = static_cast<std::uint8_t>(r.Single[static_cast<unsigned char>(f[0])]);
+      if (r.Store >= 0)
+        Row[r.Store] = static_cast<std::uint8_t>(r.Single[static_cast<unsigned char>(f[0])]);
       continue;
     }
     std::uint8_t v;
     const TCellResult res = ReadCell(r, f, v);
     if (res == TCellResult::Error) {
       Event.Kind = res;
-      Event.Message = Format(msg::kDataReadError, static_cast<int>(col - 1), static_cast<int>(Opt), f);
+      Event.Message =
+          Format(msg::kDataReadError, static_cast<int>(col - 1), static_cast<int>(Opt), f);
       return false;
     }
     if (res == TCellResult::Unfit) {
@@ -283,7 +288,8 @@ struct TOutForm {
     }
     for (int i = 0; i < list.Count(); ++i) {
       TZolmAttribute* att = list.GetObjects(i);
-      const auto column = static_cast<std::size_t>(std::find(Atts.begin(), Atts.end(), att) - Atts.begin());
+      const auto column =
+          static_cast<std::size_t>(std::find(Atts.begin(), Atts.end(), att) - Atts.begin());
       TCol c{column, att, {}};
       const int count = att->Scale()->Count();
       std::vector<std::string> names;
@@ -651,7 +657,8 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       const TCellResult res = ReadCell(r, f, v);
       if (res == TCellResult::Error) {
         Event.Kind = res;
-        Event.Message = Format(msg::kDataReadError, static_cast<int>(LineNo), static_cast<int>(opt), f);
+        Event.Message =
+            Format(msg::kDataReadError, static_cast<int>(LineNo), static_cast<int>(opt), f);
         return false;
       }
       if (res == TCellResult::Unfit) {
@@ -745,7 +752,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
 struct TCompactOptions::BlockResult {
   bool Fits = true;
   std::size_t FailedAt = std::numeric_limits<std::size_t>::max();  // aggregate position
-  std::size_t FailedOpt = 0;                                        // and option
+  std::size_t FailedOpt = 0;                                       // and option
   std::exception_ptr Error;
 };
 
@@ -754,12 +761,14 @@ struct TCompactOptions::Memos {
   std::vector<std::vector<std::int16_t>> Results;
 };
 
-void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R, Memos* Keep) {
+void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R,
+                                    Memos* Keep) {
   std::uint8_t* cells = FCells.Data();
   std::vector<std::int16_t> own;
   if (Keep != nullptr && Keep->Results.size() != FAggregates.size()) {
     Keep->Results.resize(FAggregates.size());
-    for (std::size_t g = 0; g < FAggregates.size(); ++g) Keep->Results[g].assign(FAggregates[g].MemoSize, -1);
+    for (std::size_t g = 0; g < FAggregates.size(); ++g)
+      Keep->Results[g].assign(FAggregates[g].MemoSize, -1);
   }
   for (std::size_t g = 0; g < FAggregates.size(); ++g) {
     const Aggregate& a = FAggregates[g];
@@ -950,7 +959,6 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
   }
 }
 
-
 // ---- Streaming ----
 
 namespace {
@@ -1023,7 +1031,8 @@ std::size_t NextChunk(TFileChunks& In, std::size_t ChunkLines, std::size_t Chunk
   if (ChunkLines == 0) {
     if (In.AtEnd() && In.Size() <= ChunkBytes) return In.Size();
     const void* lf = ::memrchr(In.Data(), '\n', std::min(In.Size(), ChunkBytes));
-    if (lf != nullptr) return static_cast<std::size_t>(static_cast<const char*>(lf) - In.Data()) + 1;
+    if (lf != nullptr)
+      return static_cast<std::size_t>(static_cast<const char*>(lf) - In.Data()) + 1;
     pos = std::min(In.Size(), ChunkBytes);
     ChunkLines = 1;  // a line longer than a chunk: up to its end
   }
@@ -1047,11 +1056,13 @@ class TNameFilter {
  public:
   // Room for about Names hashes at eight bits each.
   explicit TNameFilter(std::size_t Names)
-      : FWords(std::max<std::size_t>(1024, std::min<std::size_t>(Names / 8, std::size_t{1} << 32))) {}
+      : FWords(
+            std::max<std::size_t>(1024, std::min<std::size_t>(Names / 8, std::size_t{1} << 32))) {}
   // Adds H; true when it may have been added before.
   bool Add(std::uint64_t H) {
     H *= 0x9E3779B97F4A7C15ull;
-    const std::uint64_t bits = (std::uint64_t{1} << (H & 63)) | (std::uint64_t{1} << ((H >> 6) & 63)) |
+    const std::uint64_t bits = (std::uint64_t{1} << (H & 63)) |
+                               (std::uint64_t{1} << ((H >> 6) & 63)) |
                                (std::uint64_t{1} << ((H >> 12) & 63));
     std::atomic<std::uint64_t>& w = FWords[((H >> 32) * FWords.size()) >> 32];
     if ((w.load(std::memory_order_relaxed) & bits) == bits) return true;
@@ -1084,14 +1095,14 @@ std::vector<std::size_t> PartCuts(const char* Text, std::size_t Size, std::size_
 
 }  // namespace
 
-TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN, TZolmModel& AModel,
-                                                           bool Csv, int Threads,
-                                                           const std::vector<TStreamOutput>& Outs,
-                                                           std::size_t& Options, std::size_t ChunkLines) {
+TCompactOptions::TStreamResult TCompactOptions::StreamFile(
+    const std::string& FN, TZolmModel& AModel, bool Csv, int Threads,
+    const std::vector<TStreamOutput>& Outs, std::size_t& Options, std::size_t ChunkLines) {
   using R = TStreamResult;
   Options = 0;
   const TZolmSettings& settings = AModel.Settings();
-  if (!settings.OptTranspose() || AModel.OptionCount() != 0 || !Supports(AModel)) return R::Declined;
+  if (!settings.OptTranspose() || AModel.OptionCount() != 0 || !Supports(AModel))
+    return R::Declined;
   const int fd = ::open(FN.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return R::Declined;
   struct TCloser {
@@ -1120,7 +1131,8 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     while (k < in.Size() && in.Data()[k] != '\n' && in.Data()[k] != '\r') ++k;
     if (k < in.Size() && (in.Data()[k] == '\n' || k + 1 < in.Size() || in.AtEnd())) {
       headerLen = k;
-      headerEnd = k + 1 + (in.Data()[k] == '\r' && k + 1 < in.Size() && in.Data()[k + 1] == '\n' ? 1 : 0);
+      headerEnd =
+          k + 1 + (in.Data()[k] == '\r' && k + 1 < in.Size() && in.Data()[k + 1] == '\n' ? 1 : 0);
       break;
     }
     // A header without line end ends the file: no options.
@@ -1130,19 +1142,22 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
   }
   if (in.Failed()) return R::Declined;
   const std::string_view headerBytes(in.Data(), headerEnd);
-  if (!IsValidUtf8(headerBytes) || headerBytes.find('\0') != std::string_view::npos) return R::Declined;
+  if (!IsValidUtf8(headerBytes) || headerBytes.find('\0') != std::string_view::npos)
+    return R::Declined;
   std::string header(in.Data(), headerLen);
   in.Consume(headerEnd);
   const std::size_t body = headerEnd;
   if (Csv) header.resize(TZolmOptData::CsvLineToTabLineInPlace(header.data(), header.size()));
   std::vector<std::string_view> headerFields;
-  for (std::string_view rest = header; !rest.empty();) headerFields.push_back(NextPiece(rest, '\t'));
+  for (std::string_view rest = header; !rest.empty();)
+    headerFields.push_back(NextPiece(rest, '\t'));
   const std::size_t fields = headerFields.size();
   if (fields < 2) return R::Declined;
 
   // The table of one chunk, its readers and the outputs' forms.
   const auto threads = static_cast<std::size_t>(std::max(Threads, 1));
-  const std::size_t chunkBytes = std::max(kStreamChunkMin, kStreamChunk / std::max<std::size_t>(Outs.size(), 1));
+  const std::size_t chunkBytes =
+      std::max(kStreamChunkMin, kStreamChunk / std::max<std::size_t>(Outs.size(), 1));
   in.Fill(ChunkLines == 0 ? chunkBytes : 4096);
   std::size_t capacity = 1024;
   std::unique_ptr<TCompactOptions> table(new TCompactOptions(AModel, capacity));
@@ -1179,11 +1194,15 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     const std::size_t sample = std::min(in.Size(), chunkBytes);
     std::size_t lf = 0;
     const char* end = in.Data() + sample;
-    for (const char* p = in.Data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+    for (const char* p = in.Data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
+         nullptr;
+         ++p) {
       ++lf;
     }
     guess = static_cast<std::size_t>(static_cast<double>(st.st_size) * static_cast<double>(lf + 1) /
-                                     static_cast<double>(std::max<std::size_t>(sample, 1))) + 1;
+                                     static_cast<double>(std::max<std::size_t>(sample, 1))) +
+            1;
   }
   TNameFilter filter(guess);
   std::vector<std::uint64_t> suspects;
@@ -1199,7 +1218,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     bool Unfit = false;  // a result beyond its scale
     BlockResult Failed;  // the first evaluation error, FailedOpt counted in the file
     std::vector<std::uint64_t> Positives;
-    TNamePack Names;                     // CSV: the names, converted
+    TNamePack Names;                      // CSV: the names, converted
     std::vector<std::string_view> Views;  // tab-delimited: the names in the chunk
     std::string Buf;
     Memos Memo;
@@ -1338,8 +1357,9 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
       const TPart& p = parts[k];
       if (p.Unfit) return R::Declined;
       // Evaluate's choice: the earliest attribute, then the earliest option.
-      if (p.Failed.Error && (!evalError.Error || p.Failed.FailedAt < evalError.FailedAt ||
-                             (p.Failed.FailedAt == evalError.FailedAt && p.Failed.FailedOpt < evalError.FailedOpt))) {
+      if (p.Failed.Error &&
+          (!evalError.Error || p.Failed.FailedAt < evalError.FailedAt ||
+           (p.Failed.FailedAt == evalError.FailedAt && p.Failed.FailedOpt < evalError.FailedOpt))) {
         evalError = p.Failed;
       }
       suspects.insert(suspects.end(), p.Positives.begin(), p.Positives.end());
@@ -1406,8 +1426,8 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(const std::string& FN
     std::vector<char> seen(suspects.size(), 0);
     std::vector<std::uint64_t> repeated;
     const bool read = rescan(suspects, false, [&](const TFound& F) {
-      const auto at = static_cast<std::size_t>(std::lower_bound(suspects.begin(), suspects.end(), F.first) -
-                                               suspects.begin());
+      const auto at = static_cast<std::size_t>(
+          std::lower_bound(suspects.begin(), suspects.end(), F.first) - suspects.begin());
       if (seen[at]) repeated.push_back(F.first);
       seen[at] = 1;
     });

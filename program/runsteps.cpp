@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
-#include <memory>
 #include <charconv>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -276,8 +276,11 @@ bool LoadOptionsStreamed(TRunContext& Run, const std::string& Given) {
   for (int Idx = 2; Idx < Run.Args.Count() && Fits; ++Idx) {
     Run.FileFormat.ApplyFileParams(Idx);
     Fits = Settings.OptTranspose() && !OwnDescriptor(ExpandedFile(Run, Idx));
-    Outs.push_back({Run.FileFormat.CsvFormat, Settings.OptDataType(), Settings.OptLevels(),
-                    Settings.OptDataAll(), {}});
+    Outs.push_back({Run.FileFormat.CsvFormat,
+                    Settings.OptDataType(),
+                    Settings.OptLevels(),
+                    Settings.OptDataAll(),
+                    {}});
   }
   Settings.SetOptDataType(Type);
   Settings.SetOptDataAll(All);

@@ -34,7 +34,8 @@ class Streamed : public TempDirTest {
     for (int r = 0; r < 9; ++r) model += static_cast<char>('0' + r % 3);
     model += "</LOW></FUNCTION>\n";
     for (const char* agg : {"A", "B"}) {
-      model += std::string("<ATTRIBUTE><NAME>") + agg + "</NAME>" + scale(agg, 3) + "<FUNCTION><LOW>";
+      model +=
+          std::string("<ATTRIBUTE><NAME>") + agg + "</NAME>" + scale(agg, 3) + "<FUNCTION><LOW>";
       for (int r = 0; r < 27; ++r) model += static_cast<char>('0' + (r * 7 + agg[0]) % 3);
       model += "</LOW></FUNCTION>\n";
       for (int k = 0; k < 3; ++k) {
@@ -83,8 +84,8 @@ class Streamed : public TempDirTest {
   // The run with two outputs with options as rows (streamed), and the same
   // run with a third output with options as columns (in memory).
   std::vector<std::string> StreamArgs() const {
-    return {"-l", "m.zlm", "-ot", "-v1", "in.tab", "-all",    "-noindent", "o1.tab",
-            "-basic", "-vt", "-indent", "-csv", "o2.csv"};
+    return {"-l",     "m.zlm",  "-ot", "-v1",     "in.tab", "-all",  "-noindent",
+            "o1.tab", "-basic", "-vt", "-indent", "-csv",   "o2.csv"};
   }
   std::vector<std::string> InMemoryArgs() const {
     std::vector<std::string> a = StreamArgs();
@@ -97,7 +98,8 @@ class Streamed : public TempDirTest {
     const std::size_t arg = Log.find(" 5. o3.tab");
     if (arg != std::string::npos) Log.erase(arg, Log.find('\n', arg) + 1 - arg);
     const std::size_t third = Log.rfind("Saving options to");
-    if (third != std::string::npos && Log.find("o3.tab", third) != std::string::npos) Log.resize(third);
+    if (third != std::string::npos && Log.find("o3.tab", third) != std::string::npos)
+      Log.resize(third);
     return Log;
   }
   bool TemporaryFilesLeft() const {
