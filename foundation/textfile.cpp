@@ -269,6 +269,8 @@ struct TextFileWriter::Impl {
   int Fd = -1;
   std::string Buffer;
   bool Done = false;
+  bool AtomicOnly = false;  // refuse to write a target directly or in place
+  bool Declined = false;    // AtomicOnly and the target is not written atomically
 
   [[noreturn]] void Fail(int Err) {
     Abandon();
@@ -297,16 +299,19 @@ struct TextFileWriter::Impl {
     Temp.clear();
     Done = true;
   }
-  void Flush() {
+  void WriteAll(std::string_view Bytes) {
     std::size_t Off = 0;
-    while (Off < Buffer.size()) {
-      const ssize_t Put = ::write(Fd, Buffer.data() + Off, Buffer.size() - Off);
+    while (Off < Bytes.size()) {
+      const ssize_t Put = ::write(Fd, Bytes.data() + Off, Bytes.size() - Off);
       if (Put < 0) {
         if (errno == EINTR) continue;
         Fail(errno);
       }
       Off += static_cast<std::size_t>(Put);
     }
+  }
+  void Flush() {
+    WriteAll(Buffer);
     Buffer.clear();
   }
   void Open();
@@ -340,6 +345,10 @@ void TextFileWriter::Impl::Open() {
 
   if (Exists && !S_ISREG(St.st_mode)) {
     // A device, FIFO or the like: there is nothing to rename over.
+    if (AtomicOnly) {
+      Declined = true;
+      return;
+    }
     Fd = ::open(Final.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (Fd < 0) Fail(errno);
     return;
@@ -363,6 +372,11 @@ void TextFileWriter::Impl::Open() {
     ReleaseSlot();
     Temp.clear();
     if (TargetFd >= 0 && (Err == EACCES || Err == EPERM)) {
+      if (AtomicOnly) {
+        ::close(TargetFd);
+        Declined = true;
+        return;
+      }
       // The folder takes no new file but the target is writable: write it
       // in place, as the shell would.
       if (::ftruncate(TargetFd, 0) != 0) {
@@ -399,6 +413,27 @@ TextFileWriter::TextFileWriter(const std::string& Path) : FImpl(std::make_unique
   FImpl->Open();
 }
 
+TextFileWriter::TextFileWriter(const std::string& Path, bool AtomicOnly)
+    : FImpl(std::make_unique<Impl>()) {
+  FImpl->Target = Path;
+  FImpl->AtomicOnly = AtomicOnly;
+  FImpl->Open();
+}
+
+std::unique_ptr<TextFileWriter> TextFileWriter::OpenAtomic(const std::string& Path) {
+  std::unique_ptr<TextFileWriter> W;
+  try {
+    W.reset(new TextFileWriter(Path, true));
+  } catch (const EFileError&) {
+    return nullptr;
+  }
+  if (W->FImpl->Declined) {
+    W->FImpl->Done = true;
+    return nullptr;
+  }
+  return W;
+}
+
 TextFileWriter::~TextFileWriter() {
   if (!FImpl->Done) FImpl->Abandon();
 }
@@ -409,8 +444,8 @@ void TextFileWriter::Write(std::string_view Bytes) {
   if (W.Buffer.size() + Bytes.size() > (1 << 16)) {
     W.Flush();
     if (Bytes.size() >= (1 << 16)) {
-      W.Buffer.assign(Bytes);
-      W.Flush();
+      // A large piece goes out as it is, without a copy.
+      W.WriteAll(Bytes);
       return;
     }
   }

@@ -57,6 +57,11 @@ void WriteTextFile(const std::string& Path, std::string_view Content);
 class TextFileWriter {
  public:
   explicit TextFileWriter(const std::string& Path);
+  // A writer whose text reaches Path only at Commit, through a temporary
+  // file; null, with nothing changed, where Path would be written directly
+  // or in place, or cannot be written at all. For callers that write a
+  // target long before they know whether it is to be replaced.
+  static std::unique_ptr<TextFileWriter> OpenAtomic(const std::string& Path);
   ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -68,6 +73,7 @@ class TextFileWriter {
 
  private:
   struct Impl;
+  TextFileWriter(const std::string& Path, bool AtomicOnly);
   std::unique_ptr<Impl> FImpl;
 };
 

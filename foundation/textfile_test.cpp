@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,6 +225,33 @@ TEST_F(TextFileTest, NonRegularTargetsAreWrittenDirectly) {
     EXPECT_EQ(FileErrorOf([] { WriteTextFile("/dev/full", "x"); }),
               "Cannot create file \"/dev/full\". No space left on device");
   }
+}
+
+// OpenAtomic: a writer only where the target is replaced at Commit, so a
+// caller may write long before it knows whether the target is wanted.
+TEST_F(TextFileTest, AtomicWritersTouchTheTargetOnlyAtCommit) {
+  const std::string Target = PathOf("out.tab");
+  Spit(Target, "previous");
+  {
+    std::unique_ptr<TextFileWriter> W = TextFileWriter::OpenAtomic(Target);
+    ASSERT_NE(W, nullptr);
+    W->Write(std::string(200000, 'x'));  // past the buffer: on disk already
+    EXPECT_EQ(Slurp(Target), "previous");
+  }
+  EXPECT_EQ(Slurp(Target), "previous");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.tab"}));
+  std::unique_ptr<TextFileWriter> W = TextFileWriter::OpenAtomic(Target);
+  ASSERT_NE(W, nullptr);
+  W->WriteLine("new");
+  W->Commit();
+  EXPECT_EQ(Slurp(Target), "new\r\n");
+
+  // Written directly, or not at all: no writer, nothing created.
+  ASSERT_EQ(::mkfifo(PathOf("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(TextFileWriter::OpenAtomic(PathOf("pipe")), nullptr);
+  EXPECT_EQ(TextFileWriter::OpenAtomic(PathOf("no/such/file")), nullptr);
+  EXPECT_EQ(TextFileWriter::OpenAtomic("/dev/null"), nullptr);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.tab", "pipe"}));
 }
 
 TEST_F(TextFileTest, SameFileByNameLinkOrInode) {

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -15,10 +18,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "foundation/mapped_file.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
 #include "foundation/lists.h"
+#include "foundation/mapped_file.h"
 #include "foundation/messages.h"
 #include "foundation/parallel.h"
 #include "foundation/utils.h"
@@ -61,9 +64,11 @@ class TLines {
     if (FPos >= FEnd) return false;
     const char* p = FText + FPos;
     const std::size_t n = FEnd - FPos;
-    std::size_t k = 0;
-    // Lines are short next to a search call: look for either end byte here.
-    while (k < n && p[k] != '\n' && p[k] != '\r') ++k;
+    // The first CR or LF: a search for LF, then for CR before it.
+    const void* lf = std::memchr(p, '\n', n);
+    std::size_t k = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+    if (const void* cr = std::memchr(p, '\r', k))
+      k = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
     Line = std::string_view(p, k);
     FPos += k + 1;
     if (k < n && p[k] == '\r' && k + 1 < n && p[k + 1] == '\n') ++FPos;
@@ -84,14 +89,24 @@ struct TCellReader {
   TOptDataType Type = odtOne;
   std::vector<std::string> Names;  // the value names, for the text form
 
-  TCellReader() = default;
+  // A one-character cell of a numeric file: its value set, or -1 where
+  // ReadCell decides.
+  std::array<std::int16_t, 256> Single;
+
+  TCellReader() { Single.fill(-1); }
   TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt), Type(AType) {
+    Single.fill(-1);
     if (Att == nullptr) return;
     const TZolmDiscreteScale* scale = Att->DiscreteScale();
     Count = Att->Scale()->Count();
     if (AType == odtText) {
       for (int k = 0; k < Count; ++k) Names.push_back(scale->GetNames(k));
+      return;
     }
+    Single['*'] = 0;
+    for (int k = 0; k < Count; ++k)
+      Single[static_cast<std::size_t>('0' + k + (AType == odtOne ? 1 : 0))] =
+          static_cast<std::int16_t>(1 << k);
   }
 };
 
@@ -147,6 +162,242 @@ struct TPartEvent {
 struct TNamePack {
   std::string Text;
   std::vector<std::uint32_t> Ends;
+  void Add(std::string_view Name) {
+    Text += Name;
+    Ends.push_back(static_cast<std::uint32_t>(Text.size()));
+  }
+  void Clear() {
+    Text.clear();
+    Ends.clear();
+  }
+  std::string_view Get(std::size_t I) const {
+    const std::uint32_t from = I == 0 ? 0 : Ends[I - 1];
+    return std::string_view(Text).substr(from, Ends[I] - from);
+  }
+};
+
+// Reads one line of a file with options as rows (tab-delimited; a CSV line
+// converted before) into Row, the cells of option Opt: Readers are those of
+// the file's columns after the first, which is the option's Name. False at
+// the first thing the compact table cannot take (Event says which).
+bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellReader>& Readers,
+             bool SharedRows, std::uint8_t* Row, std::string_view& Name, TPartEvent& Event) {
+  const std::size_t fields = Readers.size() + 1;
+  const char* p = Line.data();
+  const char* const end = p + Line.size();
+  Name = {};
+  std::size_t col = 0;
+  // The fields as NextPiece cuts them: none after a trailing tab.
+  for (; p != end; ++col) {
+    const char* q = p;
+    while (q != end && *q != '\t') ++q;
+    const std::string_view f(p, static_cast<std::size_t>(q - p));
+    p = q == end ? end : q + 1;
+    if (col >= fields) {
+      // More fields than the header: the general table grows a column.
+      Event.Kind = TCellResult::Unfit;
+      return false;
+    }
+    if (col == 0) {
+      Name = f;
+      continue;
+    }
+    const TCellReader& r = Readers[col - 1];
+    if (f.size() == 1 && r.Single[static_cast<unsigned char>(f[0])] >= 0) {
+      if (r.Store >= 0)
+        Row[r.Store] = static_cast<std::uint8_t>(r.Single[static_cast<unsigned char>(f[0])]);
+      continue;
+    }
+    std::uint8_t v;
+    const TCellResult res = ReadCell(r, f, v);
+    if (res == TCellResult::Error) {
+      Event.Kind = res;
+      Event.Message =
+          Format(msg::kDataReadError, static_cast<int>(col - 1), static_cast<int>(Opt), f);
+      return false;
+    }
+    if (res == TCellResult::Unfit) {
+      Event.Kind = res;
+      return false;
+    }
+    if (r.Store >= 0) Row[r.Store] = v;
+  }
+  // Missing cells at the end of a line are undefined, as empty ones; only
+  // where two rows name one attribute does the general transfer tell them
+  // apart.
+  if (col < fields && SharedRows) {
+    Event.Kind = TCellResult::Unfit;
+    return false;
+  }
+  return true;
+}
+
+// A text made in pieces of a known largest size, written in place: a
+// buffer used again for every chunk.
+class TOutText {
+ public:
+  // Room for N more bytes at the end; Done says where the text now ends.
+  char* Room(std::size_t N) {
+    if (FData.Size() - FSize < N) {
+      // On large pages where the system has them: faults are dear.
+      TBulkBuffer data(std::max({FSize + N, FData.Size() * 2, std::size_t{1} << 20}));
+      if (FSize > 0) std::memcpy(data.Data(), FData.Data(), FSize);
+      FData = std::move(data);
+    }
+    return Base() + FSize;
+  }
+  void Done(const char* End) { FSize = static_cast<std::size_t>(End - Base()); }
+  void Clear() { FSize = 0; }
+  std::string_view View() const { return {Base(), FSize}; }
+
+ private:
+  char* Base() const { return reinterpret_cast<char*>(FData.Data()); }
+  TBulkBuffer FData;
+  std::size_t FSize = 0;
+};
+
+// The texts of one output form: per written attribute its table column and
+// the field text of every cell value (after the field separator), made
+// once.
+struct TOutForm {
+  struct TCol {
+    std::size_t Column;
+    TZolmAttribute* Att;
+    std::vector<std::string> Text;  // by cell value: separator and field, quoted for CSV
+  };
+  struct TShort {
+    char Bytes[16] = {};
+    std::uint8_t Len = 0;
+  };
+  std::vector<TCol> Cols;
+  std::size_t Longest = 0;    // the longest cell text
+  std::vector<TShort> Short;  // [column * 256 + cell] when every cell text fits
+  bool Csv;
+  bool Levels;
+  char Sep;
+  std::string_view Quote;
+
+  TOutForm(const TZolmModel& M, const std::vector<TZolmAttribute*>& Atts, bool ACsv,
+           TOptDataType Type, bool ALevels, bool All)
+      : Csv(ACsv), Levels(ALevels), Sep(ACsv ? ',' : '\t'), Quote(ACsv ? "\"" : "") {
+    TZolmAttributeList list(false);
+    if (All) {
+      M.Root()->CollectInputs(list, nullptr);
+    } else {
+      M.Root()->CollectNonLinkedBasic(list);
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+      TZolmAttribute* att = list.GetObjects(i);
+      const auto column =
+          static_cast<std::size_t>(std::find(Atts.begin(), Atts.end(), att) - Atts.begin());
+      TCol c{column, att, {}};
+      const int count = att->Scale()->Count();
+      std::vector<std::string> names;
+      if (Type == odtText) {
+        for (int k = 0; k < count; ++k) {
+          std::string name;
+          AppendFieldText(name, att->DiscreteScale()->GetNames(k), Csv);
+          names.push_back(std::move(name));
+        }
+      }
+      c.Text.resize(std::size_t{1} << count);
+      for (unsigned mask = 0; mask < c.Text.size(); ++mask) {
+        std::string& t = c.Text[mask];
+        t = Sep;
+        t += Quote;
+        if (mask == 0) t += '*';
+        bool firstValue = true;
+        for (int k = 0; k < count; ++k) {
+          if (!(mask & (1u << k))) continue;
+          if (!firstValue) t += ';';
+          firstValue = false;
+          if (Type == odtText) {
+            t += names[static_cast<std::size_t>(k)];
+          } else {
+            t += std::to_string(k + (Type == odtOne ? 1 : 0));
+          }
+        }
+        t += Quote;
+      }
+      for (const std::string& t : c.Text) Longest = std::max(Longest, t.size());
+      Cols.push_back(std::move(c));
+    }
+    // The texts of short cells, copied a fixed 16 bytes at a time.
+    if (Longest <= 16) {
+      Short.resize(Cols.size() * 256);
+      for (std::size_t i = 0; i < Cols.size(); ++i) {
+        for (std::size_t m = 0; m < Cols[i].Text.size(); ++m) {
+          TShort& t = Short[i * 256 + m];
+          std::memcpy(t.Bytes, Cols[i].Text[m].data(), Cols[i].Text[m].size());
+          t.Len = static_cast<std::uint8_t>(Cols[i].Text[m].size());
+        }
+      }
+    }
+  }
+
+  // A header name is made when its field is written: with indentation a
+  // deep model's names would take far more room than the table.
+  void AppendHeader(std::string& S, const TCol& C) const {
+    S += Quote;
+    std::string name = C.Att->Name();
+    if (Levels) name = RepeatText(C.Att->Level() - 1, kIndent) + name;
+    AppendFieldText(S, name, Csv);
+    S += Quote;
+  }
+  void AppendName(std::string& S, std::string_view Name) const {
+    S += Quote;
+    AppendFieldText(S, Name, Csv);
+    S += Quote;
+  }
+  // The header line of a table with options as rows.
+  std::string RowsHeader() const {
+    std::string s(Quote);
+    s += Quote;
+    for (const TCol& c : Cols) {
+      s += Sep;
+      AppendHeader(s, c);
+    }
+    s += "\r\n";
+    return s;
+  }
+  // The most bytes AppendRow asks room for, for a name of NameSize bytes.
+  std::size_t RowBound(std::size_t NameSize) const {
+    return 2 * NameSize + 2 + Cols.size() * std::max<std::size_t>(Longest, 16) + 2;
+  }
+  // The line of one option in a table with options as rows.
+  void AppendRow(TOutText& S, std::string_view Name, const std::uint8_t* Row) const {
+    static constexpr std::string_view kSpecial("\t\r\n\0\"", 5);
+    char* p = S.Room(RowBound(Name.size()));
+    if (Name.find_first_of(kSpecial) == std::string_view::npos) {
+      if (Csv) *p++ = '"';
+      std::memcpy(p, Name.data(), Name.size());
+      p += Name.size();
+      if (Csv) *p++ = '"';
+    } else {
+      std::string name;
+      AppendName(name, Name);
+      std::memcpy(p, name.data(), name.size());
+      p += name.size();
+    }
+    if (!Short.empty()) {
+      const TShort* cells = Short.data();
+      for (const TCol& c : Cols) {
+        const TShort& t = cells[Row[c.Column]];
+        std::memcpy(p, t.Bytes, 16);
+        p += t.Len;
+        cells += 256;
+      }
+    } else {
+      for (const TCol& c : Cols) {
+        const std::string& t = c.Text[Row[c.Column]];
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+      }
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    S.Done(p);
+  }
 };
 
 }  // namespace
@@ -374,7 +625,7 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
   if (unknownRows) return nullptr;
   lastOnly();
 
-  // Reads one line of the body (number Line); the first event stops it.
+  // Reads one line of the body (number LineNo); the first event stops it.
   auto readLine = [&](std::string_view Line, std::size_t LineNo, std::string& Buf,
                       TNamePack* Names, TPartEvent& Event) {
     if (Csv) {
@@ -382,6 +633,14 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(Buf.data(), Buf.size()));
       Line = Buf;
     }
+    if (transposed) {
+      std::string_view name;
+      const bool ok = ReadRow(Line, LineNo, readers, sharedRows,
+                              table->FCells.Data() + LineNo * table->FCols, name, Event);
+      if (Names != nullptr) Names->Add(name);
+      return ok;
+    }
+    // A line of the normal orientation: an attribute's cells, option by option.
     std::string_view rest = Line;
     std::size_t col = 0;
     for (; !rest.empty(); ++col) {
@@ -391,21 +650,15 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
         Event.Kind = TCellResult::Unfit;
         return false;
       }
-      if (col == 0) {
-        if (Names != nullptr) {
-          Names->Text += f;
-          Names->Ends.push_back(static_cast<std::uint32_t>(Names->Text.size()));
-        }
-        continue;
-      }
-      const TCellReader& r = transposed ? readers[col - 1] : readers[LineNo];
-      const std::size_t opt = transposed ? LineNo : col - 1;
+      if (col == 0) continue;
+      const TCellReader& r = readers[LineNo];
+      const std::size_t opt = col - 1;
       std::uint8_t v;
       const TCellResult res = ReadCell(r, f, v);
       if (res == TCellResult::Error) {
-        const std::size_t att = transposed ? col - 1 : LineNo;
         Event.Kind = res;
-        Event.Message = Format(msg::kDataReadError, static_cast<int>(att), static_cast<int>(opt), f);
+        Event.Message =
+            Format(msg::kDataReadError, static_cast<int>(LineNo), static_cast<int>(opt), f);
         return false;
       }
       if (res == TCellResult::Unfit) {
@@ -414,7 +667,6 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
       }
       if (r.Store >= 0) table->SetCell(opt, r.Store, v);
     }
-    if (col == 0 && Names != nullptr) Names->Ends.push_back(static_cast<std::uint32_t>(Names->Text.size()));
     // Missing cells at the end of a line are undefined, as empty ones; only
     // where two rows name one attribute does the general transfer tell them
     // apart.
@@ -500,22 +752,37 @@ std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string&
 struct TCompactOptions::BlockResult {
   bool Fits = true;
   std::size_t FailedAt = std::numeric_limits<std::size_t>::max();  // aggregate position
+  std::size_t FailedOpt = 0;                                       // and option
   std::exception_ptr Error;
 };
 
-void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R) {
+// Every aggregate's results by input combination (-1: not known yet).
+struct TCompactOptions::Memos {
+  std::vector<std::vector<std::int16_t>> Results;
+};
+
+void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R,
+                                    Memos* Keep) {
   std::uint8_t* cells = FCells.Data();
-  std::vector<std::int16_t> memo;
+  std::vector<std::int16_t> own;
+  if (Keep != nullptr && Keep->Results.size() != FAggregates.size()) {
+    Keep->Results.resize(FAggregates.size());
+    for (std::size_t g = 0; g < FAggregates.size(); ++g)
+      Keep->Results[g].assign(FAggregates[g].MemoSize, -1);
+  }
   for (std::size_t g = 0; g < FAggregates.size(); ++g) {
     const Aggregate& a = FAggregates[g];
-    TFunctionEvaluator eval(*a.Funct);
+    // Made on the first combination not in the memo.
+    std::optional<TFunctionEvaluator> evaluator;
     // Results depend only on the inputs' value sets: each combination is
-    // evaluated once per block.
-    memo.assign(a.MemoSize, -1);
+    // evaluated once per block, or once per Keep.
+    std::vector<std::int16_t>& memo = Keep != nullptr ? Keep->Results[g] : own;
+    if (Keep == nullptr) memo.assign(a.MemoSize, -1);
     const std::size_t args = a.Inputs.size();
     const auto out = static_cast<std::size_t>(a.Column);
+    std::size_t opt = AFrom;
     try {
-      for (std::size_t opt = AFrom; opt < ATo; ++opt) {
+      for (; opt < ATo; ++opt) {
         const std::uint8_t* row = cells + opt * FCols;
         std::size_t key = 0;
         for (std::size_t b = 0; b < args; ++b) {
@@ -525,6 +792,8 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
           cells[opt * FCols + out] = static_cast<std::uint8_t>(memo[key]);
           continue;
         }
+        if (!evaluator) evaluator.emplace(*a.Funct);
+        TFunctionEvaluator& eval = *evaluator;
         for (std::size_t b = 0; b < args; ++b) {
           char32_t cps[8];
           std::size_t n = 0;
@@ -551,6 +820,7 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
       }
     } catch (...) {
       R.FailedAt = g;
+      R.FailedOpt = opt;
       R.Error = std::current_exception();
       return;
     }
@@ -590,71 +860,14 @@ bool TCompactOptions::Evaluate(int Threads) {
 void TCompactOptions::WriteTable(bool Csv, int Threads,
                                  const std::function<void(std::string_view)>& Out) const {
   const TZolmSettings& settings = FModel.Settings();
-  const TOptDataType type = settings.OptDataType();
   const bool transposed = settings.OptTranspose();
-  const bool levels = settings.OptLevels();
   const char sep = Csv ? ',' : '\t';
   const std::string_view quote = Csv ? "\"" : "";
-
-  TZolmAttributeList atts(false);
-  if (settings.OptDataAll()) {
-    FModel.Root()->CollectInputs(atts, nullptr);
-  } else {
-    FModel.Root()->CollectNonLinkedBasic(atts);
-  }
-  // Per written attribute: its column and the field text of every cell
-  // value, made once.
-  struct TOutCol {
-    std::size_t Column;
-    TZolmAttribute* Att;
-    std::vector<std::string> Text;  // by cell value, quoted for CSV
-  };
-  std::vector<TOutCol> cols;
-  for (int i = 0; i < atts.Count(); ++i) {
-    TZolmAttribute* att = atts.GetObjects(i);
-    TOutCol c{static_cast<std::size_t>(Column(att)), att, {}};
-    const int count = att->Scale()->Count();
-    std::vector<std::string> names;
-    if (type == odtText) {
-      for (int k = 0; k < count; ++k) {
-        std::string name;
-        AppendFieldText(name, att->DiscreteScale()->GetNames(k), Csv);
-        names.push_back(std::move(name));
-      }
-    }
-    c.Text.resize(std::size_t{1} << count);
-    for (unsigned mask = 0; mask < c.Text.size(); ++mask) {
-      std::string& t = c.Text[mask];
-      t = quote;
-      if (mask == 0) t += '*';
-      bool firstValue = true;
-      for (int k = 0; k < count; ++k) {
-        if (!(mask & (1u << k))) continue;
-        if (!firstValue) t += ';';
-        firstValue = false;
-        if (type == odtText) {
-          t += names[static_cast<std::size_t>(k)];
-        } else {
-          t += std::to_string(k + (type == odtOne ? 1 : 0));
-        }
-      }
-      t += quote;
-    }
-    cols.push_back(std::move(c));
-  }
-  // A header name is made when its field is written: with indentation a
-  // deep model's names would take far more room than the table.
-  auto appendHeader = [&](std::string& S, const TOutCol& C) {
-    S += quote;
-    std::string name = C.Att->Name();
-    if (levels) name = RepeatText(C.Att->Level() - 1, kIndent) + name;
-    AppendFieldText(S, name, Csv);
-    S += quote;
-  };
+  const TOutForm form(FModel, FAtts, Csv, settings.OptDataType(), settings.OptLevels(),
+                      settings.OptDataAll());
+  const std::vector<TOutForm::TCol>& cols = form.Cols;
   auto appendOption = [&](std::string& S, std::size_t Opt) {
-    S += quote;
-    AppendFieldText(S, FModel.Options().Strings(static_cast<int>(Opt)), Csv);
-    S += quote;
+    form.AppendName(S, FModel.Options().Strings(static_cast<int>(Opt)));
   };
   std::vector<std::size_t> selected;
   for (int m = 0; m < FModel.OptionCount(); ++m) {
@@ -669,7 +882,7 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
   for (std::size_t i = 0; i < headerFields; ++i) {
     piece += sep;
     if (transposed) {
-      appendHeader(piece, cols[i]);
+      form.AppendHeader(piece, cols[i]);
     } else {
       appendOption(piece, selected[i]);
     }
@@ -701,17 +914,11 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
         const std::size_t opt = selected[u];
         appendOption(S, opt);
         const std::uint8_t* row = cells + opt * FCols;
-        for (const TOutCol& c : cols) {
-          S += sep;
-          S += c.Text[row[c.Column]];
-        }
+        for (const TOutForm::TCol& c : cols) S += c.Text[row[c.Column]];
       } else {
-        const TOutCol& c = cols[u];
-        appendHeader(S, c);
-        for (const std::size_t opt : selected) {
-          S += sep;
-          S += c.Text[cells[opt * FCols + c.Column]];
-        }
+        const TOutForm::TCol& c = cols[u];
+        form.AppendHeader(S, c);
+        for (const std::size_t opt : selected) S += c.Text[cells[opt * FCols + c.Column]];
       }
       S += "\r\n";
     }
@@ -750,6 +957,499 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
     }
     std::swap(ready, next);
   }
+}
+
+// ---- Streaming ----
+
+namespace {
+
+// Bytes of the option file per chunk of the streamed path, for one output;
+// each output holds about as much text twice, so more outputs take smaller
+// chunks, down to kStreamChunkMin.
+constexpr std::size_t kStreamChunk = std::size_t{16} << 20;
+constexpr std::size_t kStreamChunkMin = std::size_t{4} << 20;
+
+// A file read front to back into one buffer, used again for every chunk.
+class TFileChunks {
+ public:
+  explicit TFileChunks(int AFd) : FFd(AFd) {}
+  const char* Data() const { return Buf() + FBegin; }
+  // Bytes read and not yet consumed.
+  std::size_t Size() const { return FEnd - FBegin; }
+  // Whether the rest of the file is all in [Data(), Data() + Size()).
+  bool AtEnd() const { return FEof; }
+  bool Failed() const { return FFailed; }
+  void Consume(std::size_t N) { FBegin += N; }
+  // Reads until Size() >= Want or the end of the file.
+  void Fill(std::size_t Want) {
+    if (Size() >= Want || FEof) return;
+    if (FBegin > 0) {
+      std::memmove(Buf(), Buf() + FBegin, Size());
+      FEnd -= FBegin;
+      FBegin = 0;
+    }
+    if (FBuf.Size() < Want) {
+      TBulkBuffer buf(std::max(Want, FBuf.Size() * 2));
+      if (FEnd > 0) std::memcpy(buf.Data(), FBuf.Data(), FEnd);
+      FBuf = std::move(buf);
+    }
+    while (FEnd < Want) {
+      const ssize_t got = ::read(FFd, Buf() + FEnd, FBuf.Size() - FEnd);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        FFailed = got < 0;
+        FEof = true;
+        return;
+      }
+      FEnd += static_cast<std::size_t>(got);
+    }
+  }
+  // Starts again at byte Pos of the file.
+  void Restart(std::size_t Pos) {
+    FBegin = FEnd = 0;
+    FEof = ::lseek(FFd, static_cast<off_t>(Pos), SEEK_SET) < 0;
+    FFailed = FEof;
+  }
+
+ private:
+  char* Buf() const { return reinterpret_cast<char*>(FBuf.Data()); }
+  int FFd;
+  TBulkBuffer FBuf;
+  std::size_t FBegin = 0;
+  std::size_t FEnd = 0;
+  bool FEof = false;
+  bool FFailed = false;
+};
+
+// The length of the next chunk of the file's rest: whole lines, ending after
+// a line feed (ChunkLines of them, or the last within ChunkBytes bytes),
+// or at the end of the file; 0 at the end.
+std::size_t NextChunk(TFileChunks& In, std::size_t ChunkLines, std::size_t ChunkBytes) {
+  In.Fill(ChunkLines == 0 ? ChunkBytes : 4096);
+  std::size_t pos = 0;
+  std::size_t seen = 0;
+  if (ChunkLines == 0) {
+    if (In.AtEnd() && In.Size() <= ChunkBytes) return In.Size();
+    const void* lf = ::memrchr(In.Data(), '\n', std::min(In.Size(), ChunkBytes));
+    if (lf != nullptr)
+      return static_cast<std::size_t>(static_cast<const char*>(lf) - In.Data()) + 1;
+    pos = std::min(In.Size(), ChunkBytes);
+    ChunkLines = 1;  // a line longer than a chunk: up to its end
+  }
+  for (;;) {
+    while (seen < ChunkLines) {
+      const void* lf = std::memchr(In.Data() + pos, '\n', In.Size() - pos);
+      if (lf == nullptr) break;
+      pos = static_cast<std::size_t>(static_cast<const char*>(lf) - In.Data()) + 1;
+      ++seen;
+    }
+    if (seen == ChunkLines || In.AtEnd()) return seen == ChunkLines ? pos : In.Size();
+    pos = In.Size();
+    In.Fill(In.Size() * 2 + 4096);
+  }
+}
+
+// Which hashes of option names have been added: it may report a hash it
+// has not seen, never misses one it has. One word per hash, set by an
+// atomic or, so of two equal hashes added at once one is reported.
+class TNameFilter {
+ public:
+  // Room for about Names hashes at eight bits each.
+  explicit TNameFilter(std::size_t Names)
+      : FWords(
+            std::max<std::size_t>(1024, std::min<std::size_t>(Names / 8, std::size_t{1} << 32))) {}
+  // Adds H; true when it may have been added before.
+  bool Add(std::uint64_t H) {
+    H *= 0x9E3779B97F4A7C15ull;
+    const std::uint64_t bits = (std::uint64_t{1} << (H & 63)) |
+                               (std::uint64_t{1} << ((H >> 6) & 63)) |
+                               (std::uint64_t{1} << ((H >> 12) & 63));
+    std::atomic<std::uint64_t>& w = FWords[((H >> 32) * FWords.size()) >> 32];
+    if ((w.load(std::memory_order_relaxed) & bits) == bits) return true;
+    return (w.fetch_or(bits, std::memory_order_relaxed) & bits) == bits;
+  }
+
+ private:
+  std::vector<std::atomic<std::uint64_t>> FWords;
+};
+
+// The first field of a line (tab-delimited; a CSV line converted before).
+std::string_view FirstField(std::string_view Line) {
+  return Line.empty() ? Line : NextPiece(Line, '\t');
+}
+
+// A chunk cut into parts after line feeds, one per unit of work.
+std::vector<std::size_t> PartCuts(const char* Text, std::size_t Size, std::size_t Parts) {
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t t = 1; t < Parts; ++t) {
+    std::size_t at = Size * t / Parts;
+    if (at <= cuts.back()) continue;
+    const void* lf = std::memchr(Text + at, '\n', Size - at);
+    if (lf == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - Text) + 1;
+    if (at > cuts.back() && at < Size) cuts.push_back(at);
+  }
+  cuts.push_back(Size);
+  return cuts;
+}
+
+}  // namespace
+
+TCompactOptions::TStreamResult TCompactOptions::StreamFile(
+    const std::string& FN, TZolmModel& AModel, bool Csv, int Threads,
+    const std::vector<TStreamOutput>& Outs, std::size_t& Options, std::size_t ChunkLines) {
+  using R = TStreamResult;
+  Options = 0;
+  const TZolmSettings& settings = AModel.Settings();
+  if (!settings.OptTranspose() || AModel.OptionCount() != 0 || !Supports(AModel))
+    return R::Declined;
+  const int fd = ::open(FN.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return R::Declined;
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return R::Declined;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  TFileChunks in(fd);
+
+  // The header line, as TryLoadFile reads it.
+  in.Fill(4096);
+  {
+    const auto* u = reinterpret_cast<const unsigned char*>(in.Data());
+    const std::size_t n = in.Size();
+    if (n >= 2 && ((u[0] == 0xEF && n >= 3 && u[1] == 0xBB && u[2] == 0xBF) ||
+                   (u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+      return R::Declined;
+    }
+  }
+  std::size_t headerEnd = 0;  // the header's length, line end included
+  std::size_t headerLen = 0;
+  for (std::size_t from = 0;;) {
+    std::size_t k = from;
+    while (k < in.Size() && in.Data()[k] != '\n' && in.Data()[k] != '\r') ++k;
+    if (k < in.Size() && (in.Data()[k] == '\n' || k + 1 < in.Size() || in.AtEnd())) {
+      headerLen = k;
+      headerEnd =
+          k + 1 + (in.Data()[k] == '\r' && k + 1 < in.Size() && in.Data()[k + 1] == '\n' ? 1 : 0);
+      break;
+    }
+    // A header without line end ends the file: no options.
+    if (in.AtEnd()) return R::Declined;
+    from = k;
+    in.Fill(in.Size() * 2);
+  }
+  if (in.Failed()) return R::Declined;
+  const std::string_view headerBytes(in.Data(), headerEnd);
+  if (!IsValidUtf8(headerBytes) || headerBytes.find('\0') != std::string_view::npos)
+    return R::Declined;
+  std::string header(in.Data(), headerLen);
+  in.Consume(headerEnd);
+  const std::size_t body = headerEnd;
+  if (Csv) header.resize(TZolmOptData::CsvLineToTabLineInPlace(header.data(), header.size()));
+  std::vector<std::string_view> headerFields;
+  for (std::string_view rest = header; !rest.empty();)
+    headerFields.push_back(NextPiece(rest, '\t'));
+  const std::size_t fields = headerFields.size();
+  if (fields < 2) return R::Declined;
+
+  // The table of one chunk, its readers and the outputs' forms.
+  const auto threads = static_cast<std::size_t>(std::max(Threads, 1));
+  const std::size_t chunkBytes =
+      std::max(kStreamChunkMin, kStreamChunk / std::max<std::size_t>(Outs.size(), 1));
+  in.Fill(ChunkLines == 0 ? chunkBytes : 4096);
+  std::size_t capacity = 1024;
+  std::unique_ptr<TCompactOptions> table(new TCompactOptions(AModel, capacity));
+  const bool levels = settings.OptLevels();
+  std::vector<TCellReader> readers;
+  for (std::size_t c = 1; c < fields; ++c) {
+    const std::string name = StripLevels(headerFields[c], levels);
+    TZolmAttribute* att = name.empty() ? nullptr : AModel.InputAttributeByName(name);
+    // Rows that name no attribute are reported from the general table.
+    if (att == nullptr && !name.empty()) return R::Declined;
+    TCellReader r(att, settings.OptDataType());
+    if (att != nullptr && att->IsBasic()) r.Store = table->Column(att);
+    readers.push_back(std::move(r));
+  }
+  bool sharedRows = false;
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    for (std::size_t j = i + 1; j < readers.size(); ++j) {
+      if (readers[j].Store >= 0 && readers[j].Store == readers[i].Store) {
+        readers[i].Store = -1;
+        sharedRows = true;
+      }
+    }
+  }
+  std::vector<TOutForm> forms;
+  for (const TStreamOutput& o : Outs) {
+    forms.emplace_back(AModel, table->FAtts, o.Csv, o.Type, o.Levels, o.All);
+    o.Out(forms.back().RowsHeader());
+  }
+
+  // Sized from the first chunk's lines; a larger file only raises the
+  // filter's false reports, which the check by name settles.
+  std::size_t guess = 1;
+  {
+    const std::size_t sample = std::min(in.Size(), chunkBytes);
+    std::size_t lf = 0;
+    const char* end = in.Data() + sample;
+    for (const char* p = in.Data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
+         nullptr;
+         ++p) {
+      ++lf;
+    }
+    guess = static_cast<std::size_t>(static_cast<double>(st.st_size) * static_cast<double>(lf + 1) /
+                                     static_cast<double>(std::max<std::size_t>(sample, 1))) +
+            1;
+  }
+  TNameFilter filter(guess);
+  std::vector<std::uint64_t> suspects;
+
+  // Per part of a chunk: where it is, what it read and what it wrote.
+  struct TPart {
+    std::size_t Begin = 0, End = 0;
+    bool Plain = false;
+    std::size_t Lines = 0;
+    std::size_t First = 0;  // its first option in the chunk
+    std::size_t LongestName = 0;
+    TPartEvent Event;
+    bool Unfit = false;  // a result beyond its scale
+    BlockResult Failed;  // the first evaluation error, FailedOpt counted in the file
+    std::vector<std::uint64_t> Positives;
+    TNamePack Names;                      // CSV: the names, converted
+    std::vector<std::string_view> Views;  // tab-delimited: the names in the chunk
+    std::string Buf;
+    Memos Memo;
+  };
+  const std::size_t maxParts = threads == 1 ? 1 : threads * 3;
+  std::vector<TPart> parts(maxParts);
+  std::vector<TOutText> texts[2];  // [round][part * outputs + output], written in turns
+  texts[0].resize(maxParts * Outs.size());
+  texts[1].resize(maxParts * Outs.size());
+  int round = 0;
+  auto writeOut = [&](int Round, std::size_t Parts) {
+    for (std::size_t o = 0; o < Outs.size(); ++o) {
+      for (std::size_t k = 0; k < Parts; ++k) {
+        const std::string_view t = texts[Round][k * Outs.size() + o].View();
+        if (!t.empty()) Outs[o].Out(t);
+      }
+    }
+  };
+  std::future<void> writing;  // joined before the texts go
+  struct TJoin {
+    std::future<void>& F;
+    ~TJoin() {
+      if (F.valid()) F.wait();
+    }
+  } join{writing};
+
+  std::optional<std::string> readError;  // the file's first data error
+  BlockResult evalError;                 // the first evaluation error (Evaluate's choice)
+  std::size_t base = 0;                  // options before the chunk
+  std::atomic<bool> quiet{false};        // no more output text: it will not be used
+  for (std::size_t size; (size = NextChunk(in, ChunkLines, chunkBytes)) > 0; in.Consume(size)) {
+    const char* text = in.Data();
+    const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
+    const std::size_t n = cuts.size() - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      TPart& p = parts[k];
+      p.Begin = cuts[k];
+      p.End = cuts[k + 1];
+      p.Plain = false;
+      p.Lines = 0;
+      p.LongestName = 0;
+      p.Event = {};
+      p.Unfit = false;
+      p.Failed = {};
+      p.Positives.clear();
+      p.Names.Clear();
+      p.Views.clear();
+    }
+    ParallelFor(n, Threads, [&](std::size_t k) {
+      TPart& p = parts[k];
+      const std::string_view part(text + p.Begin, p.End - p.Begin);
+      if (std::memchr(part.data(), 0, part.size()) != nullptr || !IsValidUtf8(part)) return;
+      p.Plain = true;
+      TLines lines(text, p.Begin, p.End);
+      std::string_view line;
+      while (lines.Next(line)) ++p.Lines;
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!parts[k].Plain) return R::Declined;
+      parts[k].First = k == 0 ? 0 : parts[k - 1].First + parts[k - 1].Lines;
+    }
+    const std::size_t lines = parts[n - 1].First + parts[n - 1].Lines;
+    if (readError) {
+      // Only a file the bulk path would decline is of interest now.
+      base += lines;
+      continue;
+    }
+    if (lines > capacity) {
+      capacity = lines + lines / 4;
+      table.reset(new TCompactOptions(AModel, capacity));
+    }
+    if (evalError.Error) quiet = true;
+    const int turn = round;
+    ParallelFor(n, Threads, [&](std::size_t k) {
+      TPart& p = parts[k];
+      TLines lines(text, p.Begin, p.End);
+      std::string_view line;
+      std::uint8_t* cells = table->FCells.Data();
+      const std::size_t cols = table->FCols;
+      std::memset(cells + p.First * cols, 0, p.Lines * cols);
+      for (std::size_t i = p.First; lines.Next(line); ++i) {
+        if (Csv) {
+          p.Buf.assign(line);
+          p.Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(p.Buf.data(), p.Buf.size()));
+          line = p.Buf;
+        }
+        std::string_view name;
+        if (!ReadRow(line, base + i, readers, sharedRows, cells + i * cols, name, p.Event)) return;
+        p.LongestName = std::max(p.LongestName, name.size());
+        // A tab-delimited line's name stays in the chunk until it is written.
+        if (Csv) {
+          p.Names.Add(name);
+        } else {
+          p.Views.push_back(name);
+        }
+        const std::uint64_t h = TOptionNameIndex::Hash(name);
+        if (filter.Add(h)) p.Positives.push_back(h);
+      }
+      // Evaluated in pieces within Evaluate's blocks, so that each block's
+      // first failure is found as Evaluate finds it.
+      const std::size_t end = p.First + p.Lines;
+      for (std::size_t from = p.First; from < end;) {
+        const std::size_t to = std::min(end, ((base + from) / kEvalBlock + 1) * kEvalBlock - base);
+        BlockResult r;
+        table->EvaluateRange(from, to, r, &p.Memo);
+        if (!r.Fits) {
+          p.Unfit = true;
+          quiet = true;
+          return;
+        }
+        if (r.Error && (!p.Failed.Error || r.FailedAt < p.Failed.FailedAt)) {
+          p.Failed = r;
+          p.Failed.FailedOpt += base;
+        }
+        from = to;
+      }
+      if (p.Failed.Error || quiet) return;
+      for (std::size_t o = 0; o < Outs.size(); ++o) {
+        TOutText& t = texts[turn][k * Outs.size() + o];
+        t.Clear();
+        // Room for the whole part at once: what is not written is never
+        // touched, and the buffer does not grow in steps.
+        t.Room(p.Lines * forms[o].RowBound(p.LongestName));
+        for (std::size_t i = 0; i < p.Lines; ++i) {
+          forms[o].AppendRow(t, Csv ? p.Names.Get(i) : p.Views[i], cells + (p.First + i) * cols);
+        }
+      }
+    });
+    for (std::size_t k = 0; k < n && !readError; ++k) {
+      if (parts[k].Event.Kind == TCellResult::Unfit) return R::Declined;
+      if (parts[k].Event.Kind == TCellResult::Error) readError = parts[k].Event.Message;
+    }
+    base += lines;
+    if (readError) continue;
+    for (std::size_t k = 0; k < n; ++k) {
+      const TPart& p = parts[k];
+      if (p.Unfit) return R::Declined;
+      // Evaluate's choice: the earliest attribute, then the earliest option.
+      if (p.Failed.Error &&
+          (!evalError.Error || p.Failed.FailedAt < evalError.FailedAt ||
+           (p.Failed.FailedAt == evalError.FailedAt && p.Failed.FailedOpt < evalError.FailedOpt))) {
+        evalError = p.Failed;
+      }
+      suspects.insert(suspects.end(), p.Positives.begin(), p.Positives.end());
+    }
+    if (evalError.Error || quiet) continue;
+    // The text goes out while the next chunk is read and evaluated.
+    if (writing.valid()) writing.get();
+    if (threads > 1) {
+      writing = std::async(std::launch::async, writeOut, turn, n);
+    } else {
+      writeOut(turn, n);
+    }
+    round ^= 1;
+  }
+  if (writing.valid()) writing.get();
+  if (in.Failed() || base == 0) return R::Declined;
+  if (readError) throw EZolmError(*readError);
+
+  // The names of the hashes in Wanted (sorted), in file order, from another
+  // pass over the file; false when it cannot be read again.
+  using TFound = std::pair<std::uint64_t, std::string>;
+  auto rescan = [&](const std::vector<std::uint64_t>& Wanted, bool Names,
+                    const std::function<void(const TFound&)>& Found) {
+    // A first look, one bit per slice of the hash space, spares most lines
+    // the search.
+    std::vector<std::uint64_t> look(std::size_t{1} << 16);
+    for (const std::uint64_t h : Wanted) look[h >> 48] |= std::uint64_t{1} << ((h >> 42) & 63);
+    std::vector<std::vector<TFound>> found(maxParts);
+    in.Restart(body);
+    for (std::size_t size; (size = NextChunk(in, ChunkLines, chunkBytes)) > 0; in.Consume(size)) {
+      const char* text = in.Data();
+      const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
+      ParallelFor(cuts.size() - 1, Threads, [&](std::size_t k) {
+        TLines lines(text, cuts[k], cuts[k + 1]);
+        std::string_view line;
+        std::string& buf = parts[k].Buf;
+        found[k].clear();
+        while (lines.Next(line)) {
+          if (Csv) {
+            buf.assign(line);
+            buf.resize(TZolmOptData::CsvLineToTabLineInPlace(buf.data(), buf.size()));
+            line = buf;
+          }
+          const std::string_view name = FirstField(line);
+          const std::uint64_t h = TOptionNameIndex::Hash(name);
+          if (((look[h >> 48] >> ((h >> 42) & 63)) & 1) == 0) continue;
+          if (std::binary_search(Wanted.begin(), Wanted.end(), h)) {
+            found[k].emplace_back(h, Names ? std::string(name) : std::string());
+          }
+        }
+      });
+      for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        for (const TFound& f : found[k]) Found(f);
+      }
+    }
+    return !in.Failed();
+  };
+  // The candidate duplicates: the hashes the filter may have seen before.
+  // Most are seen once in the whole file; names are compared only where a
+  // hash comes twice.
+  if (!suspects.empty()) {
+    std::sort(suspects.begin(), suspects.end());
+    suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
+    std::vector<char> seen(suspects.size(), 0);
+    std::vector<std::uint64_t> repeated;
+    const bool read = rescan(suspects, false, [&](const TFound& F) {
+      const auto at = static_cast<std::size_t>(
+          std::lower_bound(suspects.begin(), suspects.end(), F.first) - suspects.begin());
+      if (seen[at]) repeated.push_back(F.first);
+      seen[at] = 1;
+    });
+    if (!read) return R::Declined;
+    if (!repeated.empty()) {
+      std::sort(repeated.begin(), repeated.end());
+      repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+      std::vector<TFound> named;
+      if (!rescan(repeated, true, [&](const TFound& F) { named.push_back(F); })) return R::Declined;
+      std::stable_sort(named.begin(), named.end(),
+                       [](const TFound& A, const TFound& B) { return A.first < B.first; });
+      for (std::size_t i = 0; i < named.size(); ++i) {
+        for (std::size_t j = i + 1; j < named.size() && named[j].first == named[i].first; ++j) {
+          // Two options of one name: the general path updates one twice.
+          if (SameText(named[i].second, named[j].second)) return R::Declined;
+        }
+      }
+    }
+  }
+  if (evalError.Error) std::rethrow_exception(evalError.Error);
+  Options = base;
+  return R::Done;
 }
 
 }  // namespace zolm

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/bulk_memory.h"
+#include "model/settings.h"
 
 namespace zolm {
 
@@ -85,6 +86,37 @@ class TCompactOptions {
   // The same for every option, in blocks on Threads threads.
   bool Evaluate(int Threads);
 
+  // One output of StreamFile: options as rows, in these settings, the text
+  // handed to Out in pieces in order.
+  struct TStreamOutput {
+    bool Csv = false;
+    TOptDataType Type = odtOne;
+    bool Levels = false;
+    bool All = true;
+    std::function<void(std::string_view)> Out;
+  };
+  enum class TStreamResult { Done, Declined };
+
+  // TryLoadFile, Evaluate and WriteTable in one go over the option data
+  // file FN, for an input with options as rows (the model's settings) and
+  // outputs with options as rows: the file is read, evaluated and written
+  // in chunks of lines, so memory does not grow with the options; the
+  // model gets no options. Options is set to their number.
+  //
+  // Done: every output's whole text has gone to its Out. Declined: the bulk
+  // path would have declined, or might have, or the input is not read this
+  // way; the outputs' texts so far are to be dropped and the file taken
+  // again from the start by TryLoadFile or the general path, which give the
+  // exact result. A data or evaluation error is raised as Evaluate and
+  // TryLoadFile raise it, for the same cell, after the whole file has been
+  // read. Names need only be unique: a filter of their hashes finds the
+  // candidate duplicates, which further passes over the file settle by
+  // name. ChunkLines (0: about 16 MB of text) sets the lines per chunk, for
+  // tests.
+  static TStreamResult StreamFile(const std::string& FN, TZolmModel& AModel, bool Csv, int Threads,
+                                  const std::vector<TStreamOutput>& Outs, std::size_t& Options,
+                                  std::size_t ChunkLines = 0);
+
   // Writes the table in the model's current option-data settings (value
   // form, orientation, indentation, all or basic attributes, the selected
   // options), tab-delimited or CSV, every line ended by CR LF, handing the
@@ -94,8 +126,11 @@ class TCompactOptions {
  private:
   struct Aggregate;
   struct BlockResult;
+  struct Memos;
 
-  void EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R);
+  // Keep: results of earlier ranges to use again (the results depend only
+  // on the inputs); null for a memo of this range only.
+  void EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockResult& R, Memos* Keep = nullptr);
 
   TZolmModel& FModel;
   std::vector<TZolmAttribute*> FAtts;  // column -> attribute

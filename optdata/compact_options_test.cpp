@@ -136,7 +136,7 @@ struct TCase {
   // The file: rows for a random selection of attributes (sometimes one
   // twice, sometimes an unknown name), options named O<k> (sometimes one
   // twice in another letter case), sometimes a short line.
-  void BuildFile(std::size_t Options, bool Odd) {
+  void BuildFile(std::size_t Options, bool Odd, bool LateBad = false) {
     std::vector<const TZolmAttribute*> rows;
     std::vector<std::string> names;
     for (const TZolmAttribute* a : Atts) {
@@ -170,7 +170,14 @@ struct TCase {
       for (std::size_t o = 0; o < Options; ++o) {
         Text += Field(opts[o]);
         const std::size_t cells = o == shortLine ? rows.size() / 2 : rows.size();
-        for (std::size_t r = 0; r < cells; ++r) (Text += sep) += Field(cell(r));
+        for (std::size_t r = 0; r < cells; ++r) {
+          std::string c = cell(r);
+          // A value beyond the scale in the last line: the error comes last.
+          if (LateBad && o + 1 == Options && r + 1 == cells && rows[r] != nullptr) {
+            c = Type == odtText ? "nope" : "9";
+          }
+          (Text += sep) += Field(c);
+        }
         Text += o % 7 == 3 ? "\n" : "\r\n";
       }
     } else {
@@ -255,6 +262,36 @@ std::string CompactRun(TCase& C, const std::string& File, const std::vector<TOut
   return all;
 }
 
+// The streamed bulk path with chunks of ChunkLines lines, writing every
+// output with options as rows; "" when it declines the input.
+std::string StreamRun(TCase& C, const std::string& File, const std::vector<TOut>& Outs, int Threads,
+                      std::size_t ChunkLines, bool& Taken) {
+  TZolmModel m;
+  TCase again(C.Seed);
+  again.BuildModel(m);
+  std::vector<std::string> texts(Outs.size());
+  std::vector<TCompactOptions::TStreamOutput> outs;
+  for (std::size_t i = 0; i < Outs.size(); ++i) {
+    outs.push_back({Outs[i].Csv, Outs[i].Type, Outs[i].Levels, Outs[i].All,
+                    [&texts, i](std::string_view S) { texts[i] += S; }});
+  }
+  std::size_t options = 0;
+  Taken = true;
+  try {
+    if (TCompactOptions::StreamFile(File, m, C.Csv, Threads, outs, options, ChunkLines) ==
+        TCompactOptions::TStreamResult::Declined) {
+      Taken = false;
+      return {};
+    }
+  } catch (const Exception& e) {
+    return std::string("error: ") + e.what();
+  }
+  EXPECT_EQ(m.OptionCount(), 0) << "the streamed path leaves the model without options";
+  std::string all;
+  for (const std::string& t : texts) all += t;
+  return all;
+}
+
 // Random models, files and output forms: wherever the bulk path takes an
 // input, its tables (or its error) are byte for byte the general path's,
 // on one thread and on several.
@@ -285,6 +322,57 @@ TEST(CompactOptions, MatchesTheGeneralPathOnRandomInputs) {
   }
   // Most random inputs fit the compact table; the rest test the decline.
   EXPECT_GT(taken, 30);
+}
+
+// Files with options as rows and outputs with options as rows: the streamed
+// path, in chunks of a few lines on one to three threads, writes exactly
+// what the in-memory bulk path writes, or raises its error, or declines
+// where it declines (then the general path runs). Some files end in a bad
+// cell or a name that repeats an early one in another letter case.
+TEST(CompactOptions, StreamedPathMatchesTheInMemoryPath) {
+  test::TTempDir dir;
+  int streamed = 0, errors = 0, declined = 0;
+  for (unsigned seed = 1; seed <= 240; ++seed) {
+    TCase c(seed);
+    c.Transposed = true;
+    TZolmModel model;
+    c.BuildModel(model);
+    const std::size_t options = seed % 15 == 0 ? 5000 + static_cast<std::size_t>(c.Pick(5000))
+                                               : 1 + static_cast<std::size_t>(c.Pick(200));
+    c.BuildFile(options, seed % 3 == 0, seed % 5 == 0);
+    const std::string file = dir.File("s" + std::to_string(seed) + (c.Csv ? ".csv" : ".tab"));
+    std::ofstream(file, std::ios::binary) << c.Text;
+    std::vector<TOut> outs;
+    const int count = 1 + c.Pick(3);
+    for (int k = 0; k < count; ++k) {
+      outs.push_back({static_cast<TOptDataType>(c.Pick(3)), true, c.Pick(2) == 0, c.Pick(3) != 0,
+                      c.Pick(2) == 0});
+    }
+    bool compactTaken = false;
+    std::string expected = CompactRun(c, file, outs, 1, compactTaken);
+    for (int threads : {1, 2, 3}) {
+      const std::size_t chunk = threads == 2 ? 0 : 1 + static_cast<std::size_t>(c.Pick(12));
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", threads " + std::to_string(threads) +
+                   ", chunk " + std::to_string(chunk));
+      bool taken = false;
+      const std::string got = StreamRun(c, file, outs, threads, chunk, taken);
+      if (!compactTaken) {
+        EXPECT_FALSE(taken) << "streams a file the bulk path declines";
+        continue;
+      }
+      if (!taken) {
+        ++declined;
+        continue;
+      }
+      ASSERT_EQ(got, expected);
+      ++(got.starts_with("error: ") ? errors : streamed);
+    }
+  }
+  // Most inputs stream, some end in an error; a decline of an input the
+  // bulk path takes is rare (a result beyond its scale).
+  EXPECT_GT(streamed, 120);
+  EXPECT_GT(errors, 10);
+  EXPECT_LT(declined, 20);
 }
 
 // A model the compact table cannot hold is declined before the file is read.

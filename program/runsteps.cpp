@@ -3,15 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
-#include <memory>
 #include <charconv>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/format.h"
@@ -237,6 +238,14 @@ void SaveOutput(TRunContext& Run, int Idx) {
 
   // The output may be standard output itself, written through another
   // handle: the log printed so far must stand before the table.
+  if (Run.Streamed) {
+    Run.State.Out.flush();
+    WriteAsGiven(Run, Idx, Name, [&](const std::string&) {
+      Run.Streamed->Writers[static_cast<std::size_t>(Idx - 2)]->Commit();
+    });
+    Log(Run, Format(msg::kSavedOptions, static_cast<int>(Run.Streamed->Options)));
+    return;
+  }
   if (Run.Fast) {
     Run.State.Out.flush();
     WriteCompactTable(Run, *Run.Fast, Idx, Name);
@@ -247,6 +256,70 @@ void SaveOutput(TRunContext& Run, int Idx) {
     WriteTable(Run, Data, Idx, Name);
   }
   Log(Run, Format(msg::kSavedOptions, Run.Model.OptionCount()));
+}
+
+// The streamed bulk path (TCompactOptions::StreamFile), for a file with
+// options as rows written only with options as rows, to regular files: every
+// output goes to a temporary file that SaveOutputs renames over its target.
+// False, with the model and the format state as they were, where it does
+// not apply or declines; the caller then reads the file from the start.
+bool LoadOptionsStreamed(TRunContext& Run, const std::string& Given) {
+  TZolmSettings& Settings = Run.Model.Settings();
+  if (!Settings.OptTranspose() || Run.Args.Count() <= 2) return false;
+  // Each output's words apply over the state the one before left.
+  const TOptDataType Type = Settings.OptDataType();
+  const bool All = Settings.OptDataAll();
+  const bool Levels = Settings.OptLevels();
+  const bool Csv = Run.FileFormat.CsvFormat;
+  std::vector<TCompactOptions::TStreamOutput> Outs;
+  bool Fits = true;
+  for (int Idx = 2; Idx < Run.Args.Count() && Fits; ++Idx) {
+    Run.FileFormat.ApplyFileParams(Idx);
+    Fits = Settings.OptTranspose() && !OwnDescriptor(ExpandedFile(Run, Idx));
+    Outs.push_back({Run.FileFormat.CsvFormat,
+                    Settings.OptDataType(),
+                    Settings.OptLevels(),
+                    Settings.OptDataAll(),
+                    {}});
+  }
+  Settings.SetOptDataType(Type);
+  Settings.SetOptDataAll(All);
+  Settings.SetOptTranspose(true);
+  Settings.SetOptLevels(Levels);
+  Run.FileFormat.CsvFormat = Csv;
+  if (!Fits) return false;
+
+  auto Streamed = std::make_unique<TStreamedOutputs>();
+  for (int Idx = 2; Idx < Run.Args.Count(); ++Idx) {
+    std::unique_ptr<TextFileWriter> W = TextFileWriter::OpenAtomic(Run.Args.GetFiles(Idx));
+    // Written directly or not at all: the other paths report it at its turn.
+    if (!W) return false;
+    Streamed->Writers.push_back(std::move(W));
+  }
+  // A failing write is reported by the other paths, after the outputs
+  // before it have been written.
+  bool WriteFailed = false;
+  for (std::size_t i = 0; i < Outs.size(); ++i) {
+    Outs[i].Out = [&WriteFailed, W = Streamed->Writers[i].get()](std::string_view Piece) {
+      if (WriteFailed) return;
+      try {
+        W->Write(Piece);
+      } catch (const EFileError&) {
+        WriteFailed = true;
+      }
+    };
+  }
+  std::size_t Options = 0;
+  if (TCompactOptions::StreamFile(Given, Run.Model, Csv, WorkerCount(), Outs, Options) !=
+          TCompactOptions::TStreamResult::Done ||
+      WriteFailed) {
+    return false;
+  }
+  Streamed->Options = Options;
+  Run.Streamed = std::move(Streamed);
+  Log(Run, Format(msg::kLoadedOptions, static_cast<int>(Options)));
+  Log(Run, Format(msg::kEvaluatedOptions, static_cast<int>(Options)));
+  return true;
 }
 
 // The bulk path of LoadOptions, for models and files that fit the compact
@@ -299,7 +372,7 @@ void LoadOptions(TRunContext& Run) {
   bool Taken = false;
   TZolmOptData Data;
   ReadAsGiven(Run, 1, Name, [&](const std::string& Given) {
-    Taken = LoadOptionsCompact(Run, Given);
+    Taken = LoadOptionsStreamed(Run, Given) || LoadOptionsCompact(Run, Given);
     if (Taken) return;
     if (Run.FileFormat.CsvFormat) {
       Data.LoadFromCSVFile(Given, &Run.Model);

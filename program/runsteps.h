@@ -9,8 +9,11 @@
 // State.Verbose is set, and reports failures by exception.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
+#include "foundation/textfile.h"
 #include "optdata/compact_options.h"
 #include "program/args.h"
 #include "program/format_settings.h"
@@ -20,6 +23,13 @@ namespace zolm {
 
 class TZolmModel;
 
+// The outputs of a run that took the streamed bulk path: each written to a
+// temporary file that SaveOutputs renames over its target.
+struct TStreamedOutputs {
+  std::vector<std::unique_ptr<TextFileWriter>> Writers;  // file 2 onwards
+  std::size_t Options = 0;
+};
+
 struct TRunContext {
   const TEvalArgs& Args;        // validated command line; file 0 is the model file
   TZolmModel& Model;            // the run's model
@@ -28,6 +38,9 @@ struct TRunContext {
   // The evaluated options when LoadOptions took the bulk path (the model
   // then holds the option names but no values); null otherwise.
   std::unique_ptr<TCompactOptions> Fast = nullptr;
+  // The written outputs when LoadOptions streamed the file (the model then
+  // holds no options); null otherwise.
+  std::unique_ptr<TStreamedOutputs> Streamed = nullptr;
 };
 
 // Loads file 0 into the model, saves the format defaults and, unless keeping
