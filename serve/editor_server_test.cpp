@@ -15,9 +15,11 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 #include <chrono>
 
 #include <nlohmann/json.hpp>
@@ -227,6 +229,29 @@ TEST_F(EditorServerTest, ServesThePageWithTheTokenAndItsFiles) {
   httplib::Result Missing = Client->Get("/nothing.js");
   ASSERT_TRUE(Missing);
   EXPECT_EQ(Missing->status, 404);
+}
+
+// The page's script is a set of modules: every module the page reaches through its imports is
+// served, as JavaScript (a browser refuses a module of another type).
+TEST_F(EditorServerTest, ServesEveryModuleThePageImports) {
+  httplib::Result Page = Client->Get(("/?token=" + Server->Token()).c_str());
+  ASSERT_TRUE(Page);
+  EXPECT_NE(Page->body.find(R"(<script type="module" src="/app.js">)"), std::string::npos);
+  const std::regex Import(R"re(^import [^;]* from "\.(/\w+\.js)";)re", std::regex::multiline);
+  std::vector<std::string> Todo = {"/app.js"};
+  std::set<std::string> Seen(Todo.begin(), Todo.end());
+  while (!Todo.empty()) {
+    const std::string Path = Todo.back();
+    Todo.pop_back();
+    httplib::Result R = Client->Get(Path.c_str());
+    ASSERT_TRUE(R) << Path;
+    ASSERT_EQ(R->status, 200) << Path;
+    EXPECT_EQ(R->get_header_value("Content-Type"), "text/javascript; charset=utf-8") << Path;
+    for (std::sregex_iterator It(R->body.begin(), R->body.end(), Import), End; It != End; ++It) {
+      if (Seen.insert((*It)[1]).second) Todo.push_back((*It)[1]);
+    }
+  }
+  EXPECT_GE(Seen.size(), 5u);
 }
 
 TEST_F(EditorServerTest, WrongMethodsAndUnknownPathsAreRefused) {

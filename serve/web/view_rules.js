@@ -1,0 +1,124 @@
+// The rules of the selected aggregate attribute: the rule table (paged), weights, status and
+// a projection on two inputs.
+
+import { ui, att } from "./store.js";
+import { api, change } from "./api.js";
+import { el, valueName, intervalText, shade, valueT, groupClass } from "./dom.js";
+
+// Rules shown per page of a large rule table.
+const RULE_PAGE = 500;
+
+export async function drawRules() {
+  const tab = document.getElementById("tab-rules");
+  const a = att(ui.att);
+  if (!a || !a.function) {
+    tab.replaceChildren(el("p", {}, "Select an aggregate attribute (one with inputs) to see its rules."));
+    return;
+  }
+  if (ui.rules.att !== a.id) ui.rules = { att: a.id, offset: 0 };
+  let f;
+  try {
+    f = await api("GET", `function?att=${a.id}&offset=${ui.rules.offset}&limit=${RULE_PAGE}`);
+  } catch (e) {
+    // A page beyond a table that shrank: back to the first one.
+    if (ui.rules.offset > 0) { ui.rules.offset = 0; return drawRules(); }
+    tab.replaceChildren(el("p", { class: "error" }, e.message));
+    return;
+  }
+  const s = f.scale;
+  const choices = [];
+  for (let lo = 0; lo < s.values.length; ++lo)
+    for (let hi = lo; hi < s.values.length; ++hi) choices.push([lo, hi]);
+  const head = el("tr", {}, el("th", {}, "#"), ...f.inputs.map(i => el("th", {}, i.name)), el("th", {}, a.name), el("th", {}, "Set"));
+  const rows = f.rules.map((r) => {
+    const k = r.index;
+    const pick = el("select", { "data-rule": k, "aria-label": "rule value", onchange: () => {
+      if (pick.value === "") return change("rule", { att: a.id, rule: k, clear: true });
+      const [lo, hi] = pick.value.split(":").map(Number);
+      change("rule", { att: a.id, rule: k, low: lo, high: hi });
+    } },
+      el("option", { value: "", selected: !r.entered }, "(derived)"),
+      ...choices.map(([lo, hi]) => el("option", { value: lo + ":" + hi, selected: r.entered && lo === r.low && hi === r.high },
+        intervalText(s, lo, hi))));
+    const cls = [r.entered ? "entered" : "derived", r.consistent ? "" : "inconsistent"].join(" ");
+    return el("tr", { class: cls, "data-rule": k },
+      el("td", { class: "num" }, k + 1),
+      ...r.args.map((v, j) => el("td", { class: groupClass(f.inputs[j].scale.values[v].group) }, valueName(f.inputs[j].scale, v))),
+      el("td", { class: "value", style: `background:${shade(r.low === r.high ? valueT(s, r.low) : null)}` }, intervalText(s, r.low, r.high)),
+      el("td", {}, pick));
+  });
+  const weights = f.inputs.map((i, j) => {
+    const w = el("input", { type: "number", min: 0, step: "any", value: (+f.requiredWeights[j]).toFixed(1), size: 6, "data-weight": j });
+    return { i, w, row: el("tr", {}, el("td", {}, i.name), el("td", {}, w),
+      el("td", { class: "num" }, (+f.actualWeights[j] || 0).toFixed(1)),
+      el("td", { class: "num" }, (+f.normActualWeights[j] || 0).toFixed(1))) };
+  });
+  const useW = el("input", { type: "checkbox", id: "use-weights", checked: f.useWeights, disabled: !f.canUseWeights });
+  const useC = el("input", { type: "checkbox", id: "use-consist", checked: f.useConsist });
+  const fdesc = el("input", { id: "function-description", value: f.description, size: 60 });
+  tab.replaceChildren(
+    el("div", { class: "panel" },
+      el("h2", {}, `Rules of ${a.name}`),
+      el("div", { class: "row" }, el("label", {}, "Description of the function ", fdesc),
+        el("button", { id: "set-function-description", onclick: () => change("function", { att: a.id, description: fdesc.value }) }, "Set")),
+      el("p", { class: "legend" }, f.summary, " · entered rules in bold, derived ones in grey italics, inconsistent ones marked red."),
+      rulePager(f),
+      el("table", { id: "rules-table" }, head, rows)),
+    el("div", { class: "panel" },
+      el("h2", {}, "Weights"),
+      el("table", { id: "weights-table" },
+        el("tr", {}, el("th", {}, "Input"), el("th", {}, "Required %"), el("th", {}, "Actual %"), el("th", {}, "Normalised %")),
+        weights.map(x => x.row)),
+      el("div", { class: "row" },
+        el("label", {}, useW, " derive open rules from the weights"),
+        el("label", {}, useC, " derive open rules by consistency"),
+        el("button", { id: "apply-weights", onclick: () => change("function", {
+          att: a.id, useWeights: useW.checked, useConsist: useC.checked,
+          requiredWeights: weights.map(x => Number(x.w.value)) }) }, "Apply"),
+        el("button", { title: "Mark every single-valued derived rule as entered", onclick: () => change("function", { att: a.id, enterAll: true }) }, "Enter derived"))),
+    el("div", { class: "panel" }, el("h2", {}, "Status"),
+      f.report.length ? el("ul", { class: "report" }, f.report.map(l => el("li", {}, l))) : el("p", {}, "Consistent and fully determined.")),
+    await projectionPanel(a, f));
+}
+
+// Paging through a rule table larger than one page: previous, next, and a jump to a rule.
+function rulePager(f) {
+  if (f.total <= RULE_PAGE && f.offset === 0) return null;
+  const go = (offset) => {
+    ui.rules.offset = Math.max(0, Math.min(offset, Math.floor((f.total - 1) / RULE_PAGE) * RULE_PAGE));
+    drawRules().then(() => { document.body.dataset.ready = String(Date.now()); });
+  };
+  const to = el("input", { id: "rule-goto", type: "number", min: 1, max: f.total, size: 7, "aria-label": "rule number" });
+  const last = f.offset + f.rules.length;
+  return el("div", { class: "row", id: "rule-pager" },
+    el("button", { id: "rules-prev", disabled: f.offset === 0, onclick: () => go(f.offset - RULE_PAGE) }, "← Previous"),
+    el("span", { id: "rules-range" }, `Rules ${f.offset + 1}–${last} of ${f.total}`),
+    el("button", { id: "rules-next", disabled: last >= f.total, onclick: () => go(f.offset + RULE_PAGE) }, "Next →"),
+    el("label", {}, "Go to rule ", to),
+    el("button", { id: "rules-goto", onclick: () => go(Math.floor((Number(to.value) - 1) / RULE_PAGE) * RULE_PAGE) }, "Go"));
+}
+
+async function projectionPanel(a, f) {
+  const panel = el("div", { class: "panel", id: "projection" }, el("h2", {}, "Projection"));
+  if (f.inputs.length < 2) return panel;
+  if (!ui.proj || ui.proj.att !== a.id) ui.proj = { att: a.id, row: 0, col: 1, fix: f.inputs.map(() => 0) };
+  const p = ui.proj;
+  const pickInput = (key) => el("select", { onchange: (e) => { p[key] = Number(e.target.value); drawRules(); } },
+    ...f.inputs.map((i, j) => el("option", { value: j, selected: p[key] === j }, i.name)));
+  const fixes = f.inputs.map((i, j) => (j === p.row || j === p.col) ? null :
+    el("label", {}, i.name + " = ", el("select", { onchange: (e) => { p.fix[j] = Number(e.target.value); drawRules(); } },
+      ...i.scale.values.map((v, k) => el("option", { value: k, selected: p.fix[j] === k }, v.name)))));
+  panel.append(el("div", { class: "row" }, "Rows ", pickInput("row"), " columns ", pickInput("col"), ...fixes));
+  if (p.row === p.col) return panel;
+  try {
+    const g = await api("GET", `projection?att=${a.id}&row=${p.row}&col=${p.col}&fix=${p.fix.join(",")}`);
+    panel.append(el("table", { id: "projection-grid" },
+      el("tr", {}, el("th", {}, `${g.rowName} \\ ${g.colName}`), ...g.col.values.map(v => el("th", {}, v.name))),
+      g.grid.map((line, r) => el("tr", {}, el("th", {}, g.row.values[r].name),
+        line.map(c => el("td", { style: `background:${shade(c.low === c.high ? valueT(g.scale, c.low) : null)}`, class: c.entered ? "" : "muted" },
+          intervalText(g.scale, c.low, c.high)))))));
+  } catch (e) {
+    panel.append(el("p", { class: "error" }, e.message));
+  }
+  return panel;
+}
