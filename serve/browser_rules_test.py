@@ -72,6 +72,8 @@ def rule_index(values):
 
 
 MIDDLE = [rule_index([2] * 6), rule_index([2] * 5 + [3])]
+# Rules of the first page entered "poor" while timed: consistent with the rest.
+EDITED = [5, 30, 55, 70, 80]
 
 
 def build_model(api):
@@ -194,7 +196,7 @@ def main():
             sel = Select(driver.find_element(By.CSS_SELECTOR, f'#rules-table select[data-rule="{k}"]'))
             return timed(ed, lambda: sel.select_by_visible_text(text),
                          lambda: "entered" in ed.rule_row(k).get_attribute("class"))
-        edits = [page_timed(ed, k, VALUES.index("poor")) for k in (5, 30, 55)]
+        edits = [page_timed(ed, k, VALUES.index("poor")) for k in EDITED]
         print("enter a rule: " + ", ".join("%.3f s" % t for t in edits) +
               " (median %.3f s)" % statistics.median(edits))
         ed.shot("rules_large")
@@ -229,7 +231,7 @@ def main():
         shown = show("inconsistent")
         check(shown == sorted([low_good] + MIDDLE), "inconsistent rules shown: " + str(shown))
         ed.shot("rules_inconsistent")
-        entered = sorted([0, 5, 30, 55, low_good, 15624] + MIDDLE)
+        entered = sorted([0, low_good, 15624] + EDITED + MIDDLE)
         shown = show("entered")
         check(shown == entered, "entered rules shown: " + str(shown))
         derived = show("derived")

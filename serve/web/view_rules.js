@@ -58,6 +58,7 @@ export async function drawRules() {
     return;
   }
   if (ui.rules.att !== a.id) ui.rules = { att: a.id, offset: 0, filter: "all", highlight: -1 };
+  const grid = projectionRequest(a);
   let f;
   try {
     f = await api("GET", `function?att=${a.id}&offset=${ui.rules.offset}&limit=${RULE_PAGE}&filter=${ui.rules.filter || "all"}`);
@@ -106,7 +107,7 @@ export async function drawRules() {
   const useW = el("input", { type: "checkbox", id: "use-weights", checked: f.useWeights, disabled: !f.canUseWeights });
   const useC = el("input", { type: "checkbox", id: "use-consist", checked: f.useConsist });
   const fdesc = el("input", { id: "function-description", value: f.description, size: 60 });
-  const projection = await projectionPanel(a, f);
+  const projection = await projectionPanel(a, f, grid);
   if (mine !== drawing) return;
   tab.replaceChildren(
     el("div", { class: "panel" },
@@ -158,7 +159,19 @@ function rulePager(f) {
     el("button", { id: "rules-goto", onclick: () => { if (Number(to.value) >= 1) jumpTo(Math.min(Number(to.value), f.total) - 1); } }, "Go"));
 }
 
-async function projectionPanel(a, f) {
+// The projection's grid, asked for alongside the rules (the attribute's inputs are known from
+// the tree): one round trip less before the tab is drawn. Null with fewer than two inputs.
+function projectionRequest(a) {
+  if (a.inputs.length < 2) return null;
+  if (!ui.proj || ui.proj.att !== a.id) ui.proj = { att: a.id, row: 0, col: 1, fix: a.inputs.map(() => 0) };
+  const p = ui.proj;
+  if (p.row === p.col) return null;
+  const grid = api("GET", `projection?att=${a.id}&row=${p.row}&col=${p.col}&fix=${p.fix.join(",")}`);
+  grid.catch(() => {});  // read (and reported) by projectionPanel
+  return grid;
+}
+
+async function projectionPanel(a, f, grid) {
   const panel = el("div", { class: "panel", id: "projection" }, el("h2", {}, "Projection"));
   if (f.inputs.length < 2) return panel;
   if (!ui.proj || ui.proj.att !== a.id) ui.proj = { att: a.id, row: 0, col: 1, fix: f.inputs.map(() => 0) };
@@ -169,9 +182,9 @@ async function projectionPanel(a, f) {
     el("label", {}, i.name + " = ", el("select", { onchange: (e) => { p.fix[j] = Number(e.target.value); drawRules(); } },
       ...i.scale.values.map((v, k) => el("option", { value: k, selected: p.fix[j] === k }, v.name)))));
   panel.append(el("div", { class: "row" }, "Rows ", pickInput("row"), " columns ", pickInput("col"), ...fixes));
-  if (p.row === p.col) return panel;
+  if (p.row === p.col || !grid) return panel;
   try {
-    const g = await api("GET", `projection?att=${a.id}&row=${p.row}&col=${p.col}&fix=${p.fix.join(",")}`);
+    const g = await grid;
     panel.append(el("table", { id: "projection-grid" },
       el("tr", {}, el("th", {}, `${g.rowName} \\ ${g.colName}`), ...g.col.values.map(v => el("th", {}, v.name))),
       g.grid.map((line, r) => el("tr", {}, el("th", {}, g.row.values[r].name),
