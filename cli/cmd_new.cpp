@@ -10,6 +10,7 @@
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "serve/model_io.h"
 
 namespace zolm::cli {
 
@@ -31,6 +32,7 @@ void RegisterNew(CLI::App& App, TCommandContext& Ctx) {
     std::error_code Ec;
     if (std::filesystem::exists(Args->File, Ec)) throw EUsageError(Format(msg::kCliNewExists, Args->File));
     TZolmModel Model;
+    UseNewModelSettings(Model);
     if (!Args->Name.empty()) {
       auto Top = std::make_unique<TZolmAttribute>(Args->Name, "");
       auto Scale = std::make_unique<TZolmDiscreteScale>();

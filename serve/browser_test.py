@@ -4,8 +4,13 @@
 Runs the real `zolm serve` on copies of the bundled example, edits a rule in the page, sees the
 derived rule and the evaluation change, moves a scale value, enters a value set, adds an option,
 looks at the tree drawing and the what-if view, saves, then evaluates the saved files with
-ZOLmEval and the toolkit and checks the result. Screenshots of the main views go to the
-artifacts folder.
+ZOLmEval and the toolkit and checks the result; two windows on one server (a stale change is
+refused, news arrive by themselves, duplicate names are refused). Then builds a model from
+nothing by keyboard alone in a new file (tree, scales, rules, options, settings, sorting and
+filtering) and evaluates it with ZOLmEval from a data file written by hand, and stops the
+editor with unsaved changes (the recovery file). Screenshots of the main views go to the
+artifacts folder; with ZOLM_SCREENSHOTS=DIR those of the walk-through in docs/editor.md go to
+DIR (docs/img/editor-*.png).
 
 Usage: browser_test.py ZOLM ZOLMEVAL EXAMPLES ARTIFACTS
 Exits with 77 (skipped) when Chromium, its driver or selenium is missing.
@@ -23,7 +28,7 @@ SKIP = 77
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
+    from selenium.common.exceptions import TimeoutException, WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -56,9 +61,11 @@ class Editor:
         self.wait_ready()
 
     def wait_ready(self, after=None):
-        # The page stamps body[data-ready] after every redraw.
-        WebDriverWait(self.d, 15).until(
-            lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") not in (None, "", after))
+        # The page stamps body[data-ready] after every redraw, and body[data-pending] counts
+        # its changes not yet drawn.
+        ready = "return [document.body.dataset.ready, document.body.dataset.pending || '0'];"
+        WebDriverWait(self.d, 15, poll_frequency=0.05).until(
+            lambda d: (lambda r: r[0] not in (None, "", after) and r[1] == "0")(d.execute_script(ready)))
         return self.d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
 
     def act(self, fn):
@@ -66,9 +73,6 @@ class Editor:
         before = self.d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
         fn()
         self.wait_ready(before)
-        # A change redraws twice at most (answer, then views); let the last one land.
-        time.sleep(0.2)
-        self.wait_ready()
         err = self.d.find_element(By.ID, "error")
         check(not err.is_displayed(), "the page shows an error: " + err.text)
 
@@ -91,17 +95,22 @@ class Editor:
 
     def option_cells(self, att_name):
         """The texts of one attribute's row of the options table, by option name."""
-        table = self.d.find_element(By.ID, "options-table")
-        names = [i.get_attribute("value") for i in table.find_elements(By.CSS_SELECTOR, 'input[aria-label="option name"]')]
-        for tr in table.find_elements(By.TAG_NAME, "tr")[1:]:
-            tds = tr.find_elements(By.TAG_NAME, "td")
-            if tds[0].text.strip() == att_name:
-                out = []
-                for td in tds[1:]:
-                    sels = td.find_elements(By.TAG_NAME, "select")
-                    out.append(Select(sels[0]).first_selected_option.text if sels else td.text.strip())
-                return dict(zip(names, out))
-        fail("no row " + att_name + " in the options table")
+        # One script reads the row (a WebDriver call per cell is slow).
+        row = self.d.execute_script("""
+            const table = document.getElementById("options-table");
+            const names = [...table.querySelectorAll('input[aria-label="option name"]')].map(i => i.value);
+            for (const tr of [...table.rows].slice(1)) {
+              const tds = [...tr.cells];
+              if (tds[0].innerText.trim() !== arguments[0]) continue;
+              return [names, tds.slice(1).map(td => {
+                const sel = td.querySelector("select");
+                return sel ? sel.options[sel.selectedIndex].text : td.innerText.trim();
+              })];
+            }
+            return null;""", att_name)
+        if row is None:
+            fail("no row " + att_name + " in the options table")
+        return dict(zip(*row))
 
     def scale_names(self):
         return [i.get_attribute("value") for i in
@@ -115,6 +124,12 @@ class Editor:
     def shot(self, name):
         self.d.execute_script("window.scrollTo(0, 0); document.getElementById('work').scrollTop = 0;")
         self.d.save_screenshot(os.path.join(self.artifacts, name + ".png"))
+
+
+def retype(box, text):
+    """Replaces the text of an entry box by typing, without leaving the box (which commits)."""
+    box.send_keys(Keys.CONTROL + "a")
+    box.send_keys(text)
 
 
 def tree_names(ed):
@@ -134,9 +149,7 @@ def two_windows(a, url):
     b = Editor(d, url, a.artifacts)
     b.select_attribute("Payment terms")
     b.tab("attribute")
-    name = d.find_element(By.ID, "att-name")
-    name.clear()
-    name.send_keys("Area")
+    retype(d.find_element(By.ID, "att-name"), "Area")
 
     d.switch_to.window(win_a)
     a.select_attribute("Cost")
@@ -161,9 +174,7 @@ def two_windows(a, url):
     b.wait_ready()
     d.switch_to.window(win_a)
     a.tab("attribute")
-    name = a.d.find_element(By.ID, "att-name")
-    name.clear()
-    name.send_keys("Costs")
+    retype(a.d.find_element(By.ID, "att-name"), "Costs")
     a.act(lambda: a.d.find_element(By.XPATH, "//button[text()='Rename']").click())
     d.switch_to.window(win_b)
     t = time.time()
@@ -199,6 +210,364 @@ def two_windows(a, url):
         a.act(lambda: a.d.find_element(By.ID, "undo").click())
     check("Parking" not in tree_names(a) and "Cost" in tree_names(a), "undo did not return to the saved model")
 
+
+# ---- A model from nothing, by keyboard ----
+
+def start_server(zolm, args):
+    """Starts `zolm serve ARGS --port 0`; returns the process, the page's address and the lines
+    printed before it."""
+    env = dict(os.environ)
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "print_suppressions=0"]))
+    server = subprocess.Popen([zolm, "serve", *args, "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+    lines = []
+    while True:
+        line = server.stdout.readline()
+        if not line:
+            fail("zolm serve printed no address: " + "".join(lines) + server.stderr.read())
+        lines.append(line)
+        m = re.search(r"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]+)", line)
+        if m:
+            return server, m.group(1), lines
+
+
+class Shots:
+    """Screenshots for docs/editor.md, taken when ZOLM_SCREENSHOTS names a folder."""
+
+    def __init__(self, driver):
+        self.d = driver
+        self.dir = os.environ.get("ZOLM_SCREENSHOTS")
+        if self.dir:
+            os.makedirs(self.dir, exist_ok=True)
+
+    def __call__(self, name):
+        if not self.dir:
+            return
+        self.d.execute_script("window.scrollTo(0, 0); document.getElementById('work').scrollTop = 0;")
+        self.d.save_screenshot(os.path.join(self.dir, "editor-" + name + ".png"))
+
+
+def selected(ed):
+    return ed.d.find_element(By.CSS_SELECTOR, "#tree li[aria-selected=true]")
+
+
+def selected_name(ed):
+    return selected(ed).text.split("(")[0].strip()
+
+
+def tree_key(ed, key):
+    """A key pressed on the tree's selected item."""
+    ed.act(lambda: selected(ed).send_keys(key))
+
+
+def tree_go(ed, name):
+    """Walks the tree with the arrow keys to the attribute NAME."""
+    names = tree_names(ed)
+    if selected_name(ed) != name and name in (names[0], names[-1]):
+        tree_key(ed, Keys.HOME if name == names[0] else Keys.END)
+    while selected_name(ed) != name:
+        here = names.index(selected_name(ed))
+        tree_key(ed, Keys.ARROW_DOWN if names.index(name) > here else Keys.ARROW_UP)
+
+
+def open_tab(ed, name):
+    """A tab opened by keyboard: Enter on its button."""
+    ed.act(lambda: ed.d.find_element(By.CSS_SELECTOR, f'.tabs button[data-tab="{name}"]').send_keys(Keys.ENTER))
+
+
+def name_boxes(ed):
+    return ed.d.find_elements(By.CSS_SELECTOR, '#scale-table input[aria-label="value name"]')
+
+
+def set_scale(ed, att, values):
+    """The scale of ATT, by keyboard: Add value (Enter on the button), then each name typed and
+    committed with Enter."""
+    tree_go(ed, att)
+    open_tab(ed, "attribute")
+    while len(ed.scale_names()) < len(values):
+        ed.act(lambda: ed.d.find_element(By.ID, "add-value").send_keys(Keys.ENTER))
+    for i, v in enumerate(values):
+        if ed.scale_names()[i] != v:
+            box = name_boxes(ed)[i]
+            retype(box, v)
+            ed.act(lambda: box.send_keys(Keys.ENTER))
+    check(ed.scale_names() == values, f"scale of {att}: {ed.scale_names()}")
+
+
+def rule_rows(ed):
+    """The rules shown: rule number -> (input values, value, class), read by one script."""
+    rows = ed.d.execute_script("""
+        return [...document.querySelectorAll("#rules-table tr[data-rule]")].map(tr => {
+          const tds = [...tr.cells];
+          return [tr.dataset.rule, tds.slice(1, -2).map(td => td.innerText.trim()),
+                  tr.querySelector("td.value").innerText.trim(), tr.className];
+        });""")
+    return {k: (args, value, kind) for k, args, value, kind in rows}
+
+
+def enter_rules(ed, att, rules, derived):
+    """Rules of ATT entered by keyboard (the first letter of a value in the rule's choice); then
+    the derived rules are checked."""
+    tree_go(ed, att)
+    open_tab(ed, "rules")
+    for args, letter in rules:
+        k = next(k for k, (a, _, _) in rule_rows(ed).items() if a == list(args))
+        sel = ed.d.find_element(By.CSS_SELECTOR, f'#rules-table select[data-rule="{k}"]')
+        ed.act(lambda: sel.send_keys(letter))
+    for a, value, kind in rule_rows(ed).values():
+        if tuple(a) in derived:
+            check("derived" in kind and value == derived[tuple(a)], f"{att}: rule {a} is {kind} {value}")
+        else:
+            check("entered" in kind, f"{att}: rule {a} is not entered ({kind} {value})")
+
+
+def option_ids(ed):
+    return {i.get_attribute("value"): i.get_attribute("data-option") for i in
+            ed.d.find_elements(By.CSS_SELECTOR, '#options-table input[aria-label="option name"]')}
+
+
+def shown_options(ed):
+    return [i.get_attribute("value") for i in
+            ed.d.find_elements(By.CSS_SELECTOR, '#options-table input[aria-label="option name"]')]
+
+
+FLAT_TREE = [("Flat", 1), ("Cost", 2), ("Rent", 3), ("Upkeep", 3), ("Location", 2), ("Distance", 3), ("Noise", 3)]
+# In the order the tree walk is shortest.
+FLAT_SCALES = {
+    "Rent": ["expensive", "fair", "cheap"], "Upkeep": ["heavy", "light"], "Location": ["poor", "good"],
+    "Distance": ["far", "near"], "Noise": ["loud", "quiet"], "Flat": ["unacceptable", "acceptable", "good"],
+    "Cost": ["costly", "moderate", "affordable"],
+}
+# Options: Rent, Upkeep, Distance, Noise; and what they evaluate to: Cost, Location, Flat.
+FLAT_OPTIONS = [
+    ("Elm Street 4", ["cheap", "light", "near", "quiet"], ["affordable", "good", "good"]),
+    ("Harbour View", ["fair", "light", "near", "loud"], ["moderate", "poor", "unacceptable"]),
+    ("Old Mill", ["cheap", "heavy", "near", "quiet"], ["moderate", "good", "acceptable"]),
+    ("Station Road", ["fair", "light", "near", "quiet"], ["moderate", "good", "acceptable"]),
+    ("Hill Top", ["expensive", "heavy", "far", "loud"], ["costly", "poor", "unacceptable"]),
+]
+
+
+def flat_from_nothing(driver, zolm, zolmeval, work):
+    """The flat model built from nothing by keyboard alone in a new model file (tree, scales,
+    some rules entered and the rest derived, five options), with the keys of every entry box and
+    of the tree, the marks' meanings, the settings, and the options sorted, filtered and one per
+    row; saved, then evaluated by ZOLmEval from a data file of value names, one row per option.
+    Ends with a stop with unsaved changes: the recovery file."""
+    model = os.path.join(work, "flat.zlm")
+    server, url, lines = start_server(zolm, [model])
+    check("does not exist yet" in lines[0], "the first line does not say the model is new: " + lines[0])
+    try:
+        shots = Shots(driver)
+        driver.set_window_size(1200, 760)
+        ed = Editor(driver, url, "")
+        d = ed.d
+        check(tree_names(ed) == [], "a new model is not empty")
+        # Its data files are value names, one row per option.
+        open_tab(ed, "settings")
+        check(Select(d.find_element(By.ID, "setting-value-form")).first_selected_option.text == "value names" and
+              Select(d.find_element(By.ID, "setting-orientation")).first_selected_option.text == "one row per option",
+              "a new model's data form is not value names, one row per option")
+
+        # The tree: Enter in the name box adds an input of the selected attribute (the first
+        # attribute on top); the arrow keys walk the tree.
+        box = d.find_element(By.ID, "new-attribute")
+        for name in ["Flat", "Cost", "Location"]:
+            ed.act(lambda: box.send_keys(name + Keys.ENTER))
+        tree_key(ed, Keys.ARROW_DOWN)
+        check(selected_name(ed) == "Cost", "ArrowDown selected " + selected_name(ed))
+        check(d.switch_to.active_element == selected(ed), "the selected tree item does not keep the focus")
+        for name in ["Rent", "Upkeep"]:
+            ed.act(lambda: box.send_keys(name + Keys.ENTER))
+        for key, want in [(Keys.ARROW_RIGHT, "Rent"), (Keys.ARROW_DOWN, "Upkeep"), (Keys.ARROW_LEFT, "Cost"),
+                          (Keys.END, "Location")]:
+            tree_key(ed, key)
+            check(selected_name(ed) == want, f"{key!r} selected {selected_name(ed)}, not {want}")
+        for name in ["Distance", "Noise", "Extra"]:
+            ed.act(lambda: box.send_keys(name + Keys.ENTER))
+        # Delete asks first: refused, nothing goes; accepted, the attribute goes.
+        tree_go(ed, "Extra")
+        selected(ed).send_keys(Keys.DELETE)
+        WebDriverWait(d, 5).until(lambda _: d.switch_to.alert).dismiss()
+        check("Extra" in tree_names(ed), "Delete without a yes deleted")
+        before = d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+        selected(ed).send_keys(Keys.DELETE)
+        d.switch_to.alert.accept()
+        ed.wait_ready(before)
+        time.sleep(0.2)
+        levels = [(li.text.split("(")[0].strip(), int(li.get_attribute("aria-level")))
+                  for li in d.find_elements(By.CSS_SELECTOR, "#tree li[role=treeitem]")]
+        check(levels == FLAT_TREE, "tree built by keyboard: " + str(levels))
+        tree_key(ed, Keys.HOME)
+        check(selected_name(ed) == "Flat", "Home selected " + selected_name(ed))
+        # Enter goes to the attribute's view; Escape there puts the name back.
+        open_tab(ed, "attribute")
+        selected(ed).send_keys(Keys.ENTER)
+        name = d.switch_to.active_element
+        check(name.get_attribute("id") == "att-name", "Enter in the tree did not go to the name box")
+        retype(name, "Oops")
+        name.send_keys(Keys.ESCAPE)
+        check(name.get_attribute("value") == "Flat" and tree_names(ed)[0] == "Flat", "Escape did not put the name back")
+        shots("1-tree")
+
+        # A typed value name is kept when "Add value" is clicked before Enter, and new values
+        # get names of their own.
+        tree_go(ed, "Rent")
+        retype(name_boxes(ed)[0], "expensive")
+        ed.act(lambda: d.find_element(By.ID, "add-value").click())
+        ed.act(lambda: d.find_element(By.ID, "add-value").click())
+        check(ed.scale_names() == ["expensive", "high", "new value", "new value 2"],
+              "value names after two adds: " + str(ed.scale_names()))
+        ed.act(lambda: d.find_element(By.CSS_SELECTOR, 'button[aria-label="Delete the value new value 2"]').click())
+        for att, values in FLAT_SCALES.items():
+            set_scale(ed, att, values)
+        shots("2-scale")
+
+        # Rules: some entered, the rest derived by consistency.
+        enter_rules(ed, "Cost", [(("expensive", "light"), "c"), (("fair", "heavy"), "c"), (("fair", "light"), "m"),
+                                 (("cheap", "heavy"), "m"), (("cheap", "light"), "a")],
+                    {("expensive", "heavy"): "costly"})
+        enter_rules(ed, "Location", [(("far", "quiet"), "p"), (("near", "loud"), "p"), (("near", "quiet"), "g")],
+                    {("far", "loud"): "poor"})
+        enter_rules(ed, "Flat", [(("costly", "good"), "u"), (("moderate", "poor"), "u"), (("moderate", "good"), "a"),
+                                 (("affordable", "poor"), "a"), (("affordable", "good"), "g")],
+                    {("costly", "poor"): "unacceptable"})
+        shots("3-rules")
+
+        # Every mark in the tree has its meaning as a tooltip, and the legend explains each.
+        marks = d.find_elements(By.CSS_SELECTOR, "#tree .mark")
+        check(len(marks) >= 6, f"{len(marks)} marks in the tree")
+        legend = d.find_element(By.ID, "tree-legend")
+        legend.find_element(By.TAG_NAME, "summary").send_keys(Keys.ENTER)
+        terms = [dt.text for dt in legend.find_elements(By.TAG_NAME, "dt")]
+        for m in marks:
+            check(m.get_attribute("title"), "a mark without a tooltip: " + m.text)
+            for letter in m.text if not m.text.startswith("(") and m.text != "linked" else [m.text]:
+                check(letter in terms or m.text.startswith("("), f"the legend does not explain {letter!r}: {terms}")
+        check(any(m.text == "(2)" and "2 input" in m.get_attribute("title") for m in marks), "no input count mark")
+        check("O" in terms and "(3)" in terms, "legend terms: " + str(terms))
+
+        # Five options, by keyboard: Enter in the name box adds one; a value is chosen by the
+        # first letter of its name.
+        open_tab(ed, "options")
+        atts = {li.text.split("(")[0].strip(): li.get_attribute("data-att")
+                for li in d.find_elements(By.CSS_SELECTOR, "#tree li")}
+        for opt, values, _ in FLAT_OPTIONS:
+            ed.act(lambda: d.find_element(By.ID, "new-option").send_keys(opt + Keys.ENTER))
+            k = option_ids(ed)[opt]
+            for att, value in zip(["Rent", "Upkeep", "Distance", "Noise"], values):
+                sel = d.find_element(By.CSS_SELECTOR, f'select[data-option="{k}"][data-att="{atts[att]}"]')
+                ed.act(lambda: sel.send_keys(value[0]))
+        cells = {a: ed.option_cells(a) for a in ["Rent", "Upkeep", "Distance", "Noise", "Cost", "Location", "Flat"]}
+        for opt, values, results in FLAT_OPTIONS:
+            got = [cells[a][opt] for a in ["Rent", "Upkeep", "Distance", "Noise", "Cost", "Location", "Flat"]]
+            check(got == values + results, f"{opt} in the page: {got}")
+        # A name already used is refused, naming it, and stays in the box.
+        box = d.find_element(By.ID, "new-option")
+        before = d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")
+        box.send_keys("old mill" + Keys.ENTER)
+        ed.wait_ready(before)
+        err = d.find_element(By.ID, "error")
+        check(err.is_displayed() and '"old mill"' in err.text, "a duplicate option name was not refused: " + err.text)
+        box = d.find_element(By.ID, "new-option")
+        check(box.get_attribute("value") == "old mill", "the refused name left the box")
+        box.send_keys(Keys.ESCAPE)
+        check(shown_options(ed) == [o[0] for o in FLAT_OPTIONS], "options after the refused name: " + str(shown_options(ed)))
+        # An option name is committed when its box is left.
+        first = d.find_element(By.CSS_SELECTOR, '#options-table input[aria-label="option name"]')
+        retype(first, "Elm Street 5")
+        ed.act(lambda: first.send_keys(Keys.TAB))
+        check(shown_options(ed)[0] == "Elm Street 5", "leaving the option name did not rename: " + str(shown_options(ed)))
+        first = d.find_element(By.CSS_SELECTOR, '#options-table input[aria-label="option name"]')
+        retype(first, "Elm Street 4")
+        ed.act(lambda: first.send_keys(Keys.ENTER))
+
+        # Sorted by Flat from bad to good and back (ties keep their order), filtered by name,
+        # one option per row.
+        names = [o[0] for o in FLAT_OPTIONS]
+        # These only redraw the table, from the options already read.
+        def shows(want, what):
+            try:
+                WebDriverWait(d, 3, poll_frequency=0.05).until(lambda _: shown_options(ed) == want)
+            except TimeoutException:
+                fail(what + ": " + str(shown_options(ed)))
+        Select(d.find_element(By.ID, "options-sort")).select_by_visible_text("Flat")
+        shows(["Harbour View", "Hill Top", "Old Mill", "Station Road", "Elm Street 4"], "sorted bad to good")
+        d.find_element(By.ID, "options-sort-dir").send_keys(Keys.ENTER)
+        shows(["Elm Street 4", "Old Mill", "Station Road", "Harbour View", "Hill Top"], "sorted good to bad")
+        d.find_element(By.ID, "options-filter").send_keys("ILL")
+        shows(["Old Mill", "Hill Top"], "filtered by name")
+        check(d.find_element(By.ID, "options-count").text == "2 of 5 options", "count " + d.find_element(By.ID, "options-count").text)
+        d.find_element(By.ID, "options-filter").send_keys(Keys.CONTROL + "a")
+        d.find_element(By.ID, "options-filter").send_keys(Keys.BACKSPACE)
+        d.find_element(By.ID, "options-rows").send_keys(Keys.SPACE)
+        shows(["Elm Street 4", "Old Mill", "Station Road", "Harbour View", "Hill Top"], "one option per row")
+        check(len(d.find_elements(By.CSS_SELECTOR, "#options-table tr[data-option]")) == 5, "not one row per option")
+        heads = [th.text for th in d.find_elements(By.CSS_SELECTOR, "#options-table th")]
+        check(heads[:3] == ["Option", "Flat", "Cost"], "columns of one option per row: " + str(heads))
+        Select(d.find_element(By.ID, "options-sort")).select_by_index(0)
+        shows(names, "back in the order entered")
+        shots("4-options")
+
+        # Every button has a name a screen reader can say.
+        # Every button shows a word or has an aria-label (one script per view: thousands of
+        # WebDriver calls would be slow); the browser's own name of the symbol buttons is checked too.
+        nameless = """return [...document.querySelectorAll('button')].filter(b => b.offsetParent !== null &&
+            !/\\p{L}/u.test(b.textContent) && !(b.getAttribute('aria-label') || '').trim()).map(b => b.outerHTML);"""
+        for tab in ["attribute", "rules", "settings", "options"]:
+            open_tab(ed, tab)
+            bad = d.execute_script(nameless)
+            check(not bad, "buttons without an accessible name: " + str(bad))
+        for b in d.find_elements(By.CSS_SELECTOR, "#move-up, #move-down, button.set-open")[:4]:
+            check(b.accessible_name.strip(), "no accessible name: " + b.get_attribute("outerHTML")[:120])
+
+        # A setting changed and undone like any edit, then saved.
+        open_tab(ed, "settings")
+        shots("5-settings")
+        ed.act(lambda: d.find_element(By.ID, "setting-orientation").send_keys(Keys.ARROW_DOWN))
+        check(Select(d.find_element(By.ID, "setting-orientation")).first_selected_option.text == "one column per option",
+              "the layout setting did not change")
+        check(d.find_element(By.ID, "dirty").is_displayed(), "a setting change is not marked unsaved")
+        ed.act(lambda: d.find_element(By.ID, "undo").send_keys(Keys.ENTER))
+        check(Select(d.find_element(By.ID, "setting-orientation")).first_selected_option.text == "one row per option",
+              "undo did not restore the layout")
+        ed.act(lambda: d.find_element(By.ID, "save").send_keys(Keys.ENTER))
+        check(not d.find_element(By.ID, "dirty").is_displayed(), "still unsaved after Save")
+
+        # The saved model and a data file written by hand: value names, one row per option.
+        data = os.path.join(work, "flats.tab")
+        with open(data, "w", encoding="utf-8") as f:
+            f.write("flat\tRent\tUpkeep\tDistance\tNoise\n")
+            for opt, values, _ in FLAT_OPTIONS:
+                f.write("\t".join([opt] + values) + "\n")
+        out = os.path.join(work, "flats_out.tab")
+        run = subprocess.run([zolmeval, model, data, out], capture_output=True, text=True)
+        check(run.returncode == 0, "ZOLmEval refused the model made in the editor: " + run.stdout + run.stderr)
+        want = "\t" + "\t".join(["Flat", ". Cost", ". . Rent", ". . Upkeep", ". Location", ". . Distance", ". . Noise"]) + "\n"
+        for opt, values, results in FLAT_OPTIONS:
+            want += "\t".join([opt, results[2], results[0], values[0], values[1], results[1], values[2], values[3]]) + "\n"
+        got = open(out, encoding="utf-8").read()
+        check(got == want, "ZOLmEval's evaluation:\n" + got + "\nexpected:\n" + want)
+
+        # A change left unsaved when the editor stops: the page says so in words, the terminal
+        # names the recovery file, and the next start points at it.
+        open_tab(ed, "attribute")
+        desc = d.find_element(By.ID, "att-description")
+        ed.act(lambda: desc.send_keys("Unsaved words" + Keys.ENTER))
+        server.send_signal(signal.SIGINT)
+        server.wait(timeout=10)
+        recovery = os.path.join(work, "flat.recovery.zlm")
+        err = server.stderr.read()
+        check(os.path.exists(recovery) and "flat.recovery.zlm" in err, "no recovery file named: " + err)
+        check("Unsaved words" in open(recovery, encoding="utf-8").read(), "the recovery file lacks the change")
+        WebDriverWait(d, 10).until(lambda _: "editor has stopped" in d.find_element(By.ID, "error").text)
+        server, url, lines = start_server(zolm, [model])
+        server.kill()
+        err = server.communicate()[1]
+        check("flat.recovery.zlm" in err, "the next start does not point at the recovery: " + err)
+    finally:
+        server.kill()
+        server.wait()
 
 def main():
     if len(sys.argv) != 5:
@@ -377,13 +746,15 @@ def main():
 
         two_windows(ed, url)
 
-        driver.quit()
-        driver = None
         server.send_signal(signal.SIGINT)
         server.wait(timeout=30)
         err = server.stderr.read()
         check(server.returncode == 0 and err == "", f"zolm serve ended with {server.returncode}: {err}")
         server = None
+
+        flat_from_nothing(driver, zolm, zolmeval, work)
+        driver.quit()
+        driver = None
 
         # The saved files, evaluated by the command-line program.
         out = os.path.join(work, "out.tab")

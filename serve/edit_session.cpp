@@ -83,7 +83,11 @@ TEditSession::TEditSession(std::string ModelFile, std::string DataFile)
       FDataFile(std::move(DataFile)) {
   std::error_code Ec;
   FNew = !std::filesystem::exists(FModelFile, Ec) && !Ec;
-  if (!FNew) ReadModelFile(*FModel, FModelFile, FWarnings);
+  if (FNew) {
+    UseNewModelSettings(*FModel);
+  } else {
+    ReadModelFile(*FModel, FModelFile, FWarnings);
+  }
   if (!FDataFile.empty()) {
     // As the evaluator does: the data file's options replace the stored ones.
     for (int i = FModel->OptionCount() - 1; i >= 0; --i) FModel->DeleteOption(i);
@@ -192,6 +196,7 @@ void TEditSession::NewModel() {
   ClearRedo();
   PushUndo(Step());
   FModel = std::make_unique<TZolmModel>();
+  UseNewModelSettings(*FModel);
   FModel->Evaluation();
   FIds.Reset(*FModel);
   FWarnings.clear();

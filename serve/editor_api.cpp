@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "model/settings.h"
 #include "serve/edit_session.h"
 #include "serve/model_io.h"
 #include "toolkit/dot_export.h"
@@ -227,6 +230,25 @@ json ScaleJson(TModelIds& Ids, const TZolmAttribute* A) {
   return {{"order", OrderName(S->Order())}, {"values", Values}};
 }
 
+// The option data form goes by the names of the model file (OPTDATATYPE and the rest).
+constexpr std::pair<const char*, TOptDataType> kOptDataTypes[] = {
+    {"zero", odtZero}, {"one", odtOne}, {"text", odtText}};
+
+const char* OptDataTypeName(TOptDataType T) {
+  for (const auto& [Name, Type] : kOptDataTypes) {
+    if (Type == T) return Name;
+  }
+  return "one";
+}
+
+json SettingsJson(const TZolmSettings& S) {
+  return {{"linking", S.Linking()},
+          {"optDataType", OptDataTypeName(S.OptDataType())},
+          {"optDataAll", S.OptDataAll()},
+          {"optTranspose", S.OptTranspose()},
+          {"optLevels", S.OptLevels()}};
+}
+
 json StateJson(TEditSession& Session) {
   TZolmModel& M = Session.Model();
   TModelIds& Ids = Session.Ids();
@@ -271,6 +293,7 @@ json StateJson(TEditSession& Session) {
           {"undoSteps", Session.UndoSteps()},
           {"redoSteps", Session.RedoSteps()},
           {"linking", M.Settings().Linking()},
+          {"settings", SettingsJson(M.Settings())},
           {"warnings", Session.Warnings()},
           {"tree", Tree},
           {"options", Options}};
@@ -705,8 +728,21 @@ void SetOptionValue(TModelEdit& E, const json& J, json&) {
   E.SetOptionValues(O, Att, Values);
 }
 
+// Every field is read before any is set, so a refused request changes nothing.
 void SetSettings(TModelEdit& E, const json& J, json&) {
-  if (Has(J, "linking")) E.SetLinking(J["linking"].get<bool>());
+  TZolmSettings S = E.Model().Settings();
+  if (Has(J, "linking")) S.SetLinking(J["linking"].get<bool>());
+  if (Has(J, "optDataType")) {
+    const std::string Name = StrField(J, "optDataType");
+    const auto* It = std::find_if(std::begin(kOptDataTypes), std::end(kOptDataTypes),
+                                  [&Name](const auto& P) { return Name == P.first; });
+    if (It == std::end(kOptDataTypes)) Refuse(422, Format(msg::kServeMissingField, "optDataType"));
+    S.SetOptDataType(It->second);
+  }
+  if (Has(J, "optDataAll")) S.SetOptDataAll(J["optDataAll"].get<bool>());
+  if (Has(J, "optTranspose")) S.SetOptTranspose(J["optTranspose"].get<bool>());
+  if (Has(J, "optLevels")) S.SetOptLevels(J["optLevels"].get<bool>());
+  E.SetSettings(S);
 }
 
 const std::map<std::string, TChange>& Changes() {

@@ -24,9 +24,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/textfile.h"
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "model/settings.h"
 #include "serve/edit_session.h"
 #include "tests/temp_dir.h"
 #include "toolkit/dot_export.h"
@@ -671,6 +673,70 @@ TEST_F(EditorServerTest, LinkingIsASettingOfTheModel) {
   EXPECT_FALSE(Get("state").Body["linking"]);
 }
 
+// The option data form is a setting of the model: the page changes it like any edit (revision,
+// undo), Save writes the data file in it, and the files read back to the same options.
+TEST_F(EditorServerTest, OptionDataSettingsShapeTheSavedDataFile) {
+  const json Before = Get("state").Body;
+  EXPECT_EQ(Before["settings"], json({{"linking", false}, {"optDataType", "text"}, {"optDataAll", true},
+                                      {"optTranspose", false}, {"optLevels", true}}));
+  const json Options = Get("options").Body["options"];
+  const std::string Text = ModelText();
+  // Refused requests change nothing, not even their valid fields.
+  struct Case {
+    json Body;
+    int Status;
+  };
+  const std::vector<Case> Refused = {
+      {{{"optTranspose", true}, {"optDataType", "names"}}, 422},
+      {{{"optDataType", 2}}, 400},
+      {{{"optTranspose", "yes"}}, 400},
+      {{{"optLevels", false}, {"revision", Before["revision"].get<std::uint64_t>() + 1}}, 409},
+  };
+  for (const Case& C : Refused) {
+    TReply R = Post("settings", C.Body);
+    EXPECT_EQ(R.Status, C.Status) << C.Body.dump() << " " << R.Raw;
+    EXPECT_EQ(ModelText(), Text) << C.Body.dump();
+  }
+  TReply R = Post("settings", {{"revision", Before["revision"]}, {"optDataType", "one"}, {"optTranspose", true},
+                               {"optLevels", false}, {"optDataAll", false}});
+  ASSERT_EQ(R.Status, 200) << R.Raw;
+  EXPECT_EQ(R.Body["settings"], json({{"linking", false}, {"optDataType", "one"}, {"optDataAll", false},
+                                      {"optTranspose", true}, {"optLevels", false}}));
+  EXPECT_TRUE(R.Body["dirty"]);
+  ASSERT_EQ(Post("save", json::object()).Status, 200);
+  // One row per option, value numbers from 1, basic attributes only, names not indented.
+  const TextLines Lines = SplitLines(ReadAll(Dir.File("suppliers.tab")));
+  const auto Fields = [](const std::string& Line) {
+    std::vector<std::string> Out(1);
+    for (const char C : Line) {
+      if (C == '\t') {
+        Out.emplace_back();
+      } else {
+        Out.back().push_back(C);
+      }
+    }
+    return Out;
+  };
+  ASSERT_EQ(Lines.size(), 13u);
+  const std::vector<std::string> Head = Fields(Lines[0]);
+  ASSERT_GE(Head.size(), 2u);
+  EXPECT_EQ(Head[1], "Unit price");
+  for (const std::string& H : Head) EXPECT_NE(H, "Supplier") << "an aggregate attribute was written";
+  const std::vector<std::string> First = Fields(Lines[1]);
+  ASSERT_EQ(First.size(), Head.size());
+  EXPECT_EQ(First[0], "Alder Metalworks");
+  EXPECT_TRUE(!First[1].empty() && First[1].find_first_not_of("0123456789") == std::string::npos) << First[1];
+  // The saved files open to the same options.
+  StopServer();
+  Start(true);
+  EXPECT_EQ(Get("options").Body["options"], Options);
+  EXPECT_EQ(Get("state").Body["settings"]["optDataType"], "one");
+  // Undo of a settings change, as of any edit.
+  ASSERT_EQ(Post("settings", {{"optDataType", "zero"}}).Status, 200);
+  ASSERT_EQ(Post("undo", json::object()).Status, 200);
+  EXPECT_EQ(Get("state").Body["settings"]["optDataType"], "one");
+}
+
 TEST_F(EditorServerTest, WhatIfMovesEachBasicValueOneStep) {
   const std::string Before = ModelText();
   // Alder Metalworks: a unit price of "average" moved up to "low" improves its cost.
@@ -1258,6 +1324,9 @@ TEST_F(EditorServerTest, AMissingModelFileStartsAnEmptyModel) {
     TEditSession New(File, "");
     EXPECT_TRUE(New.IsNew());
     EXPECT_EQ(New.Model().Root()->InpCount(), 0);
+    // A new model's data files hold value names, one row per option.
+    EXPECT_EQ(New.Model().Settings().OptDataType(), odtText);
+    EXPECT_TRUE(New.Model().Settings().OptTranspose());
     EXPECT_FALSE(fs::exists(File));
     New.Edit([](TZolmModel& M) {
       auto A = std::make_unique<TZolmAttribute>("Flat", "");
@@ -1279,6 +1348,8 @@ TEST_F(EditorServerTest, AMissingModelFileStartsAnEmptyModel) {
   ASSERT_EQ(R.Status, 200) << R.Raw;
   EXPECT_TRUE(R.Body["tree"].empty());
   EXPECT_TRUE(R.Body["dirty"]);
+  EXPECT_EQ(R.Body["settings"]["optDataType"], "text");
+  EXPECT_TRUE(R.Body["settings"]["optTranspose"]);
   ASSERT_EQ(Post("attribute/add", {{"parent", -1}, {"name", "Flat"}}).Status, 200);
   ASSERT_EQ(Post("undo", json::object()).Status, 200);
   ASSERT_EQ(Post("undo", json::object()).Status, 200);

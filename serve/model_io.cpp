@@ -8,6 +8,7 @@
 #include "foundation/messages.h"
 #include "foundation/textfile.h"
 #include "model/model.h"
+#include "model/settings.h"
 #include "modelfiles/exports.h"
 #include "modelfiles/model_formats.h"
 
@@ -79,6 +80,11 @@ void ReadModelFile(TZolmModel& AModel, const std::string& FileName,
 void WriteModelFile(TZolmModel& AModel, const std::string& FileName,
                     std::vector<std::string>* Warnings) {
   SaveModel(AModel, FileName, FormatOf(ModelFormatOfFile(FileName)), Warnings);
+}
+
+void UseNewModelSettings(TZolmModel& AModel) {
+  AModel.Settings().SetOptDataType(odtText);
+  AModel.Settings().SetOptTranspose(true);
 }
 
 }  // namespace zolm

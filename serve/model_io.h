@@ -32,4 +32,8 @@ void ReadModelFile(TZolmModel& AModel, const std::string& FileName,
 void WriteModelFile(TZolmModel& AModel, const std::string& FileName,
                     std::vector<std::string>* Warnings = nullptr);
 
+// Gives a model started from nothing (a missing model file, "New model", `zolm new`) the option
+// data form a person writes by hand: value names, one row per option.
+void UseNewModelSettings(TZolmModel& AModel);
+
 }  // namespace zolm

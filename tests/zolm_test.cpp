@@ -146,6 +146,9 @@ TEST_F(ZolmTest, NewWritesAnEmptyModelOnlyToANewFile) {
   const RunResult r = Zolm({"new", "flat.zlm", "--name", "Flat"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_THAT(Zolm({"info", "flat.zlm"}).Out, ::testing::HasSubstr("Flat: low(-), high(+)"));
+  // Its data files hold value names, one row per option: the form a person writes by hand.
+  EXPECT_THAT(Read("flat.zlm"), ::testing::HasSubstr("<OPTDATATYPE>Text</OPTDATATYPE>"));
+  EXPECT_THAT(Read("flat.zlm"), ::testing::HasSubstr("<OPTTRANSPOSE>True</OPTTRANSPOSE>"));
   ASSERT_EQ(Zolm({"new", "empty.json"}).ExitCode, 0);
   EXPECT_EQ(Zolm({"check", "empty.json"}).ExitCode, 0);
   const std::string Before = Read("supplier.zlm");

@@ -14,6 +14,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "model/settings.h"
 #include "toolkit/model_ids.h"
 
 namespace zolm::toolkit {
@@ -610,8 +611,8 @@ void TModelEdit::SetOptionAny(int Option, int Att) {
   A.SetOptVal(O, "*");
 }
 
-void TModelEdit::SetLinking(bool Linking) {
-  FModel.Settings().SetLinking(Linking);
+void TModelEdit::SetSettings(const TZolmSettings& Settings) {
+  FModel.Settings() = Settings;
   FModel.Modify();
 }
 

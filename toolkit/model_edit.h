@@ -12,6 +12,7 @@ namespace zolm {
 class TZolmAttribute;
 class TZolmFunction;
 class TZolmModel;
+class TZolmSettings;
 }
 
 namespace zolm::toolkit {
@@ -137,7 +138,10 @@ class TModelEdit {
   void SetOptionValues(int Option, int Att, const std::vector<int>& Values);
   void SetOptionAny(int Option, int Att);
 
-  void SetLinking(bool Linking);
+  // The model's settings (linking, the form of option data) as a whole.
+  void SetSettings(const TZolmSettings& Settings);
+
+  TZolmModel& Model() const { return FModel; }
 
  private:
   TZolmModel& FModel;

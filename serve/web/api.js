@@ -26,12 +26,32 @@ export async function api(method, path, body) {
   return data === null ? text : data;
 }
 
+// Changes run one after another: a name committed as its box loses focus is applied before
+// the change of the button that took the focus. A change carries the revision of the view it
+// was made on, moved on by this page's own changes applied meanwhile (ownNext: revision before
+// such a change -> revision after it); a change of another window in between makes it stale.
+let queue = Promise.resolve();
+const ownNext = new Map();
+// Changes sent and not yet drawn (body[data-pending] shows it, for tests and the long poll).
+let pending = 0;
+
 // A change: POST, then redraw everything from the new state. Errors are shown and the model
 // on the server stays as it was. True when the change was applied.
-export async function change(path, body) {
+export function change(path, body) {
+  const seen = store.state.revision;
+  document.body.dataset.pending = String(++pending);
+  const run = queue.then(() => apply(path, body, seen));
+  queue = run.catch(() => false).finally(() => { document.body.dataset.pending = String(--pending); });
+  return run;
+}
+
+async function apply(path, body, seen) {
+  let revision = seen;
+  while (ownNext.has(revision)) revision = ownNext.get(revision);
   let ok = false;
   try {
-    store.state = await api("POST", path, { ...(body || {}), revision: store.state.revision });
+    store.state = await api("POST", path, { ...(body || {}), revision });
+    if (store.state.revision !== revision) ownNext.set(revision, store.state.revision);
     showError("");
     ok = true;
   } catch (e) {
@@ -62,7 +82,10 @@ export async function watch() {
         stopped();
         return;
       }
-      if (w.changes !== store.state.changes) {
+      if (w.changes !== store.state.changes && pending) {
+        // This page's own change: its answer brings the new state.
+        await queue;
+      } else if (w.changes !== store.state.changes) {
         store.state = await api("GET", "state");
         await redraw();
       } else if (w.busy) {

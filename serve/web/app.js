@@ -8,7 +8,7 @@ import { store, ui, att, setFrame } from "./store.js";
 import { api, change, watch, svgText, fetchRaw } from "./api.js";
 import { el, showError } from "./dom.js";
 import { drawHeader } from "./view_header.js";
-import { drawTree } from "./view_tree.js";
+import { drawTree, wireTree, deleteSelected } from "./view_tree.js";
 import { drawAttribute } from "./view_scale.js";
 import { drawRules } from "./view_rules.js";
 import { drawOptions } from "./view_options.js";
@@ -16,6 +16,7 @@ import { drawChart } from "./view_chart.js";
 import { drawWhatIf } from "./view_whatif.js";
 import { drawStatus } from "./view_status.js";
 import { drawDrawing } from "./view_drawing.js";
+import { drawSettings } from "./view_settings.js";
 
 async function load() {
   store.state = await api("GET", "state");
@@ -25,7 +26,7 @@ async function load() {
 }
 
 const drawers = { attribute: drawAttribute, rules: drawRules, options: drawOptions, chart: drawChart,
-  whatif: drawWhatIf, status: drawStatus, drawing: drawDrawing };
+  whatif: drawWhatIf, status: drawStatus, drawing: drawDrawing, settings: drawSettings };
 
 function selectTab(name) {
   ui.tab = name;
@@ -34,14 +35,35 @@ function selectTab(name) {
   redraw();
 }
 
+// The element that has the focus, as a selector that finds its successor once the views are
+// drawn again, with the text typed in it and not committed yet.
+function focusOf() {
+  const f = document.activeElement;
+  if (!f || f === document.body) return null;
+  const sel = f.id ? "#" + CSS.escape(f.id) : f.dataset.focus ? `[data-focus="${CSS.escape(f.dataset.focus)}"]` : null;
+  return sel && { sel, text: f.dataset.entry !== undefined && f.value !== f.defaultValue ? f.value : null };
+}
+
+// Puts the focus back where it was, unless the user has put it somewhere since.
+function refocus(focus) {
+  if (!focus || (document.activeElement && document.activeElement !== document.body)) return;
+  const e = document.querySelector(focus.sel);
+  if (!e) return;
+  if (focus.text !== null) e.value = focus.text;
+  e.focus();
+}
+
 async function redraw() {
+  const focus = focusOf();
   drawHeader();
   drawTree();
+  refocus(focus);
   try {
     await drawers[ui.tab]();
   } catch (e) {
     showError(e.message);
   }
+  refocus(focus);
   document.body.dataset.ready = String(Date.now());
 }
 
@@ -100,16 +122,15 @@ function wire() {
   // The name box empties once the attribute is added, so a second click cannot add it twice.
   const box = document.getElementById("new-attribute");
   const add = async (parent) => { if (await change("attribute/add", { parent, name: box.value })) box.value = ""; };
-  document.getElementById("add-input").addEventListener("click", () => add(ui.att));
+  // In an empty model there is nothing to add an input to: the first attribute goes on top.
+  document.getElementById("add-input").addEventListener("click", () => add(att(ui.att) ? ui.att : -1));
   document.getElementById("add-top").addEventListener("click", () => add(-1));
   document.getElementById("move-up").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: -1 }));
   document.getElementById("move-down").addEventListener("click", () => change("attribute/move", { att: ui.att, offset: 1 }));
   document.getElementById("move-under").addEventListener("click", () =>
     change("attribute/move", { att: ui.att, parent: Number(document.getElementById("move-to").value) }));
-  document.getElementById("delete-attribute").addEventListener("click", () => {
-    const a = att(ui.att);
-    if (a && confirm(`Delete "${a.name}" and everything below it?`)) change("attribute/delete", { att: ui.att });
-  });
+  document.getElementById("delete-attribute").addEventListener("click", deleteSelected);
+  wireTree();
   document.getElementById("linking").addEventListener("change", (e) => change("settings", { linking: e.target.checked }));
   document.addEventListener("keydown", (e) => {
     if (!(e.ctrlKey || e.metaKey) || e.target.tagName === "INPUT") return;
@@ -117,14 +138,15 @@ function wire() {
     if (e.key === "y") { e.preventDefault(); change("redo"); }
     if (e.key === "s") { e.preventDefault(); change("save"); }
   });
-  // In an entry box Enter does what the box's button does (the next button of its row) and
-  // Escape puts back what the box showed. Option names commit on their own change event, and
-  // their row's next button deletes, so they are left alone.
+  // In the other boxes (new names, numbers) Enter does what the box's button does (the next
+  // button of its row) and Escape puts back what the box showed. The entry boxes of names and
+  // descriptions (dom.js) see to their own keys.
   document.addEventListener("keydown", (e) => {
     const t = e.target;
-    if (t.tagName !== "INPUT" || t.type === "checkbox" || t.type === "file" || t.dataset.option !== undefined) return;
+    if (t.tagName !== "INPUT" || t.type === "checkbox" || t.type === "file" || t.dataset.entry !== undefined) return;
     if (e.key === "Escape") {
       t.value = t.defaultValue;
+      t.dispatchEvent(new Event("input"));
       t.blur();
       e.preventDefault();
     } else if (e.key === "Enter" && !e.ctrlKey && !e.metaKey) {

@@ -1,4 +1,4 @@
-// Small helpers of the views: elements, pictures, value names and colours.
+// Small helpers of the views: elements, entry boxes, pictures, value names and colours.
 
 export function el(tag, attrs, ...children) {
   const e = document.createElement(tag);
@@ -12,6 +12,35 @@ export function el(tag, attrs, ...children) {
     e.append(c instanceof Node ? c : document.createTextNode(String(c)));
   }
   return e;
+}
+
+// An entry box of a text the model holds (a name, a description): Enter commits, Escape puts
+// back what the box showed, and leaving the box commits what was typed, so that a click on
+// another button loses nothing. commit(text) runs only when the text differs from what the box
+// showed. The box's own button calls box.commitEntry().
+export function entry(box, commit) {
+  box.dataset.entry = "";
+  const run = () => {
+    if (box.value === box.defaultValue) return;
+    const text = box.value;
+    box.defaultValue = text;
+    commit(text);
+  };
+  box.commitEntry = run;
+  box.addEventListener("keydown", (e) => {
+    if (e.key === "Enter" && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      e.preventDefault();
+      run();
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      box.value = box.defaultValue;
+      box.blur();
+    }
+  });
+  // A box the views replace leaves the page and loses the focus too: that is not the user
+  // leaving it, so only a box still on the page commits.
+  box.addEventListener("blur", () => queueMicrotask(() => { if (box.isConnected) run(); }));
+  return box;
 }
 
 export function showError(msg) {
