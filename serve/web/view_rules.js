@@ -73,10 +73,13 @@ export async function drawRules() {
   const choices = [];
   for (let lo = 0; lo < s.values.length; ++lo)
     for (let hi = lo; hi < s.values.length; ++hi) choices.push([lo, hi]);
+  // A width of its own spares the browser measuring every choice of every row's list, which
+  // was most of the time a page of rules took to lay out.
+  const pickWidth = `width:${Math.max("(derived)".length, ...choices.map(([lo, hi]) => intervalText(s, lo, hi).length)) + 4}ch`;
   const head = el("tr", {}, el("th", {}, "#"), ...f.inputs.map(i => el("th", {}, i.name)), el("th", {}, a.name), el("th", {}, "Set"));
   const rows = f.rules.map((r) => {
     const k = r.index;
-    const pick = el("select", { "data-rule": k, "aria-label": "rule value", onchange: () => {
+    const pick = el("select", { "data-rule": k, "aria-label": "rule value", style: pickWidth, onchange: () => {
       if (pick.value === "") return change("rule", { att: a.id, rule: k, clear: true });
       const [lo, hi] = pick.value.split(":").map(Number);
       change("rule", { att: a.id, rule: k, low: lo, high: hi });
