@@ -78,7 +78,7 @@ EDITED = [5, 30, 55, 70, 80]
 
 def build_model(api):
     state = api.call("POST", "attribute/add", {"parent": -1, "name": "Flat"})
-    flat = state["tree"][0]["id"]
+    flat = [a["id"] for a in state["tree"] if a["name"] == "Flat"][0]
     for name in INPUTS:
         api.call("POST", "attribute/add", {"parent": flat, "name": name})
     for a in api.call("GET", "state")["tree"]:
@@ -187,7 +187,7 @@ def main():
         ed.tab("rules")
 
         # Opening the function: from the click in the tree until its table shows.
-        flat = [li for li in driver.find_elements(By.CSS_SELECTOR, "#tree li") if li.text.startswith("Flat")][0]
+        flat = [li for li in driver.find_elements(By.CSS_SELECTOR, "#tree li") if li.text.split("(")[0].strip() == "Flat"][0]
         t_open = page_timed(ed, 0, att=int(flat.get_attribute("data-att")))
         print("open the 15,625-rule table: %.3f s" % t_open)
 
