@@ -532,6 +532,15 @@ inline constexpr std::string_view kServeHeaderTooLarge = "Request header too lar
 inline constexpr std::string_view kServeNetworkWarning =
     "the editor listens on %s: it is reachable from the network, protected only by the token "
     "in its address";
+inline constexpr std::string_view kServeBadRuleFilter =
+    "Unknown rule filter \"%s\": entered, derived or inconsistent";
+
+// ---- Model edits ----
+inline constexpr std::string_view kEditRuleConflicts =
+    "Rule %d of \"%s\" contradicts %d other entered rule(s): a rule with better inputs must not "
+    "have a worse value";
+inline constexpr std::string_view kEditRuleCondition = "%s = %s";
+inline constexpr std::string_view kEditRuleText = "%s → %s";
 inline constexpr std::string_view kServeSaveRestoreFailed =
     "Saving failed after \"%s\" was written and it could not be put back: %s";
 

@@ -228,6 +228,9 @@ class TZolmFunction : public TZolmObject {
   // No entered rule is inconsistent; CountInconsistentRules counts the entered ones that are.
   bool IsConsistent() const;
   int CountInconsistentRules() const;
+  // For every rule, whether it is entered and not RuleIsConsistent: the whole table in one
+  // pass, where asking RuleIsConsistent rule by rule is quadratic.
+  std::vector<bool> InconsistentRules() const;
   // Bounds every non-entered rule by the entered rules below and above it; when some rule's
   // bounds cross, every non-entered rule returns to the whole scale. Under an unordered own
   // scale only clears the non-entered rules.

@@ -115,8 +115,8 @@ std::vector<int> PrefixOver(const Grid& G, const std::vector<Dir>& Dirs, bool Be
 
 // For each entered rule, whether an entered rule below it has a higher end, or one above it a
 // lower end, than the own order allows.
-std::vector<bool> InconsistentRules(const Grid& G, const std::vector<Dir>& Dirs,
-                                    const std::vector<TRuleValue>& Rules, TZolmOrder Own) {
+std::vector<bool> MarkInconsistent(const Grid& G, const std::vector<Dir>& Dirs,
+                                   const std::vector<TRuleValue>& Rules, TZolmOrder Own) {
   // Ascending own scale: rules below must not reach higher, rules above must not reach lower.
   // Descending: the reverse.
   const bool Asc = Own == ordAscending;
@@ -205,13 +205,17 @@ bool TZolmFunction::RuleIsConsistent(int i) const {
 bool TZolmFunction::IsConsistent() const { return CountInconsistentRules() == 0; }
 
 int TZolmFunction::CountInconsistentRules() const {
+  const std::vector<bool> Bad = InconsistentRules();
+  return static_cast<int>(std::count(Bad.begin(), Bad.end(), true));
+}
+
+std::vector<bool> TZolmFunction::InconsistentRules() const {
   const TZolmOrder Own = OrderOf(FAttribute);
-  if (Own == ordNone || FRules.empty()) return 0;
+  if (Own == ordNone || FRules.empty()) return std::vector<bool>(FRules.size(), false);
   std::vector<Dir> Dirs(ArgCount());
   for (int a = 0; a < ArgCount(); ++a) Dirs[a] = DirOf(OrderOf(FAttribute->GetInputs(a)));
   const Grid G = GridOf(FArgSizes, FFirstFastest, FRules.size());
-  const std::vector<bool> Bad = InconsistentRules(G, Dirs, FRules, Own);
-  return static_cast<int>(std::count(Bad.begin(), Bad.end(), true));
+  return MarkInconsistent(G, Dirs, FRules, Own);
 }
 
 void TZolmFunction::ClearNonEnteredValues() {

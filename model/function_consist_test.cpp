@@ -482,6 +482,12 @@ TEST_F(FunctionConsistTest, AnalysesAgreeWithPairwiseDefinitions) {
 
     EXPECT_EQ(F.CountInconsistentRules(), RefCountInconsistent(F)) << Values(F);
     EXPECT_EQ(F.IsConsistent(), RefCountInconsistent(F) == 0);
+    // The marks of the whole table (what the editor shows) are the single-rule test's.
+    const std::vector<bool> Marks = F.InconsistentRules();
+    ASSERT_EQ(static_cast<int>(Marks.size()), F.Count());
+    for (int r = 0; r < F.Count(); ++r) {
+      EXPECT_EQ(Marks[static_cast<std::size_t>(r)], F.GetRuleEntered(r) && !F.RuleIsConsistent(r)) << r << ": " << Values(F);
+    }
     EXPECT_EQ(F.IsActuallyMonotone(), RefIsActuallyMonotone(F)) << Values(F);
     bool AllSymmetric = true;
     for (int a = 0; a < F.ArgCount(); ++a) {

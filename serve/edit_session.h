@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "serve/model_ids.h"
+#include "toolkit/model_ids.h"
 
 namespace zolm {
 
@@ -46,7 +46,7 @@ class TEditSession {
   TEditSession& operator=(const TEditSession&) = delete;
 
   TZolmModel& Model() { return *FModel; }
-  TModelIds& Ids() { return FIds; }
+  toolkit::TModelIds& Ids() { return FIds; }
   std::uint64_t Revision() const { return FRevision; }
   std::uint64_t Changes() const { return FChanges; }
   const std::string& ModelFile() const { return FModelFile; }
@@ -97,7 +97,7 @@ class TEditSession {
   // One state of the history: the model's text, its ids and its state number.
   struct TStep {
     std::string Text;
-    TModelIds::TSnapshot Ids;
+    toolkit::TModelIds::TSnapshot Ids;
     std::uint64_t State = 0;
   };
 
@@ -115,7 +115,7 @@ class TEditSession {
   std::string FModelFile;
   std::string FDataFile;
   std::vector<std::string> FWarnings;
-  TModelIds FIds;
+  toolkit::TModelIds FIds;
   bool FNew = false;
   std::deque<TStep> FUndo;
   std::deque<TStep> FRedo;

@@ -22,10 +22,11 @@
 #include "model/scale.h"
 #include "model/settings.h"
 #include "serve/edit_session.h"
-#include "serve/model_ids.h"
 #include "serve/model_io.h"
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
+#include "toolkit/model_edit.h"
+#include "toolkit/model_ids.h"
 #include "toolkit/option_chart.h"
 #include "toolkit/report.h"
 #include "toolkit/values.h"
@@ -108,15 +109,8 @@ std::string TextField(const json& J, const char* Key) {
   return S;
 }
 
-// A name: not empty, and on one line (names travel in tab files and one-line formats).
-std::string NameField(const json& J, const char* Key) {
-  std::string S = TextField(J, Key);
-  for (char& C : S) {
-    if (C == '\t' || C == '\r' || C == '\n') C = ' ';
-  }
-  if (Trim(S).empty()) Refuse(422, std::string(msg::kServeEmptyName));
-  return S;
-}
+// A name: the edits take it on one line and refuse an empty one (toolkit::CleanName).
+std::string NameField(const json& J, const char* Key) { return TextField(J, Key); }
 
 // The deepest nesting of arrays and objects in Text, read without building anything; stops
 // counting past Limit. The parser's own recursion and memory grow with the depth, so a body
@@ -186,139 +180,19 @@ std::vector<int> QueryList(const TEditorApi::TQuery& Q, const std::string& Key) 
 
 // ---- Attributes by number ----
 
+using toolkit::FindAttribute;
+using toolkit::FindOption;
+using toolkit::FunctionOf;
+using toolkit::ScaleOf;
+using toolkit::TModelIds;
+
 std::vector<TZolmAttribute*> AllAttributes(const TZolmModel& M) {
   std::vector<TZolmAttribute*> All;
   M.ForEachAttribute([&](TZolmAttribute* A, int) { All.push_back(A); });
   return All;
 }
 
-TZolmAttribute* AttById(const TModelIds& Ids, int Id) {
-  TZolmAttribute* A = Ids.Att(Id);
-  if (A == nullptr) Refuse(404, Format(msg::kServeNoAttribute, Id));
-  return A;
-}
-
-TZolmFunction& FunctionOf(const TZolmAttribute* A) {
-  if (A->Funct() == nullptr || A->Funct()->Attribute() == nullptr) {
-    Refuse(422, Format(msg::kServeNoFunction, A->Name()));
-  }
-  return *A->Funct();
-}
-
-TZolmDiscreteScale& ScaleOf(const TZolmAttribute* A) {
-  TZolmDiscreteScale* S = A->DiscreteScale();
-  if (S == nullptr) Refuse(422, Format(msg::kServeNoScale, A->Name()));
-  return *S;
-}
-
-// ---- Functions that follow the tree ----
-
-// Rebuilds the function of A for its present inputs and carries the rules over. OldOf[j] is
-// the former input position of input j, or -1 for an input that is new. A new input does not
-// change the rules (every value of it gives the former rule); a rule over a removed input
-// keeps its value where every value of the removed input gave the same one, and is open
-// otherwise. The closing update derives the open rules.
-void RebuildFunction(TZolmAttribute* A, const std::vector<int>& OldOf) {
-  TZolmFunction* Old = A->Funct();
-  if (!TZolmFunction::CanSetAttribute(A)) {
-    if (Old != nullptr) A->FreeFunctions();
-    return;
-  }
-  auto F = std::make_unique<TZolmFunction>();
-  F->SetAttribute(A);
-  const bool Carry = Old != nullptr && Old->Attribute() != nullptr &&
-                     static_cast<int>(OldOf.size()) == A->InpCount();
-  if (Carry) {
-    const std::vector<int>& OldSizes = Old->ArgSizes();
-    const int OldArgs = Old->ArgCount();
-    std::vector<int> NewOf(static_cast<std::size_t>(OldArgs), -1);
-    for (std::size_t j = 0; j < OldOf.size(); ++j) {
-      if (OldOf[j] >= 0 && OldOf[j] < OldArgs) NewOf[static_cast<std::size_t>(OldOf[j])] = static_cast<int>(j);
-    }
-    std::vector<int> OldArgs_(static_cast<std::size_t>(OldArgs), 0);
-    for (int r = 0; r < F->Count(); ++r) {
-      // Values of the kept inputs; the removed ones run through all their values.
-      bool Fits = true;
-      for (int a = 0; a < OldArgs; ++a) {
-        const int j = NewOf[static_cast<std::size_t>(a)];
-        const int V = j >= 0 ? F->GetArgVal(j, r) : 0;
-        if (V >= OldSizes[static_cast<std::size_t>(a)]) Fits = false;
-        OldArgs_[static_cast<std::size_t>(a)] = V;
-      }
-      if (!Fits) continue;
-      bool First = true, Same = true, AllEntered = true;
-      TRuleValue Found;
-      while (true) {
-        int Idx = 0;
-        for (int a = 0; a < OldArgs; ++a) Idx = Idx * OldSizes[static_cast<std::size_t>(a)] + OldArgs_[static_cast<std::size_t>(a)];
-        const TRuleValue& R = Old->GetRule(Idx);
-        if (First) {
-          Found = R;
-          First = false;
-        } else if (R.Low != Found.Low || R.High != Found.High) {
-          Same = false;
-        }
-        AllEntered = AllEntered && R.Entered;
-        // Next combination of the removed inputs.
-        int a = OldArgs - 1;
-        for (; a >= 0; --a) {
-          if (NewOf[static_cast<std::size_t>(a)] >= 0) continue;
-          if (++OldArgs_[static_cast<std::size_t>(a)] < OldSizes[static_cast<std::size_t>(a)]) break;
-          OldArgs_[static_cast<std::size_t>(a)] = 0;
-        }
-        if (a < 0) break;
-      }
-      const int Top = A->Scale()->Count() - 1;
-      if (Same && Found.Low >= 0 && Found.High <= Top && Found.Low <= Found.High) {
-        F->SetRule(r, TRuleValue{Found.Low, Found.High, Found.Entered && AllEntered});
-      }
-    }
-    F->SetUseWeights(Old->UseWeights());
-    F->SetUseConsist(Old->UseConsist());
-    F->SetRounding(Old->Rounding());
-    F->SetDescription(Old->Description());
-    if (static_cast<int>(Old->RequiredWeights.size()) == OldArgs && OldArgs > 0) {
-      const double Mean = 100.0 / A->InpCount();
-      for (std::size_t j = 0; j < OldOf.size(); ++j) {
-        F->RequiredWeights[j] =
-            OldOf[j] >= 0 && OldOf[j] < OldArgs ? Old->RequiredWeights[static_cast<std::size_t>(OldOf[j])] : Mean;
-      }
-      NormalizeSum(F->RequiredWeights, 100);
-    }
-  }
-  F->AffectsWeights();
-  A->FreeFunctions();
-  A->SetFunct(F.release());
-  A->Funct()->UpdateFunction(false);
-}
-
-std::vector<int> Identity(int N) {
-  std::vector<int> V(static_cast<std::size_t>(N));
-  std::iota(V.begin(), V.end(), 0);
-  return V;
-}
-
-// Brings every function in step with its attribute: a function whose table no longer fits
-// its inputs is rebuilt, one that can no longer exist is dropped, and an aggregate that can
-// have a function gets one. Evaluation refuses a table that does not match, so every
-// structure edit ends here.
-void ReconcileFunctions(TZolmModel& M) {
-  for (TZolmAttribute* A : AllAttributes(M)) {
-    TZolmFunction* F = A->Funct();
-    if (A->IsBasic()) {
-      if (F != nullptr) A->FreeFunctions();
-      continue;
-    }
-    const bool Can = TZolmFunction::CanSetAttribute(A);
-    bool Fits = F != nullptr && F->Attribute() == A && F->ArgCount() == A->InpCount() &&
-                F->Count() > 0;
-    for (int j = 0; Fits && j < A->InpCount(); ++j) {
-      Fits = F->ArgSizes()[static_cast<std::size_t>(j)] == A->Inputs(j)->Scale()->Count();
-    }
-    if (Fits && Can) continue;
-    RebuildFunction(A, Identity(A->InpCount()));
-  }
-}
+TZolmAttribute* AttById(const TModelIds& Ids, int Id) { return &FindAttribute(Ids, Id); }
 
 // ---- Views ----
 
@@ -425,14 +299,52 @@ json StateJson(TEditSession& Session) {
           {"options", Options}};
 }
 
-// The function of A with the page of its rules from Offset (at most Limit rules).
-json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit) {
-  TZolmFunction& F = FunctionOf(A);
+// Which rules a page of a rule table shows.
+enum class TRuleFilter { All, Entered, Derived, Inconsistent };
+
+TRuleFilter RuleFilterOf(const TEditorApi::TQuery& Q) {
+  auto It = Q.find("filter");
+  if (It == Q.end() || It->second.empty() || It->second == "all") return TRuleFilter::All;
+  if (It->second == "entered") return TRuleFilter::Entered;
+  if (It->second == "derived") return TRuleFilter::Derived;
+  if (It->second == "inconsistent") return TRuleFilter::Inconsistent;
+  Refuse(400, Format(msg::kServeBadRuleFilter, It->second));
+}
+
+json RuleJson(const TZolmFunction& F, int r, bool Inconsistent) {
+  json Args = json::array();
+  for (int j = 0; j < F.ArgCount(); ++j) Args.push_back(F.GetArgVal(j, r));
+  const TRuleValue& R = F.GetRule(r);
+  return {{"index", r},
+          {"args", Args},
+          {"low", R.Low},
+          {"high", R.High},
+          {"entered", R.Entered},
+          {"consistent", !Inconsistent}};
+}
+
+// The function of A with a page of its rules: from Offset, at most Limit of the rules Filter
+// lets through ("matching" counts them; "total" is the whole table).
+json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit, TRuleFilter Filter) {
+  TZolmFunction& F = FunctionOf(*A);
   if (Limit < 1 || Limit > kMaxRulePage) {
     Refuse(400, Format(msg::kServeRulePage, Limit, kMaxRulePage));
   }
-  if (Offset > F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), Offset));
-  const int End = Offset + std::min(Limit, F.Count() - Offset);
+  // The marks of the whole table in one pass: asking rule by rule is quadratic.
+  const std::vector<bool> Bad = F.InconsistentRules();
+  std::vector<int> Matching;
+  if (Filter != TRuleFilter::All) {
+    for (int r = 0; r < F.Count(); ++r) {
+      const bool Entered = F.GetRule(r).Entered;
+      if ((Filter == TRuleFilter::Entered && Entered) || (Filter == TRuleFilter::Derived && !Entered) ||
+          (Filter == TRuleFilter::Inconsistent && Bad[static_cast<std::size_t>(r)])) {
+        Matching.push_back(r);
+      }
+    }
+  }
+  const int Count = Filter == TRuleFilter::All ? F.Count() : static_cast<int>(Matching.size());
+  if (Offset > Count) Refuse(404, Format(msg::kServeNoRule, A->Name(), Offset));
+  const int End = Offset + std::min(Limit, Count - Offset);
   json Inputs = json::array();
   for (int j = 0; j < A->InpCount(); ++j) {
     Inputs.push_back({{"id", Ids.AttId(A->Inputs(j))},
@@ -440,16 +352,9 @@ json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit) {
                       {"scale", ScaleJson(Ids, A->Inputs(j))}});
   }
   json Rules = json::array();
-  for (int r = Offset; r < End; ++r) {
-    json Args = json::array();
-    for (int j = 0; j < F.ArgCount(); ++j) Args.push_back(F.GetArgVal(j, r));
-    const TRuleValue& R = F.GetRule(r);
-    Rules.push_back({{"index", r},
-                     {"args", Args},
-                     {"low", R.Low},
-                     {"high", R.High},
-                     {"entered", R.Entered},
-                     {"consistent", !R.Entered || F.RuleIsConsistent(r)}});
+  for (int k = Offset; k < End; ++k) {
+    const int r = Filter == TRuleFilter::All ? k : Matching[static_cast<std::size_t>(k)];
+    Rules.push_back(RuleJson(F, r, Bad[static_cast<std::size_t>(r)]));
   }
   // The actual weights are measured on a copy: reading must not change the model.
   TZolmFunction Probe;
@@ -462,6 +367,7 @@ json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit) {
           {"scale", ScaleJson(Ids, A)},
           {"inputs", Inputs},
           {"total", F.Count()},
+          {"matching", Count},
           {"offset", Offset},
           {"rules", Rules},
           {"description", F.Description()},
@@ -474,13 +380,13 @@ json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit) {
           {"normActualWeights", Probe.NormActualWeights},
           {"status", F.FunctStatus()},
           {"summary", F.FunctString()},
-          {"inconsistent", F.CountInconsistentRules()},
+          {"inconsistent", std::count(Bad.begin(), Bad.end(), true)},
           {"report", Report}};
 }
 
 json ProjectionJson(TModelIds& Ids, const TEditorApi::TQuery& Q) {
   TZolmAttribute* A = AttById(Ids, QueryInt(Q, "att"));
-  TZolmFunction& F = FunctionOf(A);
+  TZolmFunction& F = FunctionOf(*A);
   const int Row = QueryInt(Q, "row"), Col = QueryInt(Q, "col");
   const int N = F.ArgCount();
   std::vector<int> Fix(static_cast<std::size_t>(N), 0);
@@ -604,13 +510,7 @@ json StatusJson(TZolmModel& M, TModelIds& Ids) {
   return {{"functions", Fns}};
 }
 
-// The position of the option with id Id.
-int OptionIndex(const TZolmModel& M, TModelIds& Ids, int Id) {
-  const std::vector<int>& O = Ids.Options();
-  const auto It = std::find(O.begin(), O.end(), Id);
-  if (It == O.end() || It - O.begin() >= M.OptionCount()) Refuse(404, Format(msg::kServeNoOption, Id));
-  return static_cast<int>(It - O.begin());
-}
+int OptionIndex(const TZolmModel& M, TModelIds& Ids, int Id) { return FindOption(M, Ids, Id); }
 
 // The toolkit's what-if analysis of one option, as `zolm whatif` reports it: the values of
 // the top attributes and the table, with each line's attribute and effect for the page.
@@ -662,419 +562,175 @@ std::string ChartSvg(TZolmModel& M, TModelIds& Ids, const TEditorApi::TQuery& Q)
 
 // ---- Changes ----
 
-using TChange = std::function<void(TZolmModel&, TModelIds&, const json&)>;
+// Each change reads its fields and calls one typed edit of the toolkit; what the edit says
+// besides the new state (the conflicts of an entered rule) goes into Extra.
+using toolkit::TModelEdit;
+using TChange = std::function<void(TModelEdit&, const json&, json& Extra)>;
 
-void SetRule(TZolmModel&, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmFunction& F = FunctionOf(A);
+// The position of the value a request names: by its id (IdKey), or by its position ("index",
+// for scripts; the revision the request carries says which state it counted in).
+int ValueIndex(TModelEdit& E, int Att, const json& J, const char* IdKey) {
+  if (Has(J, IdKey)) return E.ValueIndex(Att, IntField(J, IdKey));
+  return IntField(J, "index");
+}
+
+void SetRule(TModelEdit& E, const json& J, json& Extra) {
+  const int Att = IntField(J, "att");
+  TZolmFunction& F = E.Function(Att);
   const int R = IntField(J, "rule");
-  if (R < 0 || R >= F.Count()) Refuse(404, Format(msg::kServeNoRule, A->Name(), R));
   if (Has(J, "clear") && J["clear"].is_boolean() && J["clear"].get<bool>()) {
-    F.SetRuleEntered(R, false);
-  } else {
-    const int Top = A->Scale()->Count() - 1;
-    const int Low = IntField(J, "low");
-    const int High = Has(J, "high") ? IntField(J, "high") : Low;
-    if (Low < 0 || High > Top || Low > High) {
-      Refuse(422, Format(msg::kServeBadInterval, R, A->Name(), Low, High, Top));
-    }
-    F.SetRuleValLow(R, Low);
-    F.SetRuleValHigh(R, High);
-    F.SetRuleEntered(R, true);
+    E.ClearRule(Att, R);
+    return;
   }
-  F.AffectsWeights();
-  F.UpdateFunction(false);
+  const int Low = IntField(J, "low");
+  const int High = Has(J, "high") ? IntField(J, "high") : Low;
+  const toolkit::TRuleConflicts C = E.SetRule(Att, R, Low, High);
+  if (C.Count == 0) return;
+  json Named = json::array();
+  for (const int j : C.Rules) Named.push_back({{"index", j}, {"text", toolkit::RuleText(F, j)}});
+  Extra["conflicts"] = {{"att", Att},
+                        {"rule", R},
+                        {"text", toolkit::RuleText(F, R)},
+                        {"count", C.Count},
+                        {"message", Format(msg::kEditRuleConflicts, R + 1, F.Attribute()->Name(), C.Count)},
+                        {"rules", Named}};
 }
 
-void SetFunction(TZolmModel&, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmFunction& F = FunctionOf(A);
+void SetFunction(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  E.Function(Att);
+  toolkit::TFunctionChange C;
   if (Has(J, "requiredWeights")) {
-    const json& W = J["requiredWeights"];
-    floatarray Ws;
-    double Sum = 0;
-    bool Ok = W.is_array() && static_cast<int>(W.size()) == F.ArgCount();
-    for (std::size_t i = 0; Ok && i < W.size(); ++i) {
-      Ok = W[i].is_number() && W[i].get<double>() >= 0 && std::isfinite(W[i].get<double>());
-      if (Ok) {
-        Ws.push_back(W[i].get<double>());
-        Sum += Ws.back();
-      }
+    // Anything but an array of numbers is refused by the edit, as weights it cannot take.
+    std::vector<double> Ws;
+    if (const json& W = J["requiredWeights"]; W.is_array()) {
+      for (const json& X : W) Ws.push_back(X.is_number() ? X.get<double>() : std::nan(""));
     }
-    if (!Ok || Sum <= 0) Refuse(422, Format(msg::kServeBadWeights, A->Name(), F.ArgCount()));
-    NormalizeSum(Ws, 100);
-    F.RequiredWeights = Ws;
+    C.RequiredWeights = std::move(Ws);
   }
-  if (Has(J, "useWeights")) F.SetUseWeights(J["useWeights"].get<bool>());
-  if (Has(J, "useConsist")) F.SetUseConsist(J["useConsist"].get<bool>());
-  if (Has(J, "rounding")) F.SetRounding(IntField(J, "rounding", -1, 1));
-  if (Has(J, "enterAll") && J["enterAll"].get<bool>()) F.SetRulesEntered(false);
-  if (Has(J, "description")) F.SetDescription(TextField(J, "description"));
-  F.AffectsWeights();
-  F.UpdateFunction(false);
+  if (Has(J, "useWeights")) C.UseWeights = J["useWeights"].get<bool>();
+  if (Has(J, "useConsist")) C.UseConsist = J["useConsist"].get<bool>();
+  if (Has(J, "rounding")) C.Rounding = IntField(J, "rounding", -1, 1);
+  C.EnterDerived = Has(J, "enterAll") && J["enterAll"].get<bool>();
+  if (Has(J, "description")) C.Description = TextField(J, "description");
+  E.ChangeFunction(Att, C);
 }
 
-// A name another attribute has already (letters compared without case, as the data files
-// match them) is refused: Except is the attribute being renamed.
-void CheckNewAttributeName(const TZolmModel& M, const std::string& Name, const TZolmAttribute* Except) {
-  M.ForEachAttribute([&](TZolmAttribute* A, int) {
-    if (A != Except && SameText(A->Name(), Name)) Refuse(422, Format(msg::kServeDuplicateAttribute, Name));
-  });
-}
-
-// The same for the values of one scale.
-void CheckNewValueName(const TZolmAttribute* A, const TZolmDiscreteScale& S, const std::string& Name, int Except) {
-  for (int v = 0; v < S.Count(); ++v) {
-    if (v != Except && SameText(S.GetNames(v), Name)) Refuse(422, Format(msg::kServeDuplicateValue, A->Name(), Name));
-  }
-}
-
-// A new attribute gets a scale of two values, so that it can take part in its parent's
-// function at once; its values are renamed, added or deleted later.
-void AddAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
+void AddAttribute(TModelEdit& E, const json& J, json&) {
   const int P = IntField(J, "parent", -1);
-  TZolmAttribute* Parent = P < 0 ? M.Root() : AttById(Ids, P);
+  if (P >= 0) E.Attribute(P);
   const std::string Name = NameField(J, "name");
-  CheckNewAttributeName(M, Name, nullptr);
-  auto A = std::make_unique<TZolmAttribute>(Name,
-                                            Has(J, "description") ? TextField(J, "description") : "");
-  auto S = std::make_unique<TZolmDiscreteScale>();
-  S->AddValue("low");
-  S->AddValue("high");
-  S->DefaultCategory();
-  A->SetScale(S.release());
-  std::vector<int> OldOf = Identity(Parent->InpCount());
-  OldOf.push_back(-1);
-  Parent->AddAttribute(A.release());
-  // The root has no function; every other parent carries its rules over to the new input.
-  if (Parent != M.Root()) RebuildFunction(Parent, OldOf);
-  // Existing option entries stay in step: the new attribute's values start undefined.
-  ReconcileFunctions(M);
+  E.AddAttribute(P, Name, Has(J, "description") ? TextField(J, "description") : "");
 }
 
-void UpdateAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  if (Has(J, "name")) {
-    const std::string Name = NameField(J, "name");
-    if (Name != A->Name()) CheckNewAttributeName(M, Name, A);
-    A->SetName(Name);
-  }
-  if (Has(J, "description")) A->SetDescription(TextField(J, "description"));
-  M.Modify();
+void UpdateAttribute(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  E.Attribute(Att);
+  if (Has(J, "name")) E.RenameAttribute(Att, NameField(J, "name"));
+  if (Has(J, "description")) E.SetAttributeDescription(Att, TextField(J, "description"));
 }
 
-void DeleteAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmAttribute* Parent = A->Parent();
-  const int Idx = Parent->InpIndex(A);
-  std::vector<int> OldOf;
-  for (int j = 0; j < Parent->InpCount(); ++j) {
-    if (j != Idx) OldOf.push_back(j);
-  }
-  Parent->DeleteChild(Idx);
-  if (Parent != M.Root()) RebuildFunction(Parent, OldOf);
-  ReconcileFunctions(M);
-}
+void DeleteAttribute(TModelEdit& E, const json& J, json&) { E.DeleteAttribute(IntField(J, "att")); }
 
-// Moves an attribute among its siblings (offset) or under another parent (parent, appended).
-void MoveAttribute(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmAttribute* From = A->Parent();
-  const int Idx = From->InpIndex(A);
+// Among its siblings (offset) or under another parent (parent, appended).
+void MoveAttribute(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  E.Attribute(Att);
   if (Has(J, "offset")) {
-    const int To = Idx + IntField(J, "offset", -kMaxStep, kMaxStep);
-    if (To < 0 || To >= From->InpCount() || To == Idx) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
-    std::vector<int> OldOf = Identity(From->InpCount());
-    const int Step = To > Idx ? 1 : -1;
-    for (int k = Idx; k != To; k += Step) {
-      if (Step > 0) {
-        From->MoveChildDown(k);
-      } else {
-        From->MoveChildUp(k);
-      }
-      std::swap(OldOf[static_cast<std::size_t>(k)], OldOf[static_cast<std::size_t>(k + Step)]);
-    }
-    if (From != M.Root()) RebuildFunction(From, OldOf);
+    E.MoveAttribute(Att, IntField(J, "offset", -kMaxStep, kMaxStep));
   } else {
-    const int P = IntField(J, "parent", -1);
-    TZolmAttribute* To = P < 0 ? M.Root() : AttById(Ids, P);
-    if (To == A || To == From || A->Depends(To)) Refuse(422, Format(msg::kServeCannotMove, A->Name()));
-    std::vector<int> FromOld;
-    for (int j = 0; j < From->InpCount(); ++j) {
-      if (j != Idx) FromOld.push_back(j);
-    }
-    std::vector<int> ToOld = Identity(To->InpCount());
-    ToOld.push_back(-1);
-    std::unique_ptr<TZolmAttribute> Taken(From->RemoveChild(Idx));
-    To->AddAttribute(Taken.release());
-    if (From != M.Root()) RebuildFunction(From, FromOld);
-    if (To != M.Root()) RebuildFunction(To, ToOld);
+    E.MoveAttributeUnder(Att, IntField(J, "parent", -1));
   }
-  ReconcileFunctions(M);
-}
-
-// The value edits carry the attribute's own rule table, its parent's rule table and the
-// option values along through the library's structure edits.
-
-// The function that holds A's own rules, or null.
-TZolmFunction* OwnRules(const TZolmAttribute* A) {
-  TZolmFunction* F = A->Funct();
-  return F != nullptr && F->Attribute() != nullptr ? F : nullptr;
-}
-
-// Carries an edit of A's scale into the rules: Own edits A's own function, Arg its parent's
-// (given A's input position there).
-template <class TOwn, class TArg>
-void CarryIntoRules(TZolmAttribute* A, TOwn&& Own, TArg&& Arg) {
-  if (TZolmFunction* F = OwnRules(A)) Own(*F);
-  TZolmAttribute* P = A->Parent();
-  if (P == nullptr) return;
-  if (TZolmFunction* F = OwnRules(P)) Arg(*F, P->InpIndex(A));
-}
-
-// Renumbers the values of A's defined option values: value v becomes NewIndex(v).
-template <class TMap>
-void RenumberOptionValues(TZolmAttribute* A, int Count, TMap&& NewIndex) {
-  for (int o = 0; o < A->OptCount(); ++o) {
-    const std::string Raw = A->GetOptVal(o);
-    if (Raw.empty() || Raw == "*") continue;
-    const TByteSet Old = A->GetOptValues(o);
-    TByteSet New;
-    for (int v = 0; v < Count; ++v) {
-      if (Old.test(static_cast<std::size_t>(v))) New.set(static_cast<std::size_t>(NewIndex(v)));
-    }
-    A->SetOptValues(o, New);
-  }
-}
-
-// The position of the value a request names: by its id ("value"), or by its position
-// ("index", for scripts; the revision the request carries says which state it counted in).
-int ValueIndex(TModelIds& Ids, const TZolmAttribute* A, const TZolmDiscreteScale& S, const json& J, const char* IdKey) {
-  if (Has(J, IdKey)) {
-    const int Id = IntField(J, IdKey);
-    const std::vector<int>& V = Ids.Values(A);
-    const auto It = std::find(V.begin(), V.end(), Id);
-    if (It == V.end()) Refuse(404, Format(msg::kServeNoValueId, A->Name(), Id));
-    return static_cast<int>(It - V.begin());
-  }
-  const int Idx = IntField(J, "index");
-  if (Idx >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
-  return Idx;
 }
 
 // A new value goes before the value "before" (an id), at "index", or at the end.
-void InsertValue(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
-  int Idx = S.Count();
+void InsertValue(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  int Idx = E.Scale(Att).Count();
   if (Has(J, "before")) {
-    Idx = ValueIndex(Ids, A, S, J, "before");
+    Idx = E.ValueIndex(Att, IntField(J, "before"));
   } else if (Has(J, "index")) {
     Idx = IntField(J, "index");
-    if (Idx > S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), Idx));
   }
-  // Without a name the value gets a new one of its own ("new value", "new value 2", ...).
-  std::string Name = "new value";
-  if (Has(J, "name")) {
-    Name = NameField(J, "name");
-    CheckNewValueName(A, S, Name, -1);
-  } else {
-    const auto Taken = [&S](const std::string& N) {
-      for (int v = 0; v < S.Count(); ++v) {
-        if (SameText(S.GetNames(v), N)) return true;
-      }
-      return false;
-    };
-    for (int n = 2; Taken(Name); ++n) Name = "new value " + std::to_string(n);
-  }
-  S.InsertValue(Idx, Name, Has(J, "description") ? TextField(J, "description") : "");
-  A->InsertScaleValue(Idx);
-  std::vector<int>& V = Ids.Values(A);
-  V.insert(V.begin() + std::min<std::ptrdiff_t>(Idx, static_cast<std::ptrdiff_t>(V.size())), Ids.FreshValue());
-  CarryIntoRules(
-      A, [&](TZolmFunction& F) { F.InsertFunctionValue(Idx); },
-      [&](TZolmFunction& F, int Arg) { F.InsertArgValue(Arg, Idx); });
-  ReconcileFunctions(M);
+  std::optional<std::string> Name;
+  if (Has(J, "name")) Name = NameField(J, "name");
+  E.InsertValue(Att, Idx, Name, Has(J, "description") ? TextField(J, "description") : "");
 }
 
-void DeleteValue(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = ValueIndex(Ids, A, S, J, "value");
-  // An attribute in a function needs two values, or the function could no longer exist.
-  const int Least = A->AffectsFunction() ? 2 : 1;
-  if (S.Count() <= Least) Refuse(422, Format(msg::kServeLastValues, A->Name(), Least));
-  S.DeleteValue(Idx);
-  A->DeleteScaleValue(Idx);
-  std::vector<int>& V = Ids.Values(A);
-  if (Idx < static_cast<int>(V.size())) V.erase(V.begin() + Idx);
-  CarryIntoRules(
-      A, [&](TZolmFunction& F) { F.DeleteFunctionValue(Idx); },
-      [&](TZolmFunction& F, int Arg) { F.DeleteArgValue(Arg, Idx); });
-  ReconcileFunctions(M);
+void DeleteValue(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  E.Scale(Att);
+  E.DeleteValue(Att, ValueIndex(E, Att, J, "value"));
 }
 
-// Moves a value one place down or up the scale (offset -1 or 1). The scale's thresholds stay,
-// so the bad and good groups keep their places; the option values, the attribute's own rules
-// and its parent's rules follow the value.
-void MoveValue(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = ValueIndex(Ids, A, S, J, "value");
-  const int Offset = IntField(J, "offset", -kMaxStep, kMaxStep);
-  const int To = Idx + Offset;
-  if ((Offset != 1 && Offset != -1) || To < 0 || To >= S.Count()) {
-    Refuse(422, Format(msg::kServeCannotMove, S.GetNames(Idx)));
-  }
-  if (Offset < 0) {
-    S.MoveUp(Idx);
-  } else {
-    S.MoveDown(Idx);
-  }
-  RenumberOptionValues(A, S.Count(), [&](int v) { return v == Idx ? To : v == To ? Idx : v; });
-  if (std::vector<int>& V = Ids.Values(A); std::max(Idx, To) < static_cast<int>(V.size())) {
-    std::swap(V[static_cast<std::size_t>(Idx)], V[static_cast<std::size_t>(To)]);
-  }
-  CarryIntoRules(
-      A, [&](TZolmFunction& F) { F.ExchangeFunctionValues(Idx, To); },
-      [&](TZolmFunction& F, int Arg) { F.ExchangeArgValues(Arg, Idx, To); });
-  ReconcileFunctions(M);
+void MoveValue(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  E.Scale(Att);
+  const int Idx = ValueIndex(E, Att, J, "value");
+  E.MoveValue(Att, Idx, IntField(J, "offset", -kMaxStep, kMaxStep));
 }
 
-void UpdateValue(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
-  const int Idx = ValueIndex(Ids, A, S, J, "value");
-  if (Has(J, "name")) {
-    const std::string Name = NameField(J, "name");
-    if (Name != S.GetNames(Idx)) CheckNewValueName(A, S, Name, Idx);
-    S.SetNames(Idx, Name);
-  }
-  if (Has(J, "description")) S.SetDescriptions(Idx, TextField(J, "description"));
-  M.Modify();
+void UpdateValue(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  E.Scale(Att);
+  const int Idx = ValueIndex(E, Att, J, "value");
+  if (Has(J, "name")) E.RenameValue(Att, Idx, NameField(J, "name"));
+  if (Has(J, "description")) E.SetValueDescription(Att, Idx, TextField(J, "description"));
 }
 
-// Bad values must form a run at the worse end and good values one at the better end; the
-// thresholds then sit on the inner ends of the runs.
-void SetGroups(TZolmModel& M, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
+void SetGroups(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  const int N = E.Scale(Att).Count();
   const json& G = J.contains("groups") ? J["groups"] : json();
-  if (!G.is_array() || static_cast<int>(G.size()) != S.Count()) Refuse(400, Format(msg::kServeMissingField, "groups"));
-  const int N = S.Count();
-  // Walk from the worse end to the better end.
-  std::vector<std::string> W;
-  for (int k = 0; k < N; ++k) {
-    const int v = S.IsReverse() ? N - 1 - k : k;
-    const json& E = G[static_cast<std::size_t>(v)];
-    if (!E.is_string() || (E != "bad" && E != "good" && E != "")) Refuse(400, Format(msg::kServeMissingField, "groups"));
-    W.push_back(E.get<std::string>());
+  if (!G.is_array() || static_cast<int>(G.size()) != N) Refuse(400, Format(msg::kServeMissingField, "groups"));
+  std::vector<toolkit::TValueGroup> Groups;
+  for (const json& X : G) {
+    if (!X.is_string() || (X != "bad" && X != "good" && X != "")) Refuse(400, Format(msg::kServeMissingField, "groups"));
+    Groups.push_back(X == "bad" ? toolkit::TValueGroup::Bad : X == "good" ? toolkit::TValueGroup::Good : toolkit::TValueGroup::None);
   }
-  int Bad = 0, Good = 0;
-  while (Bad < N && W[static_cast<std::size_t>(Bad)] == "bad") ++Bad;
-  while (Good < N - Bad && W[static_cast<std::size_t>(N - 1 - Good)] == "good") ++Good;
-  for (int k = Bad; k < N - Good; ++k) {
-    if (!W[static_cast<std::size_t>(k)].empty()) Refuse(422, Format(msg::kServeBadGroups, A->Name()));
-  }
-  if ((Bad > 0 || Good > 0) && !S.IsOrdered()) Refuse(422, Format(msg::kServeBadGroups, A->Name()));
-  S.ResetThresholds();
-  auto Index = [&](int k) { return static_cast<double>(S.IsReverse() ? N - 1 - k : k); };
-  if (Bad > 0) S.SetBad(Index(Bad - 1));
-  if (Good > 0) S.SetGood(Index(N - Good));
-  M.Modify();
+  E.SetGroups(Att, Groups);
 }
 
-void SetOrder(TZolmModel&, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
+void SetOrder(TModelEdit& E, const json& J, json&) {
+  const int Att = IntField(J, "att");
+  E.Scale(Att);
   const std::string O = StrField(J, "order");
   if (O != "ascending" && O != "descending" && O != "none") Refuse(400, Format(msg::kServeMissingField, "order"));
-  const TZolmOrder New = O == "ascending" ? ordAscending : O == "descending" ? ordDescending : ordNone;
-  if (New == S.Order()) return;
-  S.SetOrder(New);
-  if (New == ordNone) {
-    S.ResetThresholds();
-  } else {
-    S.DefaultCategory();
-  }
-  // Consistency reads the orders: both functions the scale takes part in are updated.
-  CarryIntoRules(
-      A, [](TZolmFunction& F) { F.UpdateFunction(false); },
-      [](TZolmFunction& F, int) { F.UpdateFunction(false); });
+  E.SetOrder(Att, O == "ascending" ? ordAscending : O == "descending" ? ordDescending : ordNone);
 }
 
-// Turns the value order around: names and categories with the scale, mirrored rules in both
-// functions, mirrored option values.
-void ReverseValues(TZolmModel&, TModelIds& Ids, const json& J) {
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  TZolmDiscreteScale& S = ScaleOf(A);
-  const int N = S.Count();
-  S.Reverse();
-  RenumberOptionValues(A, N, [&](int v) { return N - 1 - v; });
-  std::vector<int>& V = Ids.Values(A);
-  std::reverse(V.begin(), V.end());
-  CarryIntoRules(
-      A, [](TZolmFunction& F) { F.ReverseClass(); },
-      [](TZolmFunction& F, int Arg) { F.ReverseAttr(Arg); });
+void ReverseValues(TModelEdit& E, const json& J, json&) { E.ReverseValues(IntField(J, "att")); }
+
+void AddOption(TModelEdit& E, const json& J, json&) { E.AddOption(NameField(J, "name")); }
+
+void UpdateOption(TModelEdit& E, const json& J, json&) {
+  const int O = IntField(J, "option");
+  E.OptionIndex(O);
+  E.RenameOption(O, NameField(J, "name"));
 }
 
-void CheckNewOptionName(const TZolmModel& M, const std::string& Name, int Except) {
-  for (int i = 0; i < M.OptionCount(); ++i) {
-    if (i != Except && SameText(M.Options().Strings(i), Name)) {
-      Refuse(422, Format(msg::kServeDuplicateOption, Name));
-    }
-  }
-}
-
-void AddOption(TZolmModel& M, TModelIds& Ids, const json& J) {
-  const std::string Name = NameField(J, "name");
-  CheckNewOptionName(M, Name, -1);
-  M.InsertOption(M.OptionCount(), Name);
-  Ids.Options().push_back(Ids.FreshOption());
-}
-
-void UpdateOption(TZolmModel& M, TModelIds& Ids, const json& J) {
-  const int O = OptionIndex(M, Ids, IntField(J, "option"));
-  const std::string Name = NameField(J, "name");
-  CheckNewOptionName(M, Name, O);
-  M.Options().PutString(O, Name);
-}
-
-void DeleteOption(TZolmModel& M, TModelIds& Ids, const json& J) {
-  const int O = OptionIndex(M, Ids, IntField(J, "option"));
-  M.DeleteOption(O);
-  Ids.Options().erase(Ids.Options().begin() + O);
-}
+void DeleteOption(TModelEdit& E, const json& J, json&) { E.DeleteOption(IntField(J, "option")); }
 
 // The value of a basic attribute for an option: "values" lists value numbers (a set; empty
 // for undefined), or "all" true for any value.
-void SetOptionValue(TZolmModel& M, TModelIds& Ids, const json& J) {
-  const int O = OptionIndex(M, Ids, IntField(J, "option"));
-  TZolmAttribute* A = AttById(Ids, IntField(J, "att"));
-  if (!A->IsBasic()) Refuse(422, Format(msg::kServeNotBasic, A->Name()));
-  TZolmDiscreteScale& S = ScaleOf(A);
+void SetOptionValue(TModelEdit& E, const json& J, json&) {
+  const int O = IntField(J, "option");
+  E.OptionIndex(O);
+  const int Att = IntField(J, "att");
   if (Has(J, "all") && J["all"].get<bool>()) {
-    A->SetOptVal(O, "*");
+    E.SetOptionAny(O, Att);
     return;
   }
   const json& V = J.contains("values") ? J["values"] : json();
   if (!V.is_array()) Refuse(400, Format(msg::kServeMissingField, "values"));
-  std::string Raw;
-  TByteSet Set;
-  for (const json& E : V) {
-    const int v = IntValue(E, "values", 0, kMaxInt);
-    if (v < 0 || v >= S.Count()) Refuse(404, Format(msg::kServeNoValue, A->Name(), v));
-    Set.set(static_cast<std::size_t>(v));
-  }
-  for (int v = 0; v < S.Count(); ++v) {
-    if (Set.test(static_cast<std::size_t>(v))) AppendUtf8(Raw, static_cast<char32_t>(48 + v));
-  }
-  A->SetOptVal(O, Raw);
+  std::vector<int> Values;
+  for (const json& X : V) Values.push_back(IntValue(X, "values", 0, kMaxInt));
+  E.SetOptionValues(O, Att, Values);
 }
 
 // Every field is read before any is set, so a refused request changes nothing.
-void SetSettings(TZolmModel& M, TModelIds&, const json& J) {
-  TZolmSettings S = M.Settings();
+void SetSettings(TModelEdit& E, const json& J, json&) {
+  TZolmSettings S = E.Model().Settings();
   if (Has(J, "linking")) S.SetLinking(J["linking"].get<bool>());
   if (Has(J, "optDataType")) {
     const std::string Name = StrField(J, "optDataType");
@@ -1086,8 +742,7 @@ void SetSettings(TZolmModel& M, TModelIds&, const json& J) {
   if (Has(J, "optDataAll")) S.SetOptDataAll(J["optDataAll"].get<bool>());
   if (Has(J, "optTranspose")) S.SetOptTranspose(J["optTranspose"].get<bool>());
   if (Has(J, "optLevels")) S.SetOptLevels(J["optLevels"].get<bool>());
-  M.Settings() = S;
-  M.Modify();
+  E.SetSettings(S);
 }
 
 const std::map<std::string, TChange>& Changes() {
@@ -1132,6 +787,23 @@ bool Contains(const std::vector<std::string>& V, const std::string& S) {
 
 TApiResponse Ok(const json& J) { return {200, Dump(J), "application/json", {}}; }
 
+// The one place where failures become answers; called in a handler. The toolkit's edits
+// refuse an unknown id (404) or an edit the model cannot take (422).
+TApiResponse Failure() {
+  try {
+    throw;
+  } catch (const EApiError& E) {
+    return Error(E.Status(), E.what());
+  } catch (const toolkit::ENoSuchObject& E) {
+    return Error(404, E.what());
+  } catch (const json::exception& E) {
+    // A field of the wrong type met by a json accessor.
+    return Error(400, Format(msg::kServeMalformedJson, std::string(E.what())));
+  } catch (const std::exception& E) {
+    return Error(422, E.what());
+  }
+}
+
 }  // namespace
 
 bool TEditorApi::IsRead(const std::string& Path) { return Contains(Reads(), Path); }
@@ -1151,7 +823,7 @@ TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
     if (Path == "state") return Ok(StateJson(FSession));
     if (Path == "function") {
       return Ok(FunctionJson(Ids, AttById(Ids, QueryInt(Query, "att")), QueryCount(Query, "offset", 0),
-                             QueryCount(Query, "limit", kDefaultRulePage)));
+                             QueryCount(Query, "limit", kDefaultRulePage), RuleFilterOf(Query)));
     }
     if (Path == "render") return {200, RenderSvg(M, Ids, Query), "image/svg+xml", {}};
     if (Path == "chart") return {200, ChartSvg(M, Ids, Query), "image/svg+xml", {}};
@@ -1171,10 +843,8 @@ TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
       if (C == '/' || C == '\\' || C == '"' || static_cast<unsigned char>(C) < 32) C = '_';
     }
     return {200, WriteModelText(M, F), "text/plain; charset=utf-8", Base + "." + Ext};
-  } catch (const EApiError& E) {
-    return Error(E.Status(), E.what());
-  } catch (const std::exception& E) {
-    return Error(422, E.what());
+  } catch (const std::exception&) {
+    return Failure();
   }
 }
 
@@ -1217,16 +887,18 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       FSession.Import(StrField(J, "text"), F);
     } else {
       const TChange& Change = Changes().at(Path);
-      FSession.Edit([&](TZolmModel& M) { Change(M, FSession.Ids(), J); });
+      json Extra = json::object();
+      FSession.Edit([&](TZolmModel& M) {
+        toolkit::TModelEdit E(M, FSession.Ids());
+        Change(E, J, Extra);
+      });
+      json State = StateJson(FSession);
+      State.update(Extra);
+      return Ok(State);
     }
     return Ok(StateJson(FSession));
-  } catch (const EApiError& E) {
-    return Error(E.Status(), E.what());
-  } catch (const json::exception& E) {
-    // A field of the wrong type met by a json accessor.
-    return Error(400, Format(msg::kServeMalformedJson, std::string(E.what())));
-  } catch (const std::exception& E) {
-    return Error(422, E.what());
+  } catch (const std::exception&) {
+    return Failure();
   }
 }
 

@@ -30,14 +30,17 @@ struct TApiResponse {
 
 // TEditorApi answers the editor's requests on one session, independent of the HTTP server:
 // reads (Get) return views of the model as JSON, changes (Post) go through the session's Edit
-// so that a refused change leaves the model unchanged, and answer with the new state.
+// so that a refused change leaves the model unchanged, and answer with the new state. A change
+// reads its fields and makes one typed edit of the toolkit (toolkit::TModelEdit); the answer to
+// an entered rule that contradicts other entered rules names them ("conflicts").
 //
 // Attributes, scale values and options are named by their ids in the session (TModelIds),
 // which stay while other things change. A change that carries "revision" is refused with 409
 // (and the current revision) unless it is the session's revision: the page made it on an
-// older view. Failures never escape: they become responses with
-// {"error": message} and status 400 (malformed request), 404 (unknown path or object), 405
-// (wrong method), 409 (stale revision) or 422 (an edit the model cannot take).
+// older view. Failures never escape: one place turns them into responses with
+// {"error": message} and status 400 (malformed request), 404 (unknown path or object, the
+// toolkit's ENoSuchObject), 405 (wrong method), 409 (stale revision) or 422 (an edit the model
+// cannot take: the library's other errors).
 class TEditorApi {
  public:
   using TQuery = std::map<std::string, std::string>;

@@ -1,10 +1,10 @@
-#include "serve/model_ids.h"
+#include "toolkit/model_ids.h"
 
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
 
-namespace zolm {
+namespace zolm::toolkit {
 
 namespace {
 
@@ -87,4 +87,4 @@ TZolmAttribute* TModelIds::Att(int Id) const {
 
 std::vector<int>& TModelIds::Values(const TZolmAttribute* A) { return FValues[AttId(A)]; }
 
-}  // namespace zolm
+}  // namespace zolm::toolkit

@@ -5,9 +5,11 @@
 #include <vector>
 
 namespace zolm {
-
 class TZolmAttribute;
 class TZolmModel;
+}
+
+namespace zolm::toolkit {
 
 // TModelIds names every attribute, scale value and option of the model an editor works on by
 // an id that stays for the life of the session: inserts, deletes and moves of other things do
@@ -56,4 +58,4 @@ class TModelIds {
   int FNextOption = 0;
 };
 
-}  // namespace zolm
+}  // namespace zolm::toolkit
