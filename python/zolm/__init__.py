@@ -392,7 +392,7 @@ class Model:
 
     def write_options(self, path, frame, *, csv=None, form="text", evaluate=True,
                       output_form=None, attributes=None, transpose=None, levels=None,
-                      unknown="raise"):
+                      unknown="raise", threads=None):
         """Writes the options of a data frame to a tab-delimited (or, with
         ``csv`` or a .csv name, comma-separated) option data file, exactly as
         the command-line evaluator writes its outputs; the options are
@@ -401,7 +401,8 @@ class Model:
         ("text", "base0", "base1"), ``attributes`` ("all", "basic"),
         ``transpose`` and ``levels`` default to the model's settings. The file
         is written through a temporary file renamed over it; the model file the
-        model was loaded from is refused (FileError), however it is named."""
+        model was loaded from is refused (FileError), however it is named.
+        ``threads`` is as in ``evaluate``."""
         _check(form, _VALUE_FORMS, "form")
         _check(unknown, ("raise", "ignore"), "unknown")
         if output_form is not None:
@@ -414,7 +415,7 @@ class Model:
         self._m._write_options(path, _columns(frame), len(frame), frame.index, _MISSING, form,
                                unknown == "ignore", bool(csv), bool(evaluate), output_form,
                                None if attributes is None else attributes == "all",
-                               transpose, levels)
+                               transpose, levels, _threads(threads))
 
     def read_options(self, path, *, csv=None, form=None, transpose=None, levels=None,
                      result="text", categorical=False):
