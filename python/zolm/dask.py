@@ -256,12 +256,12 @@ def _write_partition(frame, source, target, key, data, options, csv):
     folder = os.path.dirname(target) or "."
     os.makedirs(folder, exist_ok=True)
     temporary = os.path.join(folder, f".{os.path.basename(target)}.{uuid.uuid4().hex}.part")
-    frame = frame.set_index(frame.columns[0])
     try:
         model.write_options(temporary, frame, csv=_is_csv(target), transpose=True, levels=False,
-                            **options)
+                            names=frame.columns[0], **options)
     except Error as exc:
         _remove(temporary)
+        frame = frame.set_index(frame.columns[0])
         raise _located(exc, model, frame, source, options, csv) from None
     except BaseException:
         _remove(temporary)
@@ -349,7 +349,7 @@ def evaluate_files(model, inputs, output, *, form="text", output_form=None, attr
     options = {"form": form, "output_form": output_form, "attributes": attributes,
                "unknown": unknown, "threads": 1}
     # Every cell as read, the option names included; one partition per file.
-    ddf = dd.read_csv(urls, blocksize=None, dtype=str, keep_default_na=False, na_filter=False,
+    ddf = dd.read_csv(urls, blocksize=None, dtype=object, keep_default_na=False, na_filter=False,
                       **_reader_settings(csv))
     parts = ddf.to_delayed()
     data, key = _shipping(model)
