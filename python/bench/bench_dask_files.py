@@ -13,12 +13,13 @@ value numbers (--form base1, the default, the smallest files) or value names,
 mostly single values with some two-value sets and "*".
 
 Then, for each worker count of --workers (default 1 and 2; one thread per
-worker, processes started afresh), evaluate_files reads every file on the
+worker, processes started afresh, in the order given), evaluate_files reads every file on the
 workers, evaluates it and writes an output file per input (all attributes, in
 the input's form). Reported per run: the wall time of the call, throughput
 in total and per worker, the scaling against the first worker count, and the
-peak resident memory of each worker process (getrusage in the worker: the
-workers are new, so the peak is that of this evaluation), and the load average
+peak resident memory and the CPU time of the worker processes (getrusage in
+the workers: they are new, so both are those of this evaluation; options per
+CPU second do not depend on what else the machine runs), and the load average
 of the machine before and after. The outputs of a run are removed before the
 next, and everything generated is removed at the end unless --keep.
 """
@@ -63,8 +64,10 @@ def generate(path, first, rows, seed, names, form):
     return os.path.getsize(path)
 
 
-def peak_memory():
-    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+def worker_usage():
+    """Peak resident memory (bytes) and CPU time (s) of this worker process."""
+    u = resource.getrusage(resource.RUSAGE_SELF)
+    return u.ru_maxrss * 1024, u.ru_utime + u.ru_stime
 
 
 def cluster(workers):
@@ -111,7 +114,7 @@ def main():
             print(f"generated on 2 workers: {size / 1e9:.2f} GB in {time.perf_counter() - t:.1f} s",
                   flush=True)
 
-        first = None
+        times = {}
         for workers in [int(w) for w in args.workers.split(",")]:
             shutil.rmtree(outputs, ignore_errors=True)
             c, client = cluster(workers)
@@ -121,16 +124,22 @@ def main():
                 written = zolm.dask.evaluate_files(model, str(inputs / "*.tab"), str(outputs) + "/",
                                                    form=args.form, client=client, progress=False)
                 seconds = time.perf_counter() - t
-                peaks = sorted(client.run(peak_memory).values())
+                usage = sorted(client.run(worker_usage).values())
+                peaks = [u[0] for u in usage]
+                cpu = sum(u[1] for u in usage)
             out_size = sum(os.path.getsize(p) for p in written)
             rate = args.options / seconds
-            first = first or (workers, seconds)
-            scaling = first[1] / seconds
+            times[workers] = seconds
             print(f"workers {workers}: {seconds:.1f} s, {rate / 1e6:.3f} M options/s, "
-                  f"{rate / workers / 1e6:.3f} M options/s per worker, scaling {scaling:.2f}x "
-                  f"against {first[0]}; peak memory per worker "
-                  f"{', '.join(f'{p / 2**20:.0f} MiB' for p in peaks)}; output {out_size / 1e9:.2f} GB; "
+                  f"{rate / workers / 1e6:.3f} M options/s per worker; peak memory per worker "
+                  f"{', '.join(f'{p / 2**20:.0f} MiB' for p in peaks)}; worker CPU {cpu:.1f} s "
+                  f"({args.options / cpu / 1e6:.3f} M options per CPU second); output {out_size / 1e9:.2f} GB; "
                   f"load average {load:.2f} before, {os.getloadavg()[0]:.2f} after", flush=True)
+        if len(times) > 1:
+            least = min(times)
+            for workers in sorted(times):
+                if workers != least:
+                    print(f"scaling {least} -> {workers} workers: {times[least] / times[workers]:.2f}x")
     finally:
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)

@@ -131,15 +131,13 @@ def _input_paths(inputs):
     names Dask's reader takes (with the protocol of a remote file system)."""
     from fsspec.core import get_fs_token_paths
 
-    if isinstance(inputs, (str, os.PathLike)):
-        inputs = os.fspath(inputs)
-    else:
-        inputs = [os.fspath(p) for p in inputs]
-    fs, _token, paths = get_fs_token_paths(inputs, mode="rb")
-    if isinstance(inputs, str):
-        paths = sorted(paths)
-    if not paths:
-        raise FileNotFoundError(f"No input files match {inputs!r}")
+    items = [inputs] if isinstance(inputs, (str, os.PathLike)) else list(inputs)
+    paths = []
+    for item in map(os.fspath, items):
+        fs, _token, found = get_fs_token_paths(item, mode="rb")
+        if not found:
+            raise FileNotFoundError(f"No input files match {item!r}")
+        paths += sorted(found)
     protocol = fs.protocol if isinstance(fs.protocol, str) else fs.protocol[0]
     if protocol in ("file", "local"):
         return paths, paths
@@ -248,10 +246,15 @@ def _located(exc, model, frame, source, options, csv):
     return _renamed(exc, f"{source}:{line if line is not None else '?'}: {message}")
 
 
-def _write_partition(frame, source, target, key, data, options, csv):
+def _write_partition(frame, source, target, key, data, options, csv, stop):
     """Evaluates one partition (the file ``source``, read: option names in its
     first column) and writes it to a temporary file beside ``target``, whose
-    name it returns."""
+    name it returns; None, writing nothing, once the run is stopped (the
+    distributed event ``stop`` is set: another partition failed)."""
+    from distributed import Event
+
+    if Event(stop).is_set():
+        return None
     model = _model(key, data)
     folder = os.path.dirname(target) or "."
     os.makedirs(folder, exist_ok=True)
@@ -298,7 +301,25 @@ def _discard(client, futures):
     """Removes the temporary files of the partitions that were written."""
     done = [f for f in futures if f.status == "finished"]
     if done:
-        client.gather([client.submit(_remove, f, pure=False) for f in done], errors="skip")
+        client.gather([client.submit(_discard_one, f, pure=False) for f in done], errors="skip")
+
+
+def _discard_one(temporary):
+    if temporary is not None:
+        _remove(temporary)
+
+
+def _first_failure(futures):
+    """Waits until every partition is done or one has failed; the failed one, or None."""
+    from distributed import as_completed
+
+    for f in futures:
+        if f.status == "error":
+            return f
+    for f in as_completed(futures):
+        if f.status == "error":
+            return f
+    return None
 
 
 def evaluate_files(model, inputs, output, *, form="text", output_form=None, attributes="all",
@@ -322,16 +343,16 @@ def evaluate_files(model, inputs, output, *, form="text", output_form=None, attr
 
     Every partition is written to a temporary file beside its output, and the
     files are renamed to their outputs only when every partition succeeded:
-    on a failure no output of the run is left and the error names the file
-    and line of the first failing partition's first bad cell (the partitions
-    that succeeded are removed). ``model`` is a Model or a model file name.
+    at the first failure the partitions not yet begun are skipped, those
+    written are removed, no output of the run is left, and the error names
+    the file and line of the first bad cell of the first failing file (in
+    input order, among the files read). ``model`` is a Model or a model file name.
     ``client`` is the distributed client to run on (default: the current one;
     without one, a LocalCluster of ``workers`` processes, default one per
     core, is started for the call; so too with ``client=False``). ``progress`` shows Dask's progress bar
     on standard error. Returns the output names in input order.
     """
-    from distributed import progress as progress_bar
-    from distributed import wait
+    from distributed import Event, progress as progress_bar, wait
     import dask.dataframe as dd
 
     _check(form, _VALUE_FORMS, "form")
@@ -355,17 +376,22 @@ def evaluate_files(model, inputs, output, *, form="text", output_form=None, attr
     data, key = _shipping(model)
     with _session(client, workers) as c:
         [shipped] = c.scatter([data], broadcast=True, hash=False)
+        # Set at the first failure, so that the partitions not yet begun write nothing.
+        stop = Event(f"zolm-evaluate-files-{uuid.uuid4().hex}", client=c)
         write = dask.delayed(_write_partition, pure=False)
-        futures = c.compute([write(part, source, target, key, shipped, options, csv)
+        futures = c.compute([write(part, source, target, key, shipped, options, csv, stop.name)
                              for part, source, target in zip(parts, sources, targets)])
         try:
             if progress:
                 # Dask draws on standard output; standard output stays the caller's.
                 with contextlib.redirect_stdout(sys.stderr):
                     progress_bar(futures)
+            if _first_failure(futures) is not None:
+                stop.set()
             wait(futures)
         except BaseException:
-            c.cancel(futures)
+            stop.set()
+            wait(futures)
             _discard(c, futures)
             raise
         failed = [i for i, f in enumerate(futures) if f.status != "finished"]
