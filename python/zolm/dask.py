@@ -450,13 +450,14 @@ def main(argv=None):
         _parser().error(f"--workers must be at least 1, not {args.workers}")
     inputs = args.inputs[0] if len(args.inputs) == 1 else args.inputs
     try:
+        model = Model.load(args.model)  # before a cluster is reached or started
         client = None
         if args.scheduler:
             from distributed import Client
 
             client = Client(args.scheduler)
         with client if client is not None else contextlib.nullcontext():
-            evaluate_files(args.model, inputs, args.output, form=args.form,
+            evaluate_files(model, inputs, args.output, form=args.form,
                            output_form=args.output_form, attributes=args.attributes,
                            unknown="ignore" if args.ignore_unknown else "raise",
                            client=client if client is not None else False, workers=args.workers,
