@@ -246,15 +246,22 @@ def _located(exc, model, frame, source, options, csv):
     return _renamed(exc, f"{source}:{line if line is not None else '?'}: {message}")
 
 
-def _write_partition(frame, source, target, key, data, options, csv, stop):
-    """Evaluates one partition (the file ``source``, read: option names in its
-    first column) and writes it to a temporary file beside ``target``, whose
-    name it returns; None, writing nothing, once the run is stopped (the
-    distributed event ``stop`` is set: another partition failed)."""
+def _write_partition(frame, sources, targets, key, data, options, csv, stop, partition_info=None):
+    """Evaluates one partition (the file ``sources[i]``, read: option names in
+    its first column) and writes it to a temporary file beside ``targets[i]``;
+    returns a frame of one cell, the temporary file's name, or None, writing
+    nothing, once the run is stopped (the distributed event ``stop`` is set:
+    another partition failed). A task of its own would hold the file's frame
+    until it ran, on whichever worker: as a map over the read partitions it
+    is fused with the read, so each worker thread holds one frame at a time
+    and frames never travel."""
     from distributed import Event
 
+    number = partition_info["number"]
+    done = _written(None)
     if Event(stop).is_set():
-        return None
+        return done
+    source, target = sources[number], targets[number]
     model = _model(key, data)
     folder = os.path.dirname(target) or "."
     os.makedirs(folder, exist_ok=True)
@@ -269,7 +276,17 @@ def _write_partition(frame, source, target, key, data, options, csv, stop):
     except BaseException:
         _remove(temporary)
         raise
-    return temporary
+    return _written(temporary)
+
+
+def _written(temporary):
+    import pandas as pd
+
+    return pd.DataFrame({"temporary": pd.Series([temporary], dtype=object)})
+
+
+def _commit(written, target):
+    os.replace(written["temporary"].iloc[0], target)
 
 
 def _remove(path):
@@ -304,7 +321,8 @@ def _discard(client, futures):
         client.gather([client.submit(_discard_one, f, pure=False) for f in done], errors="skip")
 
 
-def _discard_one(temporary):
+def _discard_one(written):
+    temporary = written["temporary"].iloc[0]
     if temporary is not None:
         _remove(temporary)
 
@@ -372,15 +390,15 @@ def evaluate_files(model, inputs, output, *, form="text", output_form=None, attr
     # Every cell as read, the option names included; one partition per file.
     ddf = dd.read_csv(urls, blocksize=None, dtype=object, keep_default_na=False, na_filter=False,
                       **_reader_settings(csv))
-    parts = ddf.to_delayed()
     data, key = _shipping(model)
     with _session(client, workers) as c:
         [shipped] = c.scatter([data], broadcast=True, hash=False)
         # Set at the first failure, so that the partitions not yet begun write nothing.
         stop = Event(f"zolm-evaluate-files-{uuid.uuid4().hex}", client=c)
-        write = dask.delayed(_write_partition, pure=False)
-        futures = c.compute([write(part, source, target, key, shipped, options, csv, stop.name)
-                             for part, source, target in zip(parts, sources, targets)])
+        written = ddf.map_partitions(_write_partition, sources, targets, key, shipped, options, csv,
+                                     stop.name, meta=_written(None).iloc[:0],
+                                     align_dataframes=False)
+        futures = c.compute(written.to_delayed())
         try:
             if progress:
                 # Dask draws on standard output; standard output stays the caller's.
@@ -402,7 +420,7 @@ def evaluate_files(model, inputs, output, *, form="text", output_form=None, attr
             if not str(exc).startswith(source):
                 exc = _renamed(exc, f"{source}: {exc}")
             raise exc
-        c.gather([c.submit(os.replace, f, target, pure=False) for f, target in zip(futures, targets)])
+        c.gather([c.submit(_commit, f, target, pure=False) for f, target in zip(futures, targets)])
     return targets
 
 
