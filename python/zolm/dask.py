@@ -23,6 +23,7 @@ import threading
 import uuid
 
 import dask
+import pandas as pd
 
 from . import Error, Model, _check, _VALUE_FORMS
 
@@ -249,19 +250,17 @@ def _located(exc, model, frame, source, options, csv):
 def _write_partition(frame, sources, targets, key, data, options, csv, stop, partition_info=None):
     """Evaluates one partition (the file ``sources[i]``, read: option names in
     its first column) and writes it to a temporary file beside ``targets[i]``;
-    returns a frame of one cell, the temporary file's name, or None, writing
-    nothing, once the run is stopped (the distributed event ``stop`` is set:
-    another partition failed). A task of its own would hold the file's frame
-    until it ran, on whichever worker: as a map over the read partitions it
-    is fused with the read, so each worker thread holds one frame at a time
-    and frames never travel."""
+    returns a frame of one cell: the temporary file's name, or None when the
+    run has been stopped (the distributed event ``stop`` is set: another
+    partition failed) and nothing was written. A task of its own would hold
+    the file's frame until it ran, on whichever worker: as a map over the
+    read partitions it is fused with the read, so each worker thread holds
+    one frame at a time and frames never travel."""
     from distributed import Event
 
-    number = partition_info["number"]
-    done = _written(None)
     if Event(stop).is_set():
-        return done
-    source, target = sources[number], targets[number]
+        return _written(None)
+    source, target = sources[partition_info["number"]], targets[partition_info["number"]]
     model = _model(key, data)
     folder = os.path.dirname(target) or "."
     os.makedirs(folder, exist_ok=True)
@@ -280,8 +279,6 @@ def _write_partition(frame, sources, targets, key, data, options, csv, stop, par
 
 
 def _written(temporary):
-    import pandas as pd
-
     return pd.DataFrame({"temporary": pd.Series([temporary], dtype=object)})
 
 
