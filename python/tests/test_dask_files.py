@@ -192,3 +192,16 @@ def test_command_line(client, generated, tmp_path, zolmeval):
     proc = subprocess.run(command[:4], capture_output=True, text=True, env=env, timeout=120)
     assert proc.returncode == 2
     assert proc.stderr.startswith("zolm.dask: error: the following arguments are required: inputs, -o")
+
+
+def test_without_a_client_a_local_cluster_is_started(generated, tmp_path):
+    """client=False: a LocalCluster of worker processes is started for the call (as the
+    command does without --scheduler) and closed after it."""
+    model = zolm.Model.load(generated(41))
+    frame, folder = partitions(tmp_path, model, [15], "text", ".tab", seed=41)
+    written = zolm.dask.evaluate_files(model, folder / "part-0.tab", tmp_path / "one.tab",
+                                       client=False, workers=1, progress=False)
+    assert written == [str(tmp_path / "one.tab")]
+    model.write_options(tmp_path / "single.tab", frame, transpose=True, levels=False,
+                        output_form="text", attributes="all")
+    assert (tmp_path / "one.tab").read_bytes() == (tmp_path / "single.tab").read_bytes()
