@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -27,6 +28,7 @@
 #include "optdata/data_file.h"
 #include "optdata/opt_data.h"
 #include "foundation/parallel.h"
+#include "foundation/textfile.h"
 #include "python/column_reader.h"
 #include "optdata/compact_options.h"
 #include "python/value_text.h"
@@ -628,24 +630,26 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   return result;
 }
 
-// The result of the one-byte path; false (and no result) when it gives up.
-bool TryEvaluateCompact(TZolmModel& AModel, const TFrameInput& In, TResultForm AResult,
-                        bool BasicOnly, bool Categorical, TFrameResult& Out) {
-  if (In.Rows == 0 || !TCompactOptions::Supports(AModel)) return false;
+// The one-byte table of In's options, filled and evaluated; null when the
+// one-byte path gives up (the general path then gives the result, or names
+// the cell that fails).
+std::unique_ptr<TCompactOptions> TryCompactTable(TZolmModel& AModel, const TFrameInput& In) {
+  if (In.Rows == 0 || !TCompactOptions::Supports(AModel)) return nullptr;
   const int threads = ThreadsOf(In);
-  TCompactOptions table(AModel, In.Rows);
+  auto owned = std::make_unique<TCompactOptions>(AModel, In.Rows);
+  TCompactOptions& table = *owned;
   std::vector<TCompactColumn> cols;
   std::vector<const TZolmAttribute*> filled;
   for (const TInputColumn& c : In.Columns) {
     const TZolmAttribute* att = c.Name.empty() ? nullptr : AModel.InputAttributeByName(c.Name);
     if (att == nullptr) {
-      if (!In.IgnoreUnknown) return false;  // the general path names them
+      if (!In.IgnoreUnknown) return nullptr;  // the general path names them
       continue;
     }
     if (!att->IsBasic()) continue;
     // A second column of one attribute would replace the first: rare
     // enough to leave to the general path.
-    if (std::find(filled.begin(), filled.end(), att) != filled.end()) return false;
+    if (std::find(filled.begin(), filled.end(), att) != filled.end()) return nullptr;
     filled.push_back(att);
     TCompactColumn col;
     col.Input = &c;
@@ -677,11 +681,11 @@ bool TryEvaluateCompact(TZolmModel& AModel, const TFrameInput& In, TResultForm A
       }
     }
   } catch (const TUnfit&) {
-    return false;
+    return nullptr;
   } catch (const EZolmError&) {
-    return false;
+    return nullptr;
   } catch (const py::error_already_set&) {
-    return false;
+    return nullptr;
   }
   const std::size_t blocks = (In.Rows + kCompactBlock - 1) / kCompactBlock;
   std::atomic<bool> fits{true};
@@ -691,18 +695,26 @@ bool TryEvaluateCompact(TZolmModel& AModel, const TFrameInput& In, TResultForm A
       if (!FillRows(c, table, from, to)) fits = false;
     }
   });
-  if (!fits) return false;
+  if (!fits) return nullptr;
   try {
     py::gil_scoped_release nogil;
-    if (!table.Evaluate(threads)) return false;
+    if (!table.Evaluate(threads)) return nullptr;
   } catch (const std::exception&) {
-    return false;  // the general path raises it, with the options named
+    return nullptr;  // the general path raises it, with the options named
   }
+  return owned;
+}
+
+// The result of the one-byte path; false (and no result) when it gives up.
+bool TryEvaluateCompact(TZolmModel& AModel, const TFrameInput& In, TResultForm AResult,
+                        bool BasicOnly, bool Categorical, TFrameResult& Out) {
+  const std::unique_ptr<TCompactOptions> table = TryCompactTable(AModel, In);
+  if (!table) return false;
   std::vector<TZolmAttribute*> atts;
   AModel.ForEachAttribute([&](TZolmAttribute* att, int) {
     if (!BasicOnly || (att->IsBasic() && att->Link() == nullptr)) atts.push_back(att);
   });
-  Out = BuildCompactResult(table, atts, In.Rows, AResult, Categorical, threads);
+  Out = BuildCompactResult(*table, atts, In.Rows, AResult, Categorical, ThreadsOf(In));
   return true;
 }
 
@@ -762,10 +774,26 @@ void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN
     throw EZolmError(Format(msg::kPyTooManyOptions, static_cast<long long>(In.Rows)));
   }
   TOptionsAside aside(AModel);
-  StoreColumns(AModel, In);
-  for (std::size_t i = 0; i < In.Rows; ++i) {
-    AModel.AddOption(py::str(In.Labels[py::int_(i)]).cast<std::string>());
+  const auto addOptions = [&] {
+    for (std::size_t i = 0; i < In.Rows; ++i) {
+      AModel.AddOption(py::str(In.Labels[py::int_(i)]).cast<std::string>());
+    }
+  };
+  // The one-byte table writes exactly what the general option table would,
+  // without a value store per attribute: a partition of a large run costs a
+  // byte per cell.
+  if (Evaluate) {
+    if (const std::unique_ptr<TCompactOptions> table = TryCompactTable(AModel, In)) {
+      addOptions();
+      py::gil_scoped_release nogil;
+      TextFileWriter w(FN);
+      table->WriteTable(Csv, ThreadsOf(In), [&w](std::string_view Text) { w.Write(Text); });
+      w.Commit();
+      return;
+    }
   }
+  StoreColumns(AModel, In);
+  addOptions();
   if (Evaluate) EvaluateRows(AModel, In.Rows);
   TZolmOptData table;
   table.LoadFromModel(&AModel);

@@ -74,6 +74,9 @@ TFrameResult EvaluateFrame(TZolmModel& AModel, const TFrameInput& In, TResultFor
 // outputs, with the model's option data settings (the caller sets them):
 // the option names are the labels, the values those of the columns,
 // evaluated first when Evaluate. The model's own options are restored.
+// Evaluated options of a model the one-byte table supports are written from
+// that table (the bytes the general option table would write), a byte per
+// cell instead of a value store per attribute.
 void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN, bool Csv,
                 bool Evaluate);
 

@@ -398,8 +398,9 @@ PYBIND11_MODULE(_zolm, m) {
            [](const TModelPtr& h, const std::string& path, const py::list& columns, std::size_t rows,
               const py::object& labels, const py::tuple& missing, const std::string& form, bool ignoreUnknown,
               bool csv, bool evaluate, const py::object& outForm, const py::object& all, const py::object& transpose,
-              const py::object& levels) {
-             const TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
+              const py::object& levels, int threads) {
+             TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
+             in.Threads = threads;
              TModelLock lock(*h);
              RefuseModelFile(*h, path);
              TSettingsScope settings(*h->Model);

@@ -184,6 +184,37 @@ def test_write_options_as_zolmeval(example_model_path, tmp_path, zolmeval):
     pd.testing.assert_frame_equal(back[frame.columns], frame)
 
 
+@pytest.mark.parametrize("settings", [
+    {"transpose": True, "levels": False, "output_form": "text", "attributes": "all"},
+    {"transpose": False, "levels": True, "output_form": "base1", "attributes": "all"},
+    {"transpose": True, "levels": True, "output_form": "base0", "attributes": "basic"},
+])
+@pytest.mark.parametrize("ext", [".tab", ".csv"])
+def test_write_options_one_byte_and_general_paths_agree(settings, ext, generated, tmp_path):
+    """write_options from the one-byte table, and the same options with one more
+    that only the general path takes (a set out of scale order): the files
+    agree but for that option. The option names may come from a column."""
+    model = zolm.Model.load(generated(17))
+    frame, _ = random_frame(model, 3000, seed=17, form="text", ordered=True)
+    att = model.basic_attributes[0]
+    odd = pd.DataFrame({a.name: [None] for a in model.basic_attributes}, index=["odd"])
+    odd[att.name] = ";".join(reversed(att.scale.values[:2]))
+    fast, named, general = (tmp_path / f"{n}{ext}" for n in ("fast", "named", "general"))
+    model.write_options(fast, frame, threads=2, **settings)
+    model.write_options(named, frame.rename_axis("name").reset_index(), names="name", **settings)
+    model.write_options(general, pd.concat([frame, odd]), **settings)
+    assert fast.read_bytes() == named.read_bytes()
+    lines = fast.read_bytes().split(b"\r\n")
+    others = general.read_bytes().split(b"\r\n")
+    if settings["transpose"]:
+        assert others[:-2] == lines[:-1]  # the general file has the odd option's line more
+    else:
+        sep = b"," if ext == ".csv" else b"\t"
+        assert [o.rsplit(sep, 1)[0] for o in others] == lines  # a column more
+    with pytest.raises(KeyError):
+        model.write_options(named, frame, names="no such column")
+
+
 def test_one_byte_and_general_paths_agree(generated):
     """A frame the one-byte path takes, and the same frame with one more
     option whose set is written out of order (which only the general path

@@ -391,7 +391,7 @@ class Model:
 
     def write_options(self, path, frame, *, csv=None, form="text", evaluate=True,
                       output_form=None, attributes=None, transpose=None, levels=None,
-                      unknown="raise"):
+                      unknown="raise", threads=None, names=None):
         """Writes the options of a data frame to a tab-delimited (or, with
         ``csv`` or a .csv name, comma-separated) option data file, exactly as
         the command-line evaluator writes its outputs; the options are
@@ -400,7 +400,10 @@ class Model:
         ("text", "base0", "base1"), ``attributes`` ("all", "basic"),
         ``transpose`` and ``levels`` default to the model's settings. The file
         is written through a temporary file renamed over it; the model file the
-        model was loaded from is refused (FileError), however it is named."""
+        model was loaded from is refused (FileError), however it is named.
+        ``threads`` is as in ``evaluate``. ``names`` names a column that holds
+        the option names instead of the index (a frame read from a file
+        without an index column); it is not read as an attribute."""
         _check(form, _VALUE_FORMS, "form")
         _check(unknown, ("raise", "ignore"), "unknown")
         if output_form is not None:
@@ -410,10 +413,18 @@ class Model:
         path = os.fspath(path)
         if csv is None:
             csv = path.lower().endswith(".csv")
-        self._m._write_options(path, _columns(frame), len(frame), frame.index, _MISSING, form,
+        columns, labels = _columns(frame), frame.index
+        if names is not None:
+            # The column's own array: setting it as the index would copy every other column.
+            at = frame.columns.get_loc(names)
+            if not isinstance(at, numbers.Integral):
+                raise ValueError(f"names must name one column, not {names!r}")
+            labels = frame.iloc[:, at].to_numpy(dtype=object)
+            del columns[at]
+        self._m._write_options(path, columns, len(frame), labels, _MISSING, form,
                                unknown == "ignore", bool(csv), bool(evaluate), output_form,
                                None if attributes is None else attributes == "all",
-                               transpose, levels)
+                               transpose, levels, _threads(threads))
 
     def read_options(self, path, *, csv=None, layout=None, form="text", transpose=None, levels=None,
                      result="text", categorical=False, unknown="raise", missing="raise"):
