@@ -23,12 +23,9 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import CHROMIUM, DRIVER, SKIP, Editor, check, fail  # noqa: E402
+from browser_test import CHROMIUM, DRIVER, SKIP, Editor, check, start_chromium, start_server  # noqa: E402
 
-from selenium import webdriver  # noqa: E402
-from selenium.common.exceptions import (NoSuchElementException, StaleElementReferenceException,  # noqa: E402
-                                        WebDriverException)
-from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
 
@@ -53,14 +50,6 @@ class Api:
                                      headers={"X-Zolm-Token": self.token, "Content-Type": "application/json"})
         with urllib.request.urlopen(req) as res:
             return json.loads(res.read())
-
-
-def rule_index(values):
-    """The index of the rule with these value positions of the inputs (first input slowest)."""
-    k = 0
-    for v in values:
-        k = k * len(VALUES) + v
-    return k
 
 
 def rule_index(values):
@@ -161,27 +150,13 @@ def main():
         model = os.path.join(work, "flat.zlm")
         run = subprocess.run([zolm, "new", model, "--name", "Flats"], capture_output=True, text=True)
         check(run.returncode == 0, "zolm new failed: " + run.stderr)
-        server = subprocess.Popen([zolm, "serve", model, "--port", "0"],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = server.stdout.readline()
-        m = re.search(r"(http://127\.0\.0\.1:\d+/\?token=[0-9a-f]+)", line)
-        check(m is not None, "no address printed: " + line)
-        url = m.group(1)
+        server, url, _ = start_server(zolm, [model])
         api = Api(url)
         build_model(api)
 
-        opts = webdriver.ChromeOptions()
-        opts.binary_location = CHROMIUM
-        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--disable-dev-shm-usage", "--window-size=1400,1000", "--user-data-dir=" + profile]:
-            opts.add_argument(flag)
-        try:
-            driver = webdriver.Chrome(service=Service(DRIVER), options=opts)
-        except WebDriverException as e:
-            print("Chromium does not start here: skipped (" + str(e).splitlines()[0] + ")")
+        driver = start_chromium(profile)
+        if driver is None:
             return SKIP
-        driver.set_window_size(1400, 1000)
         ed = Editor(driver, url, artifacts)
         ed.select_attribute("Rent")
         ed.tab("rules")

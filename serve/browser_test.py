@@ -213,6 +213,24 @@ def two_windows(a, url):
 
 # ---- A model from nothing, by keyboard ----
 
+def start_chromium(profile):
+    """Headless Chromium with its own profile folder, 1400 x 1000; None (and a line saying why)
+    when it does not start on this machine."""
+    opts = webdriver.ChromeOptions()
+    opts.binary_location = CHROMIUM
+    for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--window-size=1400,1000", "--user-data-dir=" + profile]:
+        opts.add_argument(flag)
+    try:
+        driver = webdriver.Chrome(service=Service(DRIVER), options=opts)
+    except WebDriverException as e:
+        print("Chromium does not start here: skipped (" + str(e).splitlines()[0] + ")")
+        return None
+    driver.set_window_size(1400, 1000)
+    return driver
+
+
 def start_server(zolm, args):
     """Starts `zolm serve ARGS --port 0`; returns the process, the page's address and the lines
     printed before it."""
@@ -598,18 +616,9 @@ def main():
         check(m is not None, "no address printed: " + line + server.stderr.read() if server.poll() is not None else line)
         url = m.group(1)
 
-        opts = webdriver.ChromeOptions()
-        opts.binary_location = CHROMIUM
-        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--disable-dev-shm-usage", "--window-size=1400,1000", "--user-data-dir=" + profile]:
-            opts.add_argument(flag)
-        try:
-            driver = webdriver.Chrome(service=Service(DRIVER), options=opts)
-        except WebDriverException as e:
-            print("Chromium does not start here: skipped (" + str(e).splitlines()[0] + ")")
+        driver = start_chromium(profile)
+        if driver is None:
             return SKIP
-        driver.set_window_size(1400, 1000)
 
         # Without the token the page is refused.
         driver.get(url.split("?")[0])
