@@ -25,6 +25,19 @@ def zolmeval():
     return exe
 
 
+@pytest.fixture(scope="module")
+def model():
+    """The bundled example model."""
+    import zolm
+    return zolm.Model.load(EXAMPLES / "supplier.zlm")
+
+
+@pytest.fixture(scope="module")
+def frame(model):
+    """The example's options (a file of the model's own layout: attributes as rows)."""
+    return model.read_options(EXAMPLES / "suppliers.tab")
+
+
 @pytest.fixture(scope="session")
 def example_model_path():
     return EXAMPLES / "supplier.zlm"

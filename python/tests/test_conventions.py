@@ -13,16 +13,6 @@ import zolm._zolm
 from conftest import EXAMPLES
 
 
-@pytest.fixture(scope="module")
-def model():
-    return zolm.Model.load(EXAMPLES / "supplier.zlm")
-
-
-@pytest.fixture(scope="module")
-def frame(model):
-    return model.read_options(EXAMPLES / "suppliers.tab")
-
-
 def test_categoricals_follow_the_scales(model, frame):
     text = model.evaluate(frame)
     cat = model.evaluate(frame, categorical=True)

@@ -11,17 +11,6 @@ import zolm
 from conftest import EXAMPLES
 
 
-@pytest.fixture(scope="module")
-def model():
-    return zolm.Model.load(EXAMPLES / "supplier.zlm")
-
-
-@pytest.fixture(scope="module")
-def frame(model):
-    """The example's options (a file of the model's own layout: attributes as rows)."""
-    return model.read_options(EXAMPLES / "suppliers.tab")
-
-
 def _numbers(model, frame, first):
     """The frame's value names as value numbers counted from `first`."""
     out = frame.copy()
