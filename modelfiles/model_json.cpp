@@ -1259,8 +1259,8 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
 // recursion. Functions are read after the whole tree, when every input and
 // scale they depend on is in place.
 void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top) {
-  std::vector<std::pair<const json*, TZolmAttribute*>> Stack;  // list of inputs, their parent
-  std::vector<std::pair<const json*, TZolmAttribute*>> Functions;
+  TJsonAttributes Stack;  // list of inputs, their parent
+  TJsonAttributes Functions;
   Stack.emplace_back(&Doc.Array("attributes", J), &Top);
   while (!Stack.empty()) {
     auto [List, Parent] = Stack.back();
