@@ -394,7 +394,7 @@ void WriteArgument(TJsonWriter& W, const TZolmAttribute* Input, int V) {
 // The rule table of A's function, one rule per line at Level + 1. The rule
 // lines, millions in a large model, are written directly rather than
 // through the rule's member table.
-void WriteRules(TJsonWriter& W, const TZolmAttribute& A, int Level) {
+void WriteRuleLines(TJsonWriter& W, const TZolmAttribute& A, int Level) {
   const TZolmFunction& F = *A.Funct();
   W.Out += '[';
   const std::vector<int>& Sizes = F.ArgSizes();
@@ -877,7 +877,7 @@ constexpr TMember<TZolmAttribute, TFunctionIn> kFunctionMembers[] = {
      [](const TObjectReader& R, const json& J, TFunctionIn& In) {
        In.F.SetDescription(R.Text("description", J));
      }},
-    {"rules", true, nullptr, WriteRules},
+    {"rules", true, nullptr, WriteRuleLines},
     {"weights", false, [](const TZolmAttribute& A) { return A.Funct()->UseWeights(); },
      [](TJsonWriter& W, const TZolmAttribute& A, int Level) {
        WriteObject(W, kWeightsMembers, *A.Funct(), Level, true);
