@@ -311,12 +311,13 @@ void CheckJson(TZolmModel& AModel, std::vector<std::string>* Warnings) {
 
 }  // namespace
 
-TModelFormat ModelFormatFromFileName(const std::string& FN) {
+TModelFormat ModelFormatFromFileName(const std::string& FN, std::optional<TModelFormat> Default) {
   const auto Slash = FN.find_last_of('/');
   const auto Dot = FN.find_last_of('.');
   if (Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash)) {
     if (auto F = ModelFormatFromName(std::string_view(FN).substr(Dot + 1))) return *F;
   }
+  if (Default) return *Default;
   throw EZolmError(Format(msg::kUnknownModelFormat, FN));
 }
 

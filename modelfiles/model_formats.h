@@ -32,9 +32,15 @@ class TZolmModel;
 
 enum class TModelFormat { mfZlm, mfKel, mfMurn, mfJson };
 
-// By extension (.zlm .kel .murn .json, case-insensitive); EZolmError for
-// anything else.
-TModelFormat ModelFormatFromFileName(const std::string& FN);
+// The format of a file by the extension of its name (.zlm .kel .murn .json,
+// letter case ignored): the one rule of every front end. A name without one
+// of these extensions is refused with EZolmError ("Unknown model format of
+// ...") unless the caller passes a Default, which such a name then gets: the
+// editor passes the model file format, as it opens or creates a model under
+// any name it is given. Front ends report a refusal in their own way (the
+// command line as a usage error, Python as its model error).
+TModelFormat ModelFormatFromFileName(const std::string& FN,
+                                     std::optional<TModelFormat> Default = std::nullopt);
 // "zlm", "kel", "murn", "json" (case-insensitive); nullopt for anything else.
 std::optional<TModelFormat> ModelFormatFromName(std::string_view Name);
 // The format's name as ModelFormatFromName takes it.

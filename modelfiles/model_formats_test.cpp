@@ -40,14 +40,18 @@ std::string ModelFileText(TZolmModel& M) {
   return S;
 }
 
+// Each name without and with a default (the editor's model file format): a model extension
+// decides either way; any other name is refused, or takes the default.
 TEST(ModelFormats, FormatFromFileNameByExtensionIgnoringCase) {
   struct {
     const char* Name;
-    std::optional<TModelFormat> Format;
+    std::optional<TModelFormat> Format;  // nullopt: refused, or the default
   } const Cases[] = {
       {"model.zlm", TModelFormat::mfZlm},
       {"/a/b.c/MODEL.ZLM", TModelFormat::mfZlm},
       {"x.Kel", TModelFormat::mfKel},
+      {"x.MURN", TModelFormat::mfMurn},
+      {"x.JSON", TModelFormat::mfJson},
       {"dir.zlm/x.murn", TModelFormat::mfMurn},
       {"x.json", TModelFormat::mfJson},
       {".json", TModelFormat::mfJson},
@@ -56,10 +60,16 @@ TEST(ModelFormats, FormatFromFileNameByExtensionIgnoringCase) {
       {"x.zlm.bak", std::nullopt},
       {"dir.zlm/x", std::nullopt},
       {"x.", std::nullopt},
+      {"x.js", std::nullopt},
+      {"x.jsonl", std::nullopt},
+      {"x.zl", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
+    for (TModelFormat Default : kAllFormats) {
+      EXPECT_EQ(ModelFormatFromFileName(C.Name, Default), C.Format.value_or(Default));
+    }
     if (C.Format) {
       EXPECT_EQ(ModelFormatFromFileName(C.Name), *C.Format);
     } else {

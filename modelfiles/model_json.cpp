@@ -40,37 +40,33 @@ constexpr int kMaxIndentation = 200;
 
 // ---- Shared vocabulary ----
 
-std::string_view OrderWord(TZolmOrder O) {
-  switch (O) {
-    case ordNone:
-      return "none";
-    case ordDescending:
-      return "descending";
-    default:
-      return "ascending";
-  }
-}
+// The words that stand for the values of an enumeration, in the order the
+// reader lists them when it refuses another.
+template <class E>
+struct TWord {
+  E Value;
+  std::string_view Text;
+};
 
-std::string_view OptDataTypeWord(TOptDataType T) {
-  switch (T) {
-    case odtZero:
-      return "zero";
-    case odtText:
-      return "text";
-    default:
-      return "one";
-  }
-}
+constexpr TWord<TZolmOrder> kOrderWords[] = {
+    {ordAscending, "ascending"}, {ordDescending, "descending"}, {ordNone, "none"}};
+constexpr TWord<TOptDataType> kOptDataTypeWords[] = {
+    {odtZero, "zero"}, {odtOne, "one"}, {odtText, "text"}};
+constexpr TWord<TFncFormatType> kFncFormatTypeWords[] = {
+    {fftTab, "tab"}, {fftCol, "column"}, {fftSgn, "sign"}};
+// A scale value's groups: 1 bad, 2 good, 3 both.
+constexpr TWord<int> kGroupWords[] = {{0, "none"}, {1, "bad"}, {2, "good"}, {3, "both"}};
 
-std::string_view FncFormatTypeWord(TFncFormatType T) {
-  switch (T) {
-    case fftTab:
-      return "tab";
-    case fftSgn:
-      return "sign";
-    default:
-      return "column";
+// The word of Value; that of Fallback for a value the enumeration does not name.
+template <class E, std::size_t N>
+std::string_view WordOf(const TWord<E> (&Words)[N], E Value, E Fallback) {
+  for (const TWord<E>& W : Words) {
+    if (W.Value == Value) return W.Text;
   }
+  for (const TWord<E>& W : Words) {
+    if (W.Value == Fallback) return W.Text;
+  }
+  return {};
 }
 
 // The value index a value character stands for; -1 for a code point below
@@ -363,55 +359,12 @@ void WriteSettings(TJsonWriter& W, const TZolmSettings& S, int Level) {
         break;
       }
       case TSettingKind::kOptDataType:
-        W.String(OptDataTypeWord(S.*F.DataType));
+        W.String(WordOf(kOptDataTypeWords, S.*F.DataType, odtOne));
         break;
       case TSettingKind::kFncFormatType:
-        W.String(FncFormatTypeWord(S.*F.FormatType));
+        W.String(WordOf(kFncFormatTypeWords, S.*F.FormatType, fftCol));
         break;
     }
-  }
-  W.Out += '\n';
-  W.Indent(Level);
-  W.Out += '}';
-}
-
-void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level) {
-  W.Out += "{\n";
-  W.Key(Level + 1, "order");
-  W.String(OrderWord(Scale.Order()));
-  W.Out += ",\n";
-  W.Key(Level + 1, "interval");
-  W.Bool(Scale.IsInterval());
-  const auto* D = dynamic_cast<const TZolmDiscreteScale*>(&Scale);
-  if (D != nullptr) {
-    W.Out += ",\n";
-    W.Key(Level + 1, "values");
-    W.Out += '[';
-    for (int v = 0; v < D->Count(); ++v) {
-      W.Out += v > 0 ? ",\n" : "\n";
-      W.Indent(Level + 2);
-      W.Out += "{\"name\": ";
-      W.String(D->GetNames(v));
-      const std::string Desc = D->GetDescriptions(v);
-      if (!Desc.empty()) {
-        W.Out += ", \"description\": ";
-        W.String(Desc);
-      }
-      // Both when the two thresholds meet on the value.
-      if (D->IsBad(v) && D->IsGood(v)) {
-        W.Out += ", \"group\": \"both\"";
-      } else if (D->IsBad(v)) {
-        W.Out += ", \"group\": \"bad\"";
-      } else if (D->IsGood(v)) {
-        W.Out += ", \"group\": \"good\"";
-      }
-      W.Out += '}';
-    }
-    if (D->Count() > 0) {
-      W.Out += '\n';
-      W.Indent(Level + 1);
-    }
-    W.Out += ']';
   }
   W.Out += '\n';
   W.Indent(Level);
@@ -438,14 +391,11 @@ void WriteArgument(TJsonWriter& W, const TZolmAttribute* Input, int V) {
   }
 }
 
-void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, const TZolmFunction& F, int Level) {
-  W.Out += "{\n";
-  if (!F.Description().empty()) {
-    W.Key(Level + 1, "description");
-    W.String(F.Description());
-    W.Out += ",\n";
-  }
-  W.Key(Level + 1, "rules");
+// The rule table of A's function, one rule per line at Level + 1. The rule
+// lines, millions in a large model, are written directly rather than
+// through the rule's member table.
+void WriteRuleLines(TJsonWriter& W, const TZolmAttribute& A, int Level) {
+  const TZolmFunction& F = *A.Funct();
   W.Out += '[';
   const std::vector<int>& Sizes = F.ArgSizes();
   const int Args = F.ArgCount();
@@ -466,7 +416,7 @@ void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, const TZolmFunction&
     W.Spill();
     const TRuleValue& R = Rules[r];
     W.Out += r > 0 ? ",\n" : "\n";
-    W.Indent(Level + 2);
+    W.Indent(Level + 1);
     W.Out += "{\"when\": [";
     for (int a = 0; a < Args; ++a) {
       if (a > 0) W.Out += ", ";
@@ -503,122 +453,9 @@ void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, const TZolmFunction&
   }
   if (!Rules.empty()) {
     W.Out += '\n';
-    W.Indent(Level + 1);
+    W.Indent(Level);
   }
   W.Out += ']';
-  if (F.UseWeights()) {
-    W.Out += ",\n";
-    W.Key(Level + 1, "weights");
-    W.Out += "{\"required\": ";
-    WriteFloats(W, F.RequiredWeights);
-    W.Out += ", \"actual\": ";
-    WriteFloats(W, F.ActualWeights);
-    W.Out += ", \"normalized\": ";
-    WriteFloats(W, F.NormActualWeights);
-    W.Out += '}';
-  }
-  W.Out += ",\n";
-  W.Key(Level + 1, "consist");
-  W.Bool(F.UseConsist());
-  W.Out += ",\n";
-  W.Key(Level + 1, "rounding");
-  W.Int(F.Rounding());
-  W.Out += '\n';
-  W.Indent(Level);
-  W.Out += '}';
-}
-
-// Everything of one attribute up to its inputs (which the caller writes).
-void WriteAttributeHead(TJsonWriter& W, const TZolmAttribute& A, int Level) {
-  W.Indent(Level);
-  W.Out += "{\n";
-  W.Key(Level + 1, "name");
-  W.String(A.Name());
-  if (!A.Description().empty()) {
-    W.Out += ",\n";
-    W.Key(Level + 1, "description");
-    W.String(A.Description());
-  }
-  if (A.Link() != nullptr) {
-    W.Out += ",\n";
-    W.Key(Level + 1, "link");
-    W.String(A.Link()->ParentPath());
-  }
-  if (A.Scale() != nullptr) {
-    W.Out += ",\n";
-    W.Key(Level + 1, "scale");
-    WriteScale(W, *A.Scale(), Level + 1);
-  }
-  if (A.Funct() != nullptr) {
-    W.Out += ",\n";
-    W.Key(Level + 1, "function");
-    WriteFunction(W, A, *A.Funct(), Level + 1);
-  }
-  const TOptionValues& Opts = A.OptionValues();
-  if (Opts.size() > 0) {
-    W.Out += ",\n";
-    W.Key(Level + 1, "values");
-    W.Out += '[';
-    for (std::size_t i = 0; i < Opts.size(); ++i) {
-      if (i > 0) W.Out += ", ";
-      WriteOptionValue(W, A.DiscreteScale(), Opts.Get(i));
-    }
-    W.Out += ']';
-  }
-}
-
-// The attribute list of Parent's inputs as a JSON array, the whole tree
-// below, without recursion.
-void WriteInputs(TJsonWriter& W, const TZolmAttribute& Parent, int Level) {
-  struct TFrame {
-    const TZolmAttribute* Att;
-    int Level;  // level of the attribute's object
-    int Next;   // next input to write
-  };
-  W.Out += '[';
-  if (Parent.InpCount() == 0) {
-    W.Out += ']';
-    return;
-  }
-  W.Out += '\n';
-  std::vector<TFrame> Stack;
-  // A virtual frame for Parent, whose own object is not written here.
-  Stack.push_back({&Parent, Level - 1, 0});
-  while (!Stack.empty()) {
-    TFrame& Top = Stack.back();
-    if (Top.Next < Top.Att->InpCount()) {
-      const TZolmAttribute* In = Top.Att->GetInputs(Top.Next);
-      if (Top.Next > 0) W.Out += ",\n";
-      ++Top.Next;
-      const int L = Top.Level + 2;
-      W.Spill();
-      WriteAttributeHead(W, *In, L);
-      if (In->InpCount() > 0) {
-        W.Out += ",\n";
-        W.Key(L + 1, "inputs");
-        W.Out += "[\n";
-        Stack.push_back({In, L, 0});
-      } else {
-        W.Out += '\n';
-        W.Indent(L);
-        W.Out += '}';
-      }
-      continue;
-    }
-    // All inputs written: close the list and, but for Parent, the object.
-    const int L = Top.Level;
-    Stack.pop_back();
-    W.Out += '\n';
-    if (Stack.empty()) {
-      W.Indent(Level);
-      W.Out += ']';
-    } else {
-      W.Indent(L + 1);
-      W.Out += "]\n";
-      W.Indent(L);
-      W.Out += '}';
-    }
-  }
 }
 
 // ============================================================================
@@ -662,10 +499,14 @@ class TObjectReader {
   const std::string& Where() const { return FWhere; }
 
   // Refuses keys outside Known (a misspelt key must not pass unnoticed).
-  void OnlyKeys(std::initializer_list<std::string_view> Known) const {
+  template <class TKeys>
+  void OnlyKeys(const TKeys& Known) const {
     for (auto It = FJ.begin(); It != FJ.end(); ++It) {
-      if (std::find(Known.begin(), Known.end(), It.key()) == Known.end()) {
-        FailUnknownKey(FWhere, It.key(), std::vector<std::string>(Known.begin(), Known.end()));
+      const auto Listed = [&](const auto& K) { return K.Key == It.key(); };
+      if (std::none_of(std::begin(Known), std::end(Known), Listed)) {
+        std::vector<std::string> Names;
+        for (const auto& K : Known) Names.emplace_back(K.Key);
+        FailUnknownKey(FWhere, It.key(), Names);
       }
     }
   }
@@ -722,21 +563,19 @@ class TObjectReader {
   }
 
   // One of the given words.
-  int Word(std::string_view Key, const json& J,
-           std::initializer_list<std::string_view> Words) const {
+  template <class E, std::size_t N>
+  E Word(std::string_view Key, const json& J, const TWord<E> (&Words)[N]) const {
+    if (J.is_string()) {
+      for (const TWord<E>& W : Words) {
+        if (J.get_ref<const std::string&>() == W.Text) return W.Value;
+      }
+    }
     std::string List;
-    for (std::string_view W : Words) {
+    for (const TWord<E>& W : Words) {
       if (!List.empty()) List += ", ";
       List += '"';
-      List += W;
+      List += W.Text;
       List += '"';
-    }
-    if (J.is_string()) {
-      int i = 0;
-      for (std::string_view W : Words) {
-        if (J.get_ref<const std::string&>() == W) return i;
-        ++i;
-      }
     }
     Fail(FWhere, Format(msg::kJsonWrongType, Key, "one of " + List));
   }
@@ -799,16 +638,12 @@ void ReadSettings(const json& J, TZolmSettings& S) {
         S.*F->Set = Set;
         break;
       }
-      case TSettingKind::kOptDataType: {
-        const int W = R.Word(F->Key, V, {"zero", "one", "text"});
-        S.*F->DataType = W == 0 ? odtZero : W == 1 ? odtOne : odtText;
+      case TSettingKind::kOptDataType:
+        S.*F->DataType = R.Word(F->Key, V, kOptDataTypeWords);
         break;
-      }
-      case TSettingKind::kFncFormatType: {
-        const int W = R.Word(F->Key, V, {"tab", "column", "sign"});
-        S.*F->FormatType = W == 0 ? fftTab : W == 1 ? fftCol : fftSgn;
+      case TSettingKind::kFncFormatType:
+        S.*F->FormatType = R.Word(F->Key, V, kFncFormatTypeWords);
         break;
-      }
     }
   }
 }
@@ -834,30 +669,422 @@ std::string AttributeWhere(const TZolmAttribute& A) {
   return Format(msg::kJsonAttributeWhere, A.Name());
 }
 
-void ReadScale(const json& J, TZolmAttribute& A) {
-  TObjectReader R(J, AttributeWhere(A), "\"scale\"");
-  R.OnlyKeys({"order", "interval", "values"});
-  auto Scale = std::make_unique<TZolmDiscreteScale>();
-  if (const json* O = R.Find("order")) {
-    const int W = R.Word("order", *O, {"ascending", "descending", "none"});
-    Scale->SetOrder(W == 0 ? ordAscending : W == 1 ? ordDescending : ordNone);
+// ============================================================================
+// The schema
+// ============================================================================
+
+// Every object of the form has one table of its members below, the keys in
+// the order they are written; docs/json-format.md describes the same keys
+// (a test holds the two together). The writer walks a table and writes the
+// members an object has; the reader refuses a key outside the table (naming
+// the nearest) and reads the members present in the table's order.
+//
+// Write and Read get the Level of the member's line. A member without Write
+// is written by the object's own writer (an attribute's inputs, the tree
+// being written without recursion); one without Read is read by the
+// object's own reader before or after the others (an attribute's name,
+// which every message names; a function's rules, which need the rest).
+template <class TOut, class TIn>
+struct TMember {
+  std::string_view Key;
+  bool Required = false;
+  bool (*Has)(const TOut& X) = nullptr;  // nullptr: every object has it
+  void (*Write)(TJsonWriter& W, const TOut& X, int Level) = nullptr;
+  void (*Read)(const TObjectReader& R, const json& J, TIn& In) = nullptr;
+};
+
+// The members of X, one per line at Level, or Inline on one line. Inline
+// members leave LastKey alone, so the checking pass names the member of
+// the enclosing line.
+template <class TOut, class TIn, std::size_t N>
+void WriteMembers(TJsonWriter& W, const TMember<TOut, TIn> (&Members)[N], const TOut& X, int Level,
+                  bool Inline) {
+  bool First = true;
+  for (const TMember<TOut, TIn>& M : Members) {
+    if (M.Write == nullptr || (M.Has != nullptr && !M.Has(X))) continue;
+    if (Inline) {
+      if (!First) W.Out += ", ";
+      W.String(M.Key);
+      W.Out += ": ";
+    } else {
+      if (!First) W.Out += ",\n";
+      W.Key(Level, M.Key);
+    }
+    First = false;
+    M.Write(W, X, Level);
   }
-  Scale->SetIsInterval(R.Bool("interval", true));
-  std::vector<int> Groups;  // 0 none, 1 bad, 2 good, 3 both
-  if (const json* Vs = R.Find("values")) {
-    int v = 0;
-    for (const json& V : R.Array("values", *Vs)) {
-      TObjectReader VR(V, Format(msg::kJsonScaleValueWhere, A.Name(), v), "each scale value");
-      VR.OnlyKeys({"name", "description", "group"});
-      Scale->AddValue(VR.Text("name"), VR.Text("description"));
-      int G = 0;
-      if (const json* GJ = VR.Find("group")) {
-        G = VR.Word("group", *GJ, {"none", "bad", "good", "both"});
-      }
-      Groups.push_back(G);
-      ++v;
+}
+
+// X as an object whose braces stand at Level.
+template <class TOut, class TIn, std::size_t N>
+void WriteObject(TJsonWriter& W, const TMember<TOut, TIn> (&Members)[N], const TOut& X, int Level,
+                 bool Inline = false) {
+  W.Out += Inline ? "{" : "{\n";
+  WriteMembers(W, Members, X, Level + 1, Inline);
+  if (!Inline) {
+    W.Out += '\n';
+    W.Indent(Level);
+  }
+  W.Out += '}';
+}
+
+// The members R's object has, in the table's order (the keys checked apart).
+template <class TOut, class TIn, std::size_t N>
+void ReadMembers(const TObjectReader& R, const TMember<TOut, TIn> (&Members)[N], TIn& In) {
+  for (const TMember<TOut, TIn>& M : Members) {
+    if (M.Read == nullptr) continue;
+    const json* J = M.Required ? &R.Need(M.Key) : R.Find(M.Key);
+    if (J != nullptr) M.Read(R, *J, In);
+  }
+}
+
+template <class TOut, class TIn, std::size_t N>
+void ReadObject(const TObjectReader& R, const TMember<TOut, TIn> (&Members)[N], TIn& In) {
+  R.OnlyKeys(Members);
+  ReadMembers(R, Members, In);
+}
+
+// What the objects' readers fill.
+using TJsonAttributes = std::vector<std::pair<const json*, TZolmAttribute*>>;
+struct TDocumentIn {
+  std::string Name;
+  std::string Description;
+  std::vector<std::string> Options;
+  TZolmSettings Settings;
+  TZolmAttribute Top;  // the tree, built apart from the model
+};
+struct TAttributeIn {
+  TZolmAttribute& A;
+  TJsonAttributes& Inputs;     // lists of inputs still to read, with their parent
+  TJsonAttributes& Functions;  // read once the whole tree is in place
+};
+struct TScaleIn {
+  const TZolmAttribute& A;
+  TZolmDiscreteScale& Scale;
+  std::vector<int> Groups;  // of each value, as kGroupWords
+};
+struct TScaleValueIn {
+  std::string Description;
+  std::string Name;
+  int Group = 0;
+};
+struct TFunctionIn {
+  TZolmFunction& F;
+  const json* Weights = nullptr;  // read after the others
+};
+// A scale value as the writer sees it.
+struct TScaleValue {
+  const TZolmDiscreteScale& Scale;
+  int V;
+};
+
+void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level);
+void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, int Level);
+void WriteInputs(TJsonWriter& W, const TZolmAttribute& Parent, int Level);
+void ReadScale(const json& J, TZolmAttribute& A);
+std::string ReadOptionValue(const json& J, const TZolmAttribute& A, int Opt);
+void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top);
+
+// The tables, from the innermost objects out to the document.
+
+constexpr TMember<TScaleValue, TScaleValueIn> kScaleValueMembers[] = {
+    {"name", false, nullptr,
+     [](TJsonWriter& W, const TScaleValue& X, int) { W.String(X.Scale.GetNames(X.V)); },
+     [](const TObjectReader& R, const json& J, TScaleValueIn& In) { In.Name = R.Text("name", J); }},
+    // Read before the others: a value wrong in both name and description has
+    // always been reported by its description.
+    {"description", false,
+     [](const TScaleValue& X) { return !X.Scale.GetDescriptions(X.V).empty(); },
+     [](TJsonWriter& W, const TScaleValue& X, int) { W.String(X.Scale.GetDescriptions(X.V)); }},
+    // "both" when the two thresholds meet on the value.
+    {"group", false, [](const TScaleValue& X) { return X.Scale.IsBad(X.V) || X.Scale.IsGood(X.V); },
+     [](TJsonWriter& W, const TScaleValue& X, int) {
+       W.String(
+           WordOf(kGroupWords, (X.Scale.IsBad(X.V) ? 1 : 0) | (X.Scale.IsGood(X.V) ? 2 : 0), 0));
+     },
+     [](const TObjectReader& R, const json& J, TScaleValueIn& In) {
+       In.Group = R.Word("group", J, kGroupWords);
+     }},
+};
+
+constexpr TMember<TZolmScale, TScaleIn> kScaleMembers[] = {
+    {"order", false, nullptr,
+     [](TJsonWriter& W, const TZolmScale& S, int) {
+       W.String(WordOf(kOrderWords, S.Order(), ordAscending));
+     },
+     [](const TObjectReader& R, const json& J, TScaleIn& In) {
+       In.Scale.SetOrder(R.Word("order", J, kOrderWords));
+     }},
+    {"interval", false, nullptr,
+     [](TJsonWriter& W, const TZolmScale& S, int) { W.Bool(S.IsInterval()); },
+     [](const TObjectReader& R, const json& J, TScaleIn& In) {
+       In.Scale.SetIsInterval(R.Bool("interval", J));
+     }},
+    {"values", false,
+     [](const TZolmScale& S) { return dynamic_cast<const TZolmDiscreteScale*>(&S) != nullptr; },
+     [](TJsonWriter& W, const TZolmScale& S, int Level) {
+       const auto& D = dynamic_cast<const TZolmDiscreteScale&>(S);
+       W.Out += '[';
+       for (int v = 0; v < D.Count(); ++v) {
+         W.Out += v > 0 ? ",\n" : "\n";
+         W.Indent(Level + 1);
+         WriteObject(W, kScaleValueMembers, TScaleValue{D, v}, Level + 1, true);
+       }
+       if (D.Count() > 0) {
+         W.Out += '\n';
+         W.Indent(Level);
+       }
+       W.Out += ']';
+     },
+     [](const TObjectReader& R, const json& J, TScaleIn& In) {
+       int v = 0;
+       for (const json& V : R.Array("values", J)) {
+         TObjectReader VR(V, Format(msg::kJsonScaleValueWhere, In.A.Name(), v), "each scale value");
+         VR.OnlyKeys(kScaleValueMembers);
+         TScaleValueIn Value;
+         Value.Description = VR.Text("description");
+         ReadMembers(VR, kScaleValueMembers, Value);
+         In.Scale.AddValue(Value.Name, Value.Description);
+         In.Groups.push_back(Value.Group);
+         ++v;
+       }
+     }},
+};
+
+constexpr TMember<TZolmFunction, TZolmFunction> kWeightsMembers[] = {
+    {"required", false, nullptr,
+     [](TJsonWriter& W, const TZolmFunction& F, int) { WriteFloats(W, F.RequiredWeights); },
+     [](const TObjectReader& R, const json& J, TZolmFunction& F) {
+       F.RequiredWeights = R.Reals("required", J);
+     }},
+    {"actual", false, nullptr,
+     [](TJsonWriter& W, const TZolmFunction& F, int) { WriteFloats(W, F.ActualWeights); },
+     [](const TObjectReader& R, const json& J, TZolmFunction& F) {
+       F.ActualWeights = R.Reals("actual", J);
+     }},
+    {"normalized", false, nullptr,
+     [](TJsonWriter& W, const TZolmFunction& F, int) { WriteFloats(W, F.NormActualWeights); },
+     [](const TObjectReader& R, const json& J, TZolmFunction& F) {
+       F.NormActualWeights = R.Reals("normalized", J);
+     }},
+};
+
+// Written for A, which has the function.
+constexpr TMember<TZolmAttribute, TFunctionIn> kFunctionMembers[] = {
+    {"description", false,
+     [](const TZolmAttribute& A) { return !A.Funct()->Description().empty(); },
+     [](TJsonWriter& W, const TZolmAttribute& A, int) { W.String(A.Funct()->Description()); },
+     [](const TObjectReader& R, const json& J, TFunctionIn& In) {
+       In.F.SetDescription(R.Text("description", J));
+     }},
+    {"rules", true, nullptr, WriteRuleLines},
+    {"weights", false, [](const TZolmAttribute& A) { return A.Funct()->UseWeights(); },
+     [](TJsonWriter& W, const TZolmAttribute& A, int Level) {
+       WriteObject(W, kWeightsMembers, *A.Funct(), Level, true);
+     },
+     [](const TObjectReader&, const json& J, TFunctionIn& In) { In.Weights = &J; }},
+    {"consist", false, nullptr,
+     [](TJsonWriter& W, const TZolmAttribute& A, int) { W.Bool(A.Funct()->UseConsist()); },
+     [](const TObjectReader& R, const json& J, TFunctionIn& In) {
+       In.F.SetUseConsist(R.Bool("consist", J));
+     }},
+    {"rounding", false, nullptr,
+     [](TJsonWriter& W, const TZolmAttribute& A, int) { W.Int(A.Funct()->Rounding()); },
+     [](const TObjectReader& R, const json& J, TFunctionIn& In) {
+       In.F.SetRounding(R.Int32("rounding", J));
+     }},
+};
+
+// A rule gives its output by "then" or by "low" (and "high"), or both.
+constexpr TJsonKey kRuleKeys[] = {{"when"}, {"then"}, {"low"}, {"high"}, {"entered"}};
+// An option value stored as a text that is no list of values of the scale.
+constexpr TJsonKey kOptionTextKeys[] = {{"text", true}};
+
+constexpr TMember<TZolmAttribute, TAttributeIn> kAttributeMembers[] = {
+    {"name", false, nullptr,
+     [](TJsonWriter& W, const TZolmAttribute& A, int) { W.String(A.Name()); }},
+    {"description", false, [](const TZolmAttribute& A) { return !A.Description().empty(); },
+     [](TJsonWriter& W, const TZolmAttribute& A, int) { W.String(A.Description()); },
+     [](const TObjectReader& R, const json& J, TAttributeIn& In) {
+       In.A.SetDescription(R.Text("description", J));
+     }},
+    // Informative: links follow from names and the linking setting.
+    {"link", false, [](const TZolmAttribute& A) { return A.Link() != nullptr; },
+     [](TJsonWriter& W, const TZolmAttribute& A, int) { W.String(A.Link()->ParentPath()); },
+     [](const TObjectReader& R, const json& J, TAttributeIn&) { R.Text("link", J); }},
+    {"scale", false, [](const TZolmAttribute& A) { return A.Scale() != nullptr; },
+     [](TJsonWriter& W, const TZolmAttribute& A, int Level) { WriteScale(W, *A.Scale(), Level); },
+     [](const TObjectReader&, const json& J, TAttributeIn& In) { ReadScale(J, In.A); }},
+    {"function", false, [](const TZolmAttribute& A) { return A.Funct() != nullptr; },
+     [](TJsonWriter& W, const TZolmAttribute& A, int Level) { WriteFunction(W, A, Level); },
+     [](const TObjectReader&, const json& J, TAttributeIn& In) {
+       In.Functions.emplace_back(&J, &In.A);
+     }},
+    {"values", false, [](const TZolmAttribute& A) { return A.OptionValues().size() > 0; },
+     [](TJsonWriter& W, const TZolmAttribute& A, int) {
+       const TOptionValues& Opts = A.OptionValues();
+       W.Out += '[';
+       for (std::size_t i = 0; i < Opts.size(); ++i) {
+         if (i > 0) W.Out += ", ";
+         WriteOptionValue(W, A.DiscreteScale(), Opts.Get(i));
+       }
+       W.Out += ']';
+     },
+     [](const TObjectReader& R, const json& J, TAttributeIn& In) {
+       int Opt = 0;
+       for (const json& V : R.Array("values", J)) {
+         In.A.OptionValues().Append(ReadOptionValue(V, In.A, Opt++));
+       }
+     }},
+    {"inputs", false, nullptr, nullptr,
+     [](const TObjectReader& R, const json& J, TAttributeIn& In) {
+       In.Inputs.emplace_back(&R.Array("inputs", J), &In.A);
+     }},
+};
+
+constexpr TMember<TZolmModel, TDocumentIn> kDocumentMembers[] = {
+    {"format", false, nullptr,
+     [](TJsonWriter& W, const TZolmModel&, int) { W.String(kFormatName); },
+     [](const TObjectReader& R, const json& J, TDocumentIn&) {
+       if (!J.is_string() || J.get_ref<const std::string&>() != kFormatName) {
+         Fail(R.Where(), Format(msg::kJsonFormatName, kFormatName));
+       }
+     }},
+    {"version", false, nullptr,
+     [](TJsonWriter& W, const TZolmModel&, int) { W.Int(kFormatVersion); },
+     [](const TObjectReader& R, const json& J, TDocumentIn&) {
+       const long long Version = R.Int("version", J, 1, std::numeric_limits<int>::max());
+       if (Version > kFormatVersion) {
+         Fail(R.Where(), Format(msg::kJsonVersion, Version, kFormatVersion));
+       }
+     }},
+    {"name", false, nullptr, [](TJsonWriter& W, const TZolmModel& M, int) { W.String(M.Name()); },
+     [](const TObjectReader& R, const json& J, TDocumentIn& In) { In.Name = R.Text("name", J); }},
+    {"description", false, [](const TZolmModel& M) { return !M.Description().empty(); },
+     [](TJsonWriter& W, const TZolmModel& M, int) { W.String(M.Description()); },
+     [](const TObjectReader& R, const json& J, TDocumentIn& In) {
+       In.Description = R.Text("description", J);
+     }},
+    {"options", false, nullptr,
+     [](TJsonWriter& W, const TZolmModel& M, int) {
+       W.Out += '[';
+       for (int i = 0; i < M.Options().Count(); ++i) {
+         if (i > 0) W.Out += ", ";
+         W.String(M.Options().Strings(i));
+       }
+       W.Out += ']';
+     },
+     [](const TObjectReader& R, const json& J, TDocumentIn& In) {
+       for (const json& N : R.Array("options", J)) In.Options.push_back(R.Text("options", N));
+     }},
+    {"settings", false, nullptr,
+     [](TJsonWriter& W, const TZolmModel& M, int Level) { WriteSettings(W, M.Settings(), Level); },
+     [](const TObjectReader&, const json& J, TDocumentIn& In) { ReadSettings(J, In.Settings); }},
+    {"attributes", false, nullptr,
+     [](TJsonWriter& W, const TZolmModel& M, int Level) { WriteInputs(W, *M.Root(), Level); },
+     [](const TObjectReader& R, const json& J, TDocumentIn& In) { ReadAttributes(J, R, In.Top); }},
+};
+
+// Lists of a table's keys for JsonSchema.
+template <class T, std::size_t N>
+TJsonObject ObjectKeys(std::string_view Name, const T (&Members)[N]) {
+  TJsonObject O{Name, {}};
+  for (const T& M : Members) {
+    if constexpr (requires { M.Required; }) {
+      O.Keys.push_back({M.Key, M.Required});
+    } else {
+      O.Keys.push_back({M.Key, false});
     }
   }
+  return O;
+}
+
+// ============================================================================
+// The objects
+// ============================================================================
+
+void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level) {
+  WriteObject(W, kScaleMembers, Scale, Level);
+}
+
+void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, int Level) {
+  WriteObject(W, kFunctionMembers, A, Level);
+}
+
+// Everything of one attribute up to its inputs (which the caller writes).
+void WriteAttributeHead(TJsonWriter& W, const TZolmAttribute& A, int Level) {
+  W.Indent(Level);
+  W.Out += "{\n";
+  WriteMembers(W, kAttributeMembers, A, Level + 1, false);
+}
+
+// The attribute list of Parent's inputs as a JSON array, the whole tree
+// below, without recursion.
+void WriteInputs(TJsonWriter& W, const TZolmAttribute& Parent, int Level) {
+  struct TFrame {
+    const TZolmAttribute* Att;
+    int Level;  // level of the attribute's object
+    int Next;   // next input to write
+  };
+  W.Out += '[';
+  if (Parent.InpCount() == 0) {
+    W.Out += ']';
+    return;
+  }
+  W.Out += '\n';
+  std::vector<TFrame> Stack;
+  // A virtual frame for Parent, whose own object is not written here.
+  Stack.push_back({&Parent, Level - 1, 0});
+  while (!Stack.empty()) {
+    TFrame& Top = Stack.back();
+    if (Top.Next < Top.Att->InpCount()) {
+      const TZolmAttribute* In = Top.Att->GetInputs(Top.Next);
+      if (Top.Next > 0) W.Out += ",\n";
+      ++Top.Next;
+      const int L = Top.Level + 2;
+      W.Spill();
+      WriteAttributeHead(W, *In, L);
+      if (In->InpCount() > 0) {
+        W.Out += ",\n";
+        W.Key(L + 1, "inputs");
+        W.Out += "[\n";
+        Stack.push_back({In, L, 0});
+      } else {
+        W.Out += '\n';
+        W.Indent(L);
+        W.Out += '}';
+      }
+      continue;
+    }
+    // All inputs written: close the list and, but for Parent, the object.
+    const int L = Top.Level;
+    Stack.pop_back();
+    W.Out += '\n';
+    if (Stack.empty()) {
+      W.Indent(Level);
+      W.Out += ']';
+    } else {
+      W.Indent(L + 1);
+      W.Out += "]\n";
+      W.Indent(L);
+      W.Out += '}';
+    }
+  }
+}
+
+// The whole document.
+void WriteJsonText(TJsonWriter& W, TZolmModel& AModel) {
+  WriteObject(W, kDocumentMembers, AModel, 0);
+  W.Out += '\n';
+  W.Spill(true);
+}
+
+void ReadScale(const json& J, TZolmAttribute& A) {
+  TObjectReader R(J, AttributeWhere(A), "\"scale\"");
+  auto Scale = std::make_unique<TZolmDiscreteScale>();
+  TScaleIn In{A, *Scale, {}};
+  ReadObject(R, kScaleMembers, In);
+  const std::vector<int>& Groups = In.Groups;
   // As the model file does: no value bad or good, then the marked ones in
   // increasing order, which leaves each threshold at the inner end of its
   // group (a value of both groups is where the two meet).
@@ -892,7 +1119,7 @@ std::string ReadOptionValue(const json& J, const TZolmAttribute& A, int Opt) {
   const TZolmDiscreteScale* Scale = A.DiscreteScale();
   if (J.is_object()) {
     TObjectReader O(J, Where, "an option value");
-    O.OnlyKeys({"text"});
+    O.OnlyKeys(kOptionTextKeys);
     return O.Text("text", O.Need("text"));
   }
   if (J.is_string() &&
@@ -915,7 +1142,7 @@ std::string ReadOptionValue(const json& J, const TZolmAttribute& A, int Opt) {
 void ReadFunction(const json& J, TZolmAttribute& A) {
   const std::string Where = AttributeWhere(A);
   TObjectReader R(J, Where, "\"function\"");
-  R.OnlyKeys({"description", "rules", "weights", "consist", "rounding"});
+  R.OnlyKeys(kFunctionMembers);
   // The size is checked before the table is built, so a short document
   // cannot make the reader build a huge table.
   const json& Rules = R.Array("rules", R.Need("rules"));
@@ -926,16 +1153,13 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
   }
   auto F = std::make_unique<TZolmFunction>();
   F->SetAttribute(&A);  // refuses a table too large to hold
-  F->SetDescription(R.Text("description"));
-  F->SetUseConsist(R.Bool("consist", true));
-  if (const json* Ro = R.Find("rounding")) F->SetRounding(R.Int32("rounding", *Ro));
-  if (const json* Wj = R.Find("weights")) {
-    TObjectReader W(*Wj, Where, "\"weights\"");
-    W.OnlyKeys({"required", "actual", "normalized"});
+  TFunctionIn In{*F};
+  ReadMembers(R, kFunctionMembers, In);
+  if (In.Weights != nullptr) {
+    TObjectReader W(*In.Weights, Where, "\"weights\"");
+    W.OnlyKeys(kWeightsMembers);
     F->SetUseWeights(true);
-    if (const json* X = W.Find("required")) F->RequiredWeights = W.Reals("required", *X);
-    if (const json* X = W.Find("actual")) F->ActualWeights = W.Reals("actual", *X);
-    if (const json* X = W.Find("normalized")) F->NormActualWeights = W.Reals("normalized", *X);
+    ReadMembers(W, kWeightsMembers, *F);
   }
 
   const int Args = F->ArgCount();
@@ -945,7 +1169,7 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
   for (long long r = 0; r < Count; ++r) {
     const json& RJ = Rules[static_cast<std::size_t>(r)];
     TObjectReader RR(RJ, Format(msg::kJsonRuleWhere, A.Name(), r), "each rule");
-    RR.OnlyKeys({"when", "then", "low", "high", "entered"});
+    RR.OnlyKeys(kRuleKeys);
     if (const json* When = RR.Find("when")) {
       RR.Array("when", *When);
       if (static_cast<int>(When->size()) != Args) {
@@ -1035,8 +1259,8 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
 // recursion. Functions are read after the whole tree, when every input and
 // scale they depend on is in place.
 void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top) {
-  std::vector<std::pair<const json*, TZolmAttribute*>> Stack;  // list of inputs, their parent
-  std::vector<std::pair<const json*, TZolmAttribute*>> Functions;
+  TJsonAttributes Stack;  // list of inputs, their parent
+  TJsonAttributes Functions;
   Stack.emplace_back(&Doc.Array("attributes", J), &Top);
   while (!Stack.empty()) {
     auto [List, Parent] = Stack.back();
@@ -1054,19 +1278,8 @@ void ReadAttributes(const json& J, const TObjectReader& Doc, TZolmAttribute& Top
       TZolmAttribute* A = Owned.get();
       Parent->AddAttribute(Owned.release());
       TObjectReader R(AJ, AttributeWhere(*A), "");
-      R.OnlyKeys({"name", "description", "link", "scale", "function", "values", "inputs"});
-      A->SetDescription(R.Text("description"));
-      // "link" is informative: links follow from names and the linking setting.
-      if (const json* L = R.Find("link")) R.Text("link", *L);
-      if (const json* S = R.Find("scale")) ReadScale(*S, *A);
-      if (const json* Vs = R.Find("values")) {
-        int Opt = 0;
-        for (const json& V : R.Array("values", *Vs)) {
-          A->OptionValues().Append(ReadOptionValue(V, *A, Opt++));
-        }
-      }
-      if (const json* Fn = R.Find("function")) Functions.emplace_back(Fn, A);
-      if (const json* In = R.Find("inputs")) Stack.emplace_back(&R.Array("inputs", *In), A);
+      TAttributeIn In{*A, Stack, Functions};
+      ReadObject(R, kAttributeMembers, In);
     }
   }
   for (auto [Fn, A] : Functions) ReadFunction(*Fn, *A);
@@ -1100,40 +1313,15 @@ std::pair<std::size_t, std::size_t> KeyPosition(std::string_view Text, std::size
   return {Line, 1};
 }
 
-// The whole document.
-void WriteJsonText(TJsonWriter& W, TZolmModel& AModel) {
-  W.Out += "{\n";
-  W.Key(1, "format");
-  W.String(kFormatName);
-  W.Out += ",\n";
-  W.Key(1, "version");
-  W.Int(kFormatVersion);
-  W.Out += ",\n";
-  W.Key(1, "name");
-  W.String(AModel.Name());
-  if (!AModel.Description().empty()) {
-    W.Out += ",\n";
-    W.Key(1, "description");
-    W.String(AModel.Description());
-  }
-  W.Out += ",\n";
-  W.Key(1, "options");
-  W.Out += '[';
-  for (int i = 0; i < AModel.Options().Count(); ++i) {
-    if (i > 0) W.Out += ", ";
-    W.String(AModel.Options().Strings(i));
-  }
-  W.Out += "],\n";
-  W.Key(1, "settings");
-  WriteSettings(W, AModel.Settings(), 1);
-  W.Out += ",\n";
-  W.Key(1, "attributes");
-  WriteInputs(W, *AModel.Root(), 1);
-  W.Out += "\n}\n";
-  W.Spill(true);
-}
-
 }  // namespace
+
+std::vector<TJsonObject> JsonSchema() {
+  return {ObjectKeys("document", kDocumentMembers),      ObjectKeys("settings", kSettingFields),
+          ObjectKeys("attribute", kAttributeMembers),    ObjectKeys("scale", kScaleMembers),
+          ObjectKeys("scale value", kScaleValueMembers), ObjectKeys("function", kFunctionMembers),
+          ObjectKeys("weights", kWeightsMembers),        ObjectKeys("rule", kRuleKeys),
+          ObjectKeys("option text", kOptionTextKeys)};
+}
 
 TJsonCheck CheckModelForJson(TZolmModel& AModel) {
   TJsonWriter W;
@@ -1208,36 +1396,18 @@ void LoadModelFromJson(TZolmModel& AModel, std::string_view Text,
   const std::string Where(msg::kJsonModelWhere);
   if (!Doc.is_object()) Fail(Where, msg::kJsonNotObject);
   TObjectReader R(Doc, Where, "the document");
-  R.OnlyKeys({"format", "version", "name", "description", "options", "settings", "attributes"});
-  if (const json* F = R.Find("format")) {
-    if (!F->is_string() || F->get_ref<const std::string&>() != kFormatName) {
-      Fail(Where, Format(msg::kJsonFormatName, kFormatName));
-    }
-  }
-  if (const json* V = R.Find("version")) {
-    const long long Version = R.Int("version", *V, 1, std::numeric_limits<int>::max());
-    if (Version > kFormatVersion) Fail(Where, Format(msg::kJsonVersion, Version, kFormatVersion));
-  }
-  const std::string Name = R.Text("name");
-  const std::string Desc = R.Text("description");
-  std::vector<std::string> Options;
-  if (const json* O = R.Find("options")) {
-    for (const json& N : R.Array("options", *O)) Options.push_back(R.Text("options", N));
-  }
-  TZolmSettings Settings = AModel.Settings();
-  if (const json* S = R.Find("settings")) ReadSettings(*S, Settings);
-
   // The tree is built apart and moved into the model only when all of the
   // document has been read, so a refused document leaves the model as it was.
-  TZolmAttribute Top;
-  if (const json* A = R.Find("attributes")) ReadAttributes(*A, R, Top);
+  TDocumentIn In;
+  In.Settings = AModel.Settings();
+  ReadObject(R, kDocumentMembers, In);
 
   AModel.Clear();
-  while (Top.InpCount() > 0) AModel.Root()->AddAttribute(Top.RemoveChild(0));
-  AModel.SetName(Name);
-  AModel.SetDescription(Desc);
-  for (const std::string& O : Options) AModel.Options().Add(O);
-  AModel.Settings() = Settings;
+  while (In.Top.InpCount() > 0) AModel.Root()->AddAttribute(In.Top.RemoveChild(0));
+  AModel.SetName(In.Name);
+  AModel.SetDescription(In.Description);
+  for (const std::string& O : In.Options) AModel.Options().Add(O);
+  AModel.Settings() = In.Settings;
   DropStrayOptionValues(AModel, Warnings);
   AModel.Modify();
   AModel.SetModified(false);

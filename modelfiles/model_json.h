@@ -73,4 +73,18 @@ TJsonCheck CheckModelForJson(TZolmModel& AModel);
 void LoadModelFromJson(TZolmModel& AModel, std::string_view Text,
                        std::vector<std::string>* Warnings = nullptr);
 
+// The schema of the form: each object ("document", "settings", "attribute",
+// "scale", "scale value", "function", "weights", "rule", "option text") with
+// its keys in the order they are written, and whether the reader requires
+// them. These are the tables the writer and the reader work from.
+struct TJsonKey {
+  std::string_view Key;
+  bool Required = false;
+};
+struct TJsonObject {
+  std::string_view Name;
+  std::vector<TJsonKey> Keys;
+};
+std::vector<TJsonObject> JsonSchema();
+
 }  // namespace zolm

@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -371,6 +375,215 @@ TEST(ModelJson, DeepTreesAreWrittenAndReadWithoutRecursion) {
   Back.ForEachAttribute([&](TZolmAttribute*, int D) { Depth = std::max(Depth, D); });
   EXPECT_EQ(Depth, 99999);
   EXPECT_EQ(SaveModelToJson(Back), Text);
+}
+
+// ---- The schema: one table per object for the writer, the reader and the documentation ----
+
+const TJsonObject& SchemaObject(const std::vector<TJsonObject>& Schema, std::string_view Name) {
+  for (const TJsonObject& O : Schema) {
+    if (O.Name == Name) return O;
+  }
+  throw std::runtime_error("no object " + std::string(Name) + " in the schema");
+}
+
+// The keys of each kind of object in a written document.
+using TKeysSeen = std::map<std::string, std::set<std::string>>;
+void CollectKeys(const json& Doc, TKeysSeen& Seen) {
+  auto Add = [&](const std::string& Object, const json& O) {
+    for (auto It = O.begin(); It != O.end(); ++It) Seen[Object].insert(It.key());
+  };
+  Add("document", Doc);
+  Add("settings", Doc.at("settings"));
+  std::vector<const json*> Atts;
+  for (const json& A : Doc.at("attributes")) Atts.push_back(&A);
+  while (!Atts.empty()) {
+    const json& A = *Atts.back();
+    Atts.pop_back();
+    Add("attribute", A);
+    if (A.contains("scale")) {
+      Add("scale", A.at("scale"));
+      if (A.at("scale").contains("values")) {
+        for (const json& V : A.at("scale").at("values")) Add("scale value", V);
+      }
+    }
+    if (A.contains("function")) {
+      const json& F = A.at("function");
+      Add("function", F);
+      if (F.contains("weights")) Add("weights", F.at("weights"));
+      for (const json& R : F.at("rules")) Add("rule", R);
+    }
+    if (A.contains("values")) {
+      for (const json& V : A.at("values")) {
+        if (V.is_object()) Add("option text", V);
+      }
+    }
+    if (A.contains("inputs")) {
+      for (const json& In : A.at("inputs")) Atts.push_back(&In);
+    }
+  }
+}
+
+// What the writer writes is what the schema lists, and every key of the schema is written for
+// some model: shipped, generated, or one with a link and a stored text.
+TEST(ModelJson, TheWriterWritesTheKeysOfTheSchema) {
+  TKeysSeen Seen;
+  for (const std::string& FN : ShippedModelFiles()) {
+    TZolmModel M;
+    try {
+      LoadFromFile(M, FN);
+    } catch (const Exception&) {
+      continue;
+    }
+    CollectKeys(json::parse(SaveModelToJson(M)), Seen);
+  }
+  for (unsigned Seed = 1; Seed <= 20; ++Seed) {
+    TZolmModel M;
+    test::GenerateModel(M, Seed);
+    CollectKeys(json::parse(SaveModelToJson(M)), Seen);
+  }
+  const std::vector<TJsonObject> Schema = JsonSchema();
+  for (const TJsonObject& O : Schema) {
+    SCOPED_TRACE(std::string(O.Name));
+    std::set<std::string> Listed;
+    for (const TJsonKey& K : O.Keys) Listed.emplace(K.Key);
+    EXPECT_EQ(Seen[std::string(O.Name)], Listed);
+  }
+  for (const auto& [Object, Keys] : Seen) SchemaObject(Schema, Object);
+}
+
+// A document with an object of every kind: the example with weights and a stored text.
+json EveryObjectJson() {
+  json J = ExampleJson();
+  Cost(J)["function"]["weights"] = {
+      {"required", {1, 2, 3}}, {"actual", {1, 2, 3}}, {"normalized", {1, 2, 3}}};
+  Cost(J)["inputs"][0]["values"][0] = {{"text", "about 40"}};
+  return J;
+}
+
+// Where each object of the schema stands in EveryObjectJson.
+json& ObjectIn(json& J, std::string_view Name) {
+  if (Name == "document") return J;
+  if (Name == "settings") return J["settings"];
+  if (Name == "attribute") return Cost(J);
+  if (Name == "scale") return Cost(J)["scale"];
+  if (Name == "scale value") return Cost(J)["scale"]["values"][0];
+  if (Name == "function") return Cost(J)["function"];
+  if (Name == "weights") return Cost(J)["function"]["weights"];
+  if (Name == "rule") return Cost(J)["function"]["rules"][0];
+  if (Name == "option text") return Cost(J)["inputs"][0]["values"][0];
+  throw std::runtime_error("the test does not know where " + std::string(Name) + " stands");
+}
+
+std::string RefusalOf(const json& J) {
+  TZolmModel M;
+  try {
+    LoadModelFromJson(M, J.dump(2));
+  } catch (const EZolmError& E) {
+    return E.what();
+  }
+  return "accepted";
+}
+
+// Each object's reader takes exactly the keys of its table: a misspelt one is refused naming
+// the key meant, a required one must be there.
+TEST(ModelJson, TheReaderTakesTheKeysOfTheSchema) {
+  json Good = EveryObjectJson();
+  ASSERT_EQ(RefusalOf(Good), "accepted");
+  for (const TJsonObject& O : JsonSchema()) {
+    for (const TJsonKey& K : O.Keys) {
+      SCOPED_TRACE(std::string(O.Name) + " " + std::string(K.Key));
+      json J = Good;
+      const std::string Key(K.Key);
+      ObjectIn(J, O.Name)[Key + "_"] = ObjectIn(J, O.Name).value(Key, json(1));
+      EXPECT_THAT(RefusalOf(J),
+                  HasSubstr("unknown key \"" + Key + "_\"; did you mean \"" + Key + "\"?"));
+      if (K.Required) {
+        json Without = Good;
+        ObjectIn(Without, O.Name).erase(Key);
+        EXPECT_THAT(RefusalOf(Without), HasSubstr("\"" + Key + "\" is missing"));
+      }
+    }
+  }
+}
+
+// The text of docs/json-format.md from the line holding Marker to the next heading.
+std::string DocSection(const std::string& Doc, const std::string& Marker) {
+  const std::size_t Start = Doc.find(Marker);
+  if (Start == std::string::npos) return {};
+  const std::size_t End = Doc.find("\n#", Start + Marker.size());
+  return Doc.substr(Start, End == std::string::npos ? End : End - Start);
+}
+
+// The keys of the first table of Text, in order: the `quoted` words of each row's first cell,
+// with whether the row says *required*.
+std::vector<std::pair<std::string, bool>> DocTableKeys(const std::string& Text) {
+  std::vector<std::pair<std::string, bool>> Keys;
+  std::size_t Pos = Text.find("\n| key |");
+  if (Pos == std::string::npos) return Keys;
+  Pos = Text.find('\n', Pos + 1);  // the header line
+  Pos = Text.find('\n', Pos + 1);  // the |---| line
+  while (Pos != std::string::npos && Text.compare(Pos + 1, 2, "| ") == 0) {
+    const std::size_t LineEnd = Text.find('\n', Pos + 1);
+    const std::string Row = Text.substr(Pos + 1, LineEnd - Pos - 1);
+    const std::string Cell = Row.substr(0, Row.find('|', 1));
+    for (std::size_t Q = Cell.find('`'); Q != std::string::npos; Q = Cell.find('`', Q + 1)) {
+      const std::size_t Close = Cell.find('`', Q + 1);
+      Keys.emplace_back(Cell.substr(Q + 1, Close - Q - 1),
+                        Row.find("*required*") != std::string::npos);
+      Q = Close;
+    }
+    Pos = LineEnd;
+  }
+  return Keys;
+}
+
+// The schema's description lists the keys of every object, no more and no fewer: as a table
+// in the order they are written, or in the text of the object's section.
+TEST(ModelJson, TheSchemaDocumentListsTheKeysOfTheSchema) {
+  const std::string Doc = ReadTextFile(kSourceDir + "/docs/json-format.md");
+  const struct {
+    const char* Object;
+    const char* Section;
+    bool Table;
+  } Places[] = {
+      {"document", "## The document", true}, {"attribute", "### Attribute", true},
+      {"scale", "### Scale", true},          {"scale value", "### Scale", false},
+      {"function", "### Function", true},    {"weights", "### Function", false},
+      {"rule", "A **rule**", true},          {"option text", "### Option values", false},
+      {"settings", "### Settings", false},
+  };
+  const std::vector<TJsonObject> Schema = JsonSchema();
+  ASSERT_EQ(std::size(Places), Schema.size());
+  for (const auto& P : Places) {
+    SCOPED_TRACE(P.Object);
+    const std::string Text = DocSection(Doc, P.Section);
+    ASSERT_FALSE(Text.empty());
+    const TJsonObject& O = SchemaObject(Schema, P.Object);
+    if (P.Table) {
+      std::vector<std::pair<std::string, bool>> Listed;
+      for (const TJsonKey& K : O.Keys) Listed.emplace_back(K.Key, K.Required);
+      EXPECT_EQ(DocTableKeys(Text), Listed);
+      continue;
+    }
+    for (const TJsonKey& K : O.Keys) {
+      const std::string Key(K.Key);
+      EXPECT_TRUE(Text.find("`" + Key + "`") != std::string::npos ||
+                  Text.find("\"" + Key + "\":") != std::string::npos)
+          << Key;
+    }
+  }
+  // The settings section names nothing else (its other quoted words are values).
+  const std::string Settings = DocSection(Doc, "### Settings");
+  const TJsonObject& S = SchemaObject(Schema, "settings");
+  for (std::size_t Q = Settings.find('`'); Q != std::string::npos; Q = Settings.find('`', Q + 1)) {
+    const std::size_t Close = Settings.find('`', Q + 1);
+    const std::string Word = Settings.substr(Q + 1, Close - Q - 1);
+    Q = Close;
+    if (Word.front() == '"') continue;
+    EXPECT_TRUE(std::any_of(S.Keys.begin(), S.Keys.end(), [&](const TJsonKey& K) {
+      return K.Key == Word;
+    })) << Word;
+  }
 }
 
 }  // namespace

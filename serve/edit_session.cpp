@@ -234,7 +234,7 @@ void TEditSession::Save() {
     // The model file without the options, which live in the data file.
     auto Bare = Restore(Snapshot());
     for (int i = Bare->OptionCount() - 1; i >= 0; --i) Bare->DeleteOption(i);
-    const std::string ModelText = WriteModelText(*Bare, ModelFormatOfFile(FModelFile), &Warnings);
+    const std::string ModelText = ModelFileText(*Bare, FModelFile, &Warnings);
     TZolmOptData Data;
     Data.LoadFromModel(FModel.get());
     // Both files are written to their temporary files first; a failure so far leaves both

@@ -27,6 +27,11 @@ std::string JoinCrLf(const TextLines& Lines) {
   return Out;
 }
 
+// The editor's model file: any name that does not tell another format is a model file.
+TModelFormat FormatOfFile(const std::string& FileName) {
+  return ModelFormatFromFileName(FileName, TModelFormat::mfZlm);
+}
+
 TModelFormat FormatOf(const std::string& Name) {
   const std::optional<TModelFormat> F = ModelFormatFromName(Name);
   if (!F) throw EZolmError(zolm::Format(msg::kServeBadFormat, Name));
@@ -43,14 +48,6 @@ bool IsModelFormat(std::string_view Format) {
 
 bool IsExportFormat(std::string_view Format) {
   return std::find(kExportFormats.begin(), kExportFormats.end(), Format) != kExportFormats.end();
-}
-
-std::string ModelFormatOfFile(const std::string& FileName) {
-  try {
-    return std::string(ModelFormatName(ModelFormatFromFileName(FileName)));
-  } catch (const EZolmError&) {
-    return "zlm";
-  }
 }
 
 void ReadModelText(TZolmModel& AModel, std::string_view Bytes, const std::string& Format,
@@ -74,12 +71,17 @@ std::string WriteModelText(TZolmModel& AModel, const std::string& Format,
 
 void ReadModelFile(TZolmModel& AModel, const std::string& FileName,
                    std::vector<std::string>& Warnings) {
-  LoadModel(AModel, FileName, FormatOf(ModelFormatOfFile(FileName)), &Warnings);
+  LoadModel(AModel, FileName, FormatOfFile(FileName), &Warnings);
 }
 
 void WriteModelFile(TZolmModel& AModel, const std::string& FileName,
                     std::vector<std::string>* Warnings) {
-  SaveModel(AModel, FileName, FormatOf(ModelFormatOfFile(FileName)), Warnings);
+  SaveModel(AModel, FileName, FormatOfFile(FileName), Warnings);
+}
+
+std::string ModelFileText(TZolmModel& AModel, const std::string& FileName,
+                          std::vector<std::string>* Warnings) {
+  return SaveModelToText(AModel, FormatOfFile(FileName), Warnings);
 }
 
 void UseNewModelSettings(TZolmModel& AModel) {

@@ -13,10 +13,6 @@ class TZolmModel;
 // only writes ("gml", "js", "tree").
 bool IsModelFormat(std::string_view Format);
 bool IsExportFormat(std::string_view Format);
-// The format of a file by its extension (letter case ignored); "zlm" for anything unknown, as
-// the evaluator takes any model file name.
-std::string ModelFormatOfFile(const std::string& FileName);
-
 // Reads Bytes of a model file of Format into the fresh model AModel; links it. Reader warnings
 // are appended to Warnings. Errors are the readers' exceptions.
 void ReadModelText(TZolmModel& AModel, std::string_view Bytes, const std::string& Format,
@@ -26,11 +22,16 @@ void ReadModelText(TZolmModel& AModel, std::string_view Bytes, const std::string
 std::string WriteModelText(TZolmModel& AModel, const std::string& Format,
                            std::vector<std::string>* Warnings = nullptr);
 
-// The same with files; writing replaces the file atomically.
+// The same with files, the format chosen by the file name's extension; a name without a model
+// extension is a model file (.zlm), as the editor opens or creates a model under any name it is
+// given. Writing replaces the file atomically; ModelFileText gives the bytes WriteModelFile
+// would write.
 void ReadModelFile(TZolmModel& AModel, const std::string& FileName,
                    std::vector<std::string>& Warnings);
 void WriteModelFile(TZolmModel& AModel, const std::string& FileName,
                     std::vector<std::string>* Warnings = nullptr);
+std::string ModelFileText(TZolmModel& AModel, const std::string& FileName,
+                          std::vector<std::string>* Warnings = nullptr);
 
 // Gives a model started from nothing (a missing model file, "New model", `zolm new`) the option
 // data form a person writes by hand: value names, one row per option.
