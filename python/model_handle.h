@@ -12,7 +12,8 @@ namespace zolm::python {
 
 // One model shared by every Python object that refers to it (the Model and the views of its
 // attributes), and what its last load left. Calls that change option values, load or save take
-// Lock; the bulk evaluation of data frames runs with it held.
+// Lock; the bulk kernels (python/frame_kernels.h) run with it held. Plain C++, so that the
+// lock's rule is tested without Python (python/frame_kernels_test.cpp).
 struct TModelHandle {
   std::unique_ptr<TZolmModel> Model = std::make_unique<TZolmModel>();
   std::mutex Lock;
