@@ -29,7 +29,7 @@ void RegisterAttribute(py::module_& m) {
       .def_property_readonly("parent",
                              [](const TAttRef& r) -> py::object {
                                TZolmAttribute* p = r.A->Parent();
-                               if (p == nullptr || p == r.M->Model->Root()) return py::none();
+                               if (p == nullptr || p == r.M->Tree().Root()) return py::none();
                                return py::cast(TAttRef{r.M, p});
                              },
                              "The attribute this one is an input of (None for a top attribute).")

@@ -102,7 +102,7 @@ void RegisterFrame(py::module_& m) {
              in.Threads = threads;
              const TResultForm rf = ResultFormFromName(result);
              TModelLock lock(*h);
-             return ResultTuple(EvaluateFrame(*h->Model, in, rf, basic, categorical));
+             return ResultTuple(EvaluateFrame(h->Model(), in, rf, basic, categorical));
            })
       .def("_write_options",
            [](const TModelPtr& h, const std::string& path, const py::list& columns, std::size_t rows,
@@ -113,9 +113,9 @@ void RegisterFrame(py::module_& m) {
              in.Threads = threads;
              TModelLock lock(*h);
              RefuseModelFile(*h, path);
-             TSettingsScope settings(*h->Model);
+             TSettingsScope settings(h->Model());
              settings.Apply(outForm, all, transpose, levels);
-             WriteFrame(*h->Model, in, path, csv, evaluate);
+             WriteFrame(h->Model(), in, path, csv, evaluate);
            })
       .def("_read_options",
            [](const TModelPtr& h, const std::string& path, const py::object& csv, const std::string& layout,
@@ -129,7 +129,7 @@ void RegisterFrame(py::module_& m) {
                                                     : TDataLayout::dlAuto;
              TModelLock lock(*h);
              const TOptDataType type =
-                 form.is_none() ? h->Model->Settings().OptDataType() : ValueFormFromName(form.cast<std::string>());
+                 form.is_none() ? h->Model().Settings().OptDataType() : ValueFormFromName(form.cast<std::string>());
              if (type != odtText) {
                options.Values = TValueForm::vfNumbers;
                options.FirstNumber = type == odtOne ? 1 : 0;
@@ -138,7 +138,7 @@ void RegisterFrame(py::module_& m) {
              options.MissingUndefined = missingUndefined;
              std::vector<std::string> names;
              std::vector<std::string> warnings;
-             py::tuple cols = ResultTuple(ReadDataFile(*h->Model, path, options, rf, categorical, names, warnings));
+             py::tuple cols = ResultTuple(ReadDataFile(h->Model(), path, options, rf, categorical, names, warnings));
              return py::make_tuple(names, cols, warnings);
            });
 }

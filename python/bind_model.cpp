@@ -15,7 +15,7 @@ namespace {
 
 std::vector<TAttRef> Collect(const TModelPtr& M, bool BasicOnly) {
   std::vector<TAttRef> out;
-  M->Model->ForEachAttribute([&](TZolmAttribute* a, int) {
+  M->Tree().ForEachAttribute([&](TZolmAttribute* a, int) {
     if (!BasicOnly || (a->IsBasic() && a->Link() == nullptr)) out.push_back({M, a});
   });
   return out;
@@ -31,7 +31,7 @@ void RegisterModel(py::module_& m) {
              TModelLock lock(h);
              h.Warnings.clear();
              h.FileName.clear();
-             LoadModelFile(*h.Model, path, format, h.Warnings);
+             LoadModelFile(h.Model(), path, format, h.Warnings);
              h.FileName = ExpandFileName(path);
            })
       .def("_load_text",
@@ -39,38 +39,38 @@ void RegisterModel(py::module_& m) {
              TModelLock lock(h);
              h.Warnings.clear();
              h.FileName.clear();
-             LoadModelText(*h.Model, std::string(text), format, h.Warnings);
+             LoadModelText(h.Model(), std::string(text), format, h.Warnings);
            })
       .def("_save",
            [](TModelHandle& h, const std::string& path, const std::string& format) {
              TModelLock lock(h);
              RefuseModelFile(h, path);
              std::vector<std::string> warnings;
-             SaveModelFile(*h.Model, path, format, warnings);
+             SaveModelFile(h.Model(), path, format, warnings);
              return warnings;
            })
       .def("_save_text",
            [](TModelHandle& h, const std::string& format) {
              TModelLock lock(h);
              std::vector<std::string> warnings;
-             std::string text = SaveModelText(*h.Model, format, warnings);
+             std::string text = SaveModelText(h.Model(), format, warnings);
              return py::make_tuple(py::bytes(text), warnings);
            })
-      .def_property_readonly("warnings", [](const TModelHandle& h) { return h.Warnings; })
-      .def_property_readonly("name", [](const TModelHandle& h) { return h.Model->ModelName(); })
-      .def_property_readonly("description", [](const TModelHandle& h) { return h.Model->GetDescription(); })
-      .def_property_readonly("linking", [](const TModelHandle& h) { return h.Model->Linking(); })
+      .def_property_readonly("warnings", [](const TModelHandle& h) { return h.WarningsUnderGil(); })
+      .def_property_readonly("name", [](const TModelHandle& h) { return h.Tree().ModelName(); })
+      .def_property_readonly("description", [](const TModelHandle& h) { return h.Tree().GetDescription(); })
+      .def_property_readonly("linking", [](const TModelHandle& h) { return h.Tree().Linking(); })
       .def_property_readonly("option_names",
                              [](const TModelHandle& h) {
                                std::vector<std::string> out;
-                               for (int i = 0; i < h.Model->OptionCount(); ++i) out.push_back(h.Model->Options()[i]);
+                               for (int i = 0; i < h.Tree().OptionCount(); ++i) out.push_back(h.Tree().Options()[i]);
                                return out;
                              })
       .def("_attributes", [](const TModelPtr& h, bool basic) { return Collect(h, basic); })
       .def("_top",
            [](const TModelPtr& h) {
              std::vector<TAttRef> out;
-             TZolmAttribute* root = h->Model->Root();
+             TZolmAttribute* root = h->Tree().Root();
              for (int i = 0; i < root->InpCount(); ++i) out.push_back({h, root->GetInputs(i)});
              return out;
            });

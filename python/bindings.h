@@ -4,10 +4,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include <pybind11/pybind11.h>
 
+#include "foundation/thread_annotations.h"
 #include "model/attribute.h"
 #include "python/model_handle.h"
 
@@ -17,17 +17,20 @@ namespace py = pybind11;
 
 using TModelPtr = std::shared_ptr<TModelHandle>;
 
-// The model's lock, taken without the GIL: a thread evaluating without the GIL can then never
-// wait for one that holds the GIL and waits for the lock.
-class TModelLock {
+// Holds the model's lock for its scope. It is taken without the GIL: a thread evaluating
+// without the GIL can then never wait for one that holds the GIL and waits for the lock.
+class ZOLM_SCOPED_CAPABILITY TModelLock {
  public:
-  explicit TModelLock(TModelHandle& H) {
+  explicit TModelLock(TModelHandle& H) ZOLM_ACQUIRE(H.Lock) : FLock(H.Lock) {
     py::gil_scoped_release nogil;
-    FLock = std::unique_lock<std::mutex>(H.Lock);
+    FLock.Lock();
   }
+  ~TModelLock() ZOLM_RELEASE() { FLock.Unlock(); }
+  TModelLock(const TModelLock&) = delete;
+  TModelLock& operator=(const TModelLock&) = delete;
 
  private:
-  std::unique_lock<std::mutex> FLock;
+  TMutex& FLock;
 };
 
 // A view of one attribute; keeps the model alive.

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
 #include "modelfiles/model_formats.h"
+#include "foundation/thread_annotations.h"
 #include "optdata/compact_options.h"
 #include "python/model_handle.h"
 
@@ -276,27 +276,30 @@ TEST(PythonKernels, NumbersThatAreNoValueGiveUpTheOneBytePath) {
 // yet another thread, never sees a call's options set aside.
 TEST(PythonKernels, OneModelServesSeveralThreadsAtOnce) {
   TModelHandle h;
-  LoadFromFile(*h.Model, kExample);
-  TZolmModel& m = *h.Model;
-  // Two stored options of the model's own, evaluated.
-  m.AddOption("first");
-  m.AddOption("second");
-  m.ForEachAttribute([&](TZolmAttribute* a, int) {
-    if (!a->IsBasic()) return;
-    a->OptionValues().Set(0, "0");
-    a->OptionValues().Set(1, std::string(1, static_cast<char>('0' + a->Scale()->Count() - 1)));
-  });
-  EvaluateOptions(m, 2);
-  const std::string saved = Saved(m);
-
   constexpr int kCallers = 4;
   constexpr int kRounds = 4;
   std::vector<TFrame> frames;
   std::vector<TBlock> alone;
-  for (int t = 0; t < kCallers; ++t) {
-    frames.push_back(MakeFrame(m, 3 * kCompactBlock + 500 * static_cast<std::size_t>(t),
-                               100 + static_cast<unsigned>(t)));
-    alone.push_back(GeneralResult(m, frames.back(), 1));
+  std::string saved;
+  {
+    const TMutexLock lock(h.Lock);
+    TZolmModel& m = h.Model();
+    LoadFromFile(m, kExample);
+    // Two stored options of the model's own, evaluated.
+    m.AddOption("first");
+    m.AddOption("second");
+    m.ForEachAttribute([&](TZolmAttribute* a, int) {
+      if (!a->IsBasic()) return;
+      a->OptionValues().Set(0, "0");
+      a->OptionValues().Set(1, std::string(1, static_cast<char>('0' + a->Scale()->Count() - 1)));
+    });
+    EvaluateOptions(m, 2);
+    saved = Saved(m);
+    for (int t = 0; t < kCallers; ++t) {
+      frames.push_back(MakeFrame(m, 3 * kCompactBlock + 500 * static_cast<std::size_t>(t),
+                                 100 + static_cast<unsigned>(t)));
+      alone.push_back(GeneralResult(m, frames.back(), 1));
+    }
   }
   std::vector<int> wrong(kCallers, 0);
   int badSaves = 0;
@@ -304,24 +307,28 @@ TEST(PythonKernels, OneModelServesSeveralThreadsAtOnce) {
   for (int t = 0; t < kCallers; ++t) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRounds; ++r) {
-        const std::lock_guard<std::mutex> lock(h.Lock);
-        const TBlock got = (r + t) % 2 == 0 ? CompactResult(m, frames[t], 2)
-                                            : GeneralResult(m, frames[t], 2);
+        const TMutexLock lock(h.Lock);
+        const TFrame& f = frames[static_cast<std::size_t>(t)];
+        const TBlock got = (r + t) % 2 == 0 ? CompactResult(h.Model(), f, 2)
+                                            : GeneralResult(h.Model(), f, 2);
         if (got != alone[static_cast<std::size_t>(t)]) ++wrong[static_cast<std::size_t>(t)];
       }
     });
   }
   threads.emplace_back([&] {
     for (int r = 0; r < 2 * kRounds; ++r) {
-      const std::lock_guard<std::mutex> lock(h.Lock);
-      if (Saved(m) != saved) ++badSaves;
+      const TMutexLock lock(h.Lock);
+      if (Saved(h.Model()) != saved) ++badSaves;
       RefuseModelFile(h, "elsewhere.zlm");
     }
   });
   for (std::thread& t : threads) t.join();
-  for (int t = 0; t < kCallers; ++t) EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "caller " << t;
+  for (int t = 0; t < kCallers; ++t) {
+    EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "caller " << t;
+  }
   EXPECT_EQ(badSaves, 0);
-  EXPECT_TRUE(Saved(m) == saved) << "the model's own options are lost";
+  const TMutexLock lock(h.Lock);
+  EXPECT_TRUE(Saved(h.Model()) == saved) << "the model's own options are lost";
 }
 
 }  // namespace
