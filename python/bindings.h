@@ -3,9 +3,9 @@
 // Internal to the module.
 #pragma once
 
-#include <memory>
-
 #include <pybind11/pybind11.h>
+
+#include <memory>
 
 #include "foundation/thread_annotations.h"
 #include "model/attribute.h"

@@ -165,7 +165,9 @@ class TResultBuilder {
         py::gil_scoped_release nogil;
         ParallelFor(n, FThreads, [&](std::size_t k) {
           std::vector<PyObject*> byKey(keys[k].Keys.size());
-          for (std::size_t j = 0; j < byKey.size(); ++j) byKey[j] = objs[k][static_cast<std::size_t>(toCat[k][j])];
+          for (std::size_t j = 0; j < byKey.size(); ++j) {
+            byKey[j] = objs[k][static_cast<std::size_t>(toCat[k][j])];
+          }
           counts[k] = FillByKey(keys[k], byKey, cells + (FColumn + k) * FRows);
         });
       }
@@ -409,7 +411,9 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
       AdviseHugePages(data, n * Rows * sizeof(TCode));
       std::vector<std::array<TCode, 256>> byCell(n);
       for (std::size_t c = 0; c < n; ++c) {
-        for (const std::uint8_t m : tally[c].Present) byCell[c][m] = static_cast<TCode>(catOf[c][m]);
+        for (const std::uint8_t m : tally[c].Present) {
+          byCell[c][m] = static_cast<TCode>(catOf[c][m]);
+        }
       }
       FillFromCompact(T, tableCol, byCell, data, Rows, Threads);
       for (std::size_t c = 0; c < n; ++c) {
@@ -460,9 +464,9 @@ std::unique_ptr<TCompactOptions> TryCompactTable(TZolmModel& AModel, const TFram
     col.Cells.Table = table.Column(att);
     const char kind = c.Values.dtype().kind();
     col.Cells.Kind = !c.Categories.is_none() ? TCompactCells::kCategories
-               : kind == 'i'           ? TCompactCells::kIntegers
-               : kind == 'f'           ? TCompactCells::kFloats
-                                       : TCompactCells::kCodes;
+                     : kind == 'i'           ? TCompactCells::kIntegers
+                     : kind == 'f'           ? TCompactCells::kFloats
+                                             : TCompactCells::kCodes;
     cols.push_back(std::move(col));
   }
   try {

@@ -121,11 +121,20 @@ bool FillCompactRows(const TCompactCells& C, TCompactOptions& T, std::size_t Fro
       return true;
     case TCompactCells::kCategories:
       switch (C.Values.ItemSize) {
-        case 1: FillCategories<std::int8_t>(C, T, From, To); break;
-        case 2: FillCategories<std::int16_t>(C, T, From, To); break;
-        case 4: FillCategories<std::int32_t>(C, T, From, To); break;
-        case 8: FillCategories<std::int64_t>(C, T, From, To); break;
-        default: break;
+        case 1:
+          FillCategories<std::int8_t>(C, T, From, To);
+          break;
+        case 2:
+          FillCategories<std::int16_t>(C, T, From, To);
+          break;
+        case 4:
+          FillCategories<std::int32_t>(C, T, From, To);
+          break;
+        case 8:
+          FillCategories<std::int64_t>(C, T, From, To);
+          break;
+        default:
+          break;
       }
       return true;
     case TCompactCells::kIntegers:

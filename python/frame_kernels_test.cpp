@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/thread_annotations.h"
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
 #include "modelfiles/model_formats.h"
-#include "foundation/thread_annotations.h"
 #include "optdata/compact_options.h"
 #include "python/model_handle.h"
 
@@ -36,9 +36,9 @@ struct TFrame {
   std::vector<TZolmAttribute*> Basic;
   std::vector<TCompactCells::TKind> Kinds;
   std::vector<std::vector<std::uint8_t>> Cells;
-  std::vector<std::vector<std::int64_t>> Ints;       // base-0 value numbers
-  std::vector<std::vector<double>> Floats;           // base-1 value numbers, NaN undefined
-  std::vector<std::vector<std::int16_t>> Codes;      // into Categories, -1 undefined
+  std::vector<std::vector<std::int64_t>> Ints;        // base-0 value numbers
+  std::vector<std::vector<double>> Floats;            // base-1 value numbers, NaN undefined
+  std::vector<std::vector<std::int16_t>> Codes;       // into Categories, -1 undefined
   std::vector<std::vector<std::uint8_t>> Categories;  // the bits of each category
 };
 
@@ -64,7 +64,7 @@ TFrame MakeFrame(TZolmModel& M, std::size_t Rows, unsigned Seed) {
       const unsigned v = rnd() % n;
       switch (kind) {
         case TCompactCells::kCodes:
-          cells[i] = pick == 0   ? 0
+          cells[i] = pick == 0  ? 0
                      : pick < 4 ? static_cast<std::uint8_t>(rnd() % (1u << n))
                                 : static_cast<std::uint8_t>(1u << v);
           break;
@@ -111,7 +111,9 @@ std::vector<TCompactCells> CompactColumns(const TFrame& F, const TCompactOptions
       case TCompactCells::kFloats: {
         const int base = x.Kind == TCompactCells::kFloats ? 1 : 0;
         x.Masks.assign(kSmallInts, 0);
-        for (int v = 0; v < n; ++v) x.Masks[static_cast<std::size_t>(v + base)] = static_cast<std::uint8_t>(1u << v);
+        for (int v = 0; v < n; ++v) {
+          x.Masks[static_cast<std::size_t>(v + base)] = static_cast<std::uint8_t>(1u << v);
+        }
         x.Values = x.Kind == TCompactCells::kFloats
                        ? TStridedColumn{reinterpret_cast<const char*>(F.Floats[c].data()), 8, 8}
                        : TStridedColumn{reinterpret_cast<const char*>(F.Ints[c].data()), 8, 8};
@@ -309,8 +311,8 @@ TEST(PythonKernels, OneModelServesSeveralThreadsAtOnce) {
       for (int r = 0; r < kRounds; ++r) {
         const TMutexLock lock(h.Lock);
         const TFrame& f = frames[static_cast<std::size_t>(t)];
-        const TBlock got = (r + t) % 2 == 0 ? CompactResult(h.Model(), f, 2)
-                                            : GeneralResult(h.Model(), f, 2);
+        const TBlock got =
+            (r + t) % 2 == 0 ? CompactResult(h.Model(), f, 2) : GeneralResult(h.Model(), f, 2);
         if (got != alone[static_cast<std::size_t>(t)]) ++wrong[static_cast<std::size_t>(t)];
       }
     });
