@@ -556,6 +556,8 @@ void StoreColumns(TZolmModel& AModel, const TFrameInput& In) {
 // Evaluates options 0..Rows-1 without the GIL (the model's lock is held by
 // the caller).
 void EvaluateRows(TZolmModel& AModel, std::size_t Rows) {
+  // The links are set with the GIL held: the views read them under the GIL, without the lock.
+  AModel.LinkAttributes();
   py::gil_scoped_release nogil;
   EvaluateOptions(AModel, Rows);
 }

@@ -43,7 +43,6 @@ TOptionsAside::~TOptionsAside() {
 }
 
 void EvaluateOptions(TZolmModel& AModel, std::size_t Rows) {
-  AModel.LinkAttributes();
   AModel.Root()->Evaluate(static_cast<int>(Rows));
 }
 

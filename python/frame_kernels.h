@@ -48,8 +48,9 @@ class TOptionsAside {
 };
 
 // Evaluates options 0..Rows-1 of the option values stored in the model's
-// basic attributes. The model's option list is not involved, so the stored
-// options need not be replaced by a million names.
+// basic attributes, with the links the model's last LinkAttributes set. The
+// model's option list is not involved, so the stored options need not be
+// replaced by a million names.
 void EvaluateOptions(TZolmModel& AModel, std::size_t Rows);
 
 // The distinct option value strings of one column and, per option, the

@@ -193,6 +193,7 @@ TBlock GeneralResult(TZolmModel& M, const TFrame& F, int Threads) {
     TOptionValues& v = F.Basic[c]->OptionValues();
     for (std::size_t i = 0; i < F.Rows; ++i) v.Set(i, Text(F.Cells[c][i]));
   }
+  M.LinkAttributes();
   EvaluateOptions(M, F.Rows);
   const std::vector<TZolmAttribute*> atts = AllAttributes(M);
   std::vector<TColumnKeys> keys(atts.size());
@@ -295,6 +296,7 @@ TEST(PythonKernels, OneModelServesSeveralThreadsAtOnce) {
       a->OptionValues().Set(0, "0");
       a->OptionValues().Set(1, std::string(1, static_cast<char>('0' + a->Scale()->Count() - 1)));
     });
+    m.LinkAttributes();
     EvaluateOptions(m, 2);
     saved = Saved(m);
     for (int t = 0; t < kCallers; ++t) {
