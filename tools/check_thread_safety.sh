@@ -11,7 +11,10 @@ clangxx=${1:-clang++}
 sources=$( (grep -lE 'ZOLM_(GUARDED_BY|REQUIRES|EXCLUDES)|TMutexLock' -- */*.cpp */*.h
   grep -l 'TModelLock' -- python/*.cpp) |
   grep -v '^foundation/thread_annotations.h$' | sed 's/\.h$/.cpp/' | sort -u)
-python_include=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["include"])' 2>/dev/null || true)
+# The Python the extension is built for (python/CMakeLists.txt): the system's, where installed.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+python_include=$("$python" -c 'import sysconfig; print(sysconfig.get_paths()["include"])' 2>/dev/null || true)
 status=0
 for f in $sources; do
   [ -f "$f" ] || { echo "$f: missing (its header uses the lock annotations)"; status=1; continue; }
