@@ -84,14 +84,15 @@ case "${1:-}" in
   tsan)
     # The tests that run the bulk option path, the streamed path (its random comparison with
     # small chunks; the end-to-end runs of large files take minutes here and add no thread
-    # the comparison does not run) and the object registry on several threads.
+    # the comparison does not run), the object registry and the Python package's kernels
+    # (one model used from several threads) on several threads.
     need_packages "${base_packages[@]}"
     configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLM_TESTS=ON -DZOLM_TSAN=ON
     cmake --build build/tsan -j "$jobs" --target ZOLmEval e2e_tests optdata_tests foundation_tests \
-      model_tests
+      model_tests python_kernel_tests
     TSAN_OPTIONS=halt_on_error=1 ZOLM_THREADS=3 \
       ctest --test-dir build/tsan -j "$jobs" --output-on-failure \
-      -R 'ThreadCount|CompactOptions|Parallel|RunSteps|OptData|ZolmRegistry' -E DeepModel
+      -R 'ThreadCount|CompactOptions|Parallel|RunSteps|OptData|ZolmRegistry|PythonKernels' -E DeepModel
     ;;
   fuzz)
     need_packages cmake ninja-build clang libclang-rt-14-dev "${toolkit_packages[@]}"

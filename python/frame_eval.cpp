@@ -30,88 +30,13 @@
 #include "foundation/parallel.h"
 #include "foundation/textfile.h"
 #include "python/column_reader.h"
+#include "python/frame_kernels.h"
 #include "optdata/compact_options.h"
 #include "python/value_text.h"
 
 namespace zolm::python {
 
 namespace {
-
-// Value characters below this code point are looked up in a flat table
-// rather than a hash map: single values, the bulk of all cells.
-constexpr char32_t kDirectCodes = 1024;
-
-// Sets aside the option values and options stored in the model for one
-// call, and puts them back when it ends (also on failure): the call works on
-// empty option lists of the same tree.
-class TOptionsAside {
- public:
-  explicit TOptionsAside(TZolmModel& AModel) : FModel(AModel) {
-    VisitPreOrder(AModel.Root(), [&](TZolmAttribute* att, int) { FAtts.push_back(att); });
-    FValues.resize(FAtts.size());
-    for (std::size_t i = 0; i < FAtts.size(); ++i) std::swap(FValues[i], FAtts[i]->OptionValues());
-    for (int i = 0; i < AModel.OptionCount(); ++i) FNames.push_back(AModel.Options()[i]);
-    FSelected = AModel.SelectedString();
-    AModel.Options().Clear();
-    // The call's options are all selected.
-    for (std::size_t i = 0; i < FSelected.size(); ++i) AModel.SetSelected(static_cast<int>(i), true);
-  }
-  ~TOptionsAside() {
-    for (std::size_t i = 0; i < FAtts.size(); ++i) FAtts[i]->OptionValues() = std::move(FValues[i]);
-    FModel.Options().Clear();
-    for (const std::string& name : FNames) FModel.AddOption(name);
-    for (std::size_t i = 0; i < FSelected.size(); ++i) {
-      FModel.SetSelected(static_cast<int>(i), FSelected[i] == '1');
-    }
-  }
-  TOptionsAside(const TOptionsAside&) = delete;
-  TOptionsAside& operator=(const TOptionsAside&) = delete;
-
- private:
-  TZolmModel& FModel;
-  std::vector<TZolmAttribute*> FAtts;
-  std::vector<TOptionValues> FValues;
-  std::vector<std::string> FNames;
-  std::string FSelected;
-};
-
-// The distinct option value strings of one column and, per option, the
-// index of its own.
-struct TColumnKeys {
-  std::vector<std::int32_t> Codes;
-  std::vector<std::u32string> Keys;
-
-  void Collect(const TOptionValues& V, std::size_t Rows) {
-    Codes.resize(Rows);
-    Keys.clear();
-    std::vector<std::int32_t> direct(kDirectCodes, -1);
-    std::unordered_map<std::u32string, std::int32_t> other;
-    auto add = [&](std::u32string_view k) {
-      Keys.emplace_back(k);
-      return static_cast<std::int32_t>(Keys.size() - 1);
-    };
-    char32_t buf[TOptionValues::kInlineMax];
-    std::u32string longer;
-    for (std::size_t i = 0; i < Rows; ++i) {
-      const int n = V.CodePoints(i, buf);
-      if (n == 1 && buf[0] < kDirectCodes) {
-        std::int32_t& c = direct[buf[0]];
-        if (c < 0) c = add(std::u32string_view(buf, 1));
-        Codes[i] = c;
-        continue;
-      }
-      longer.clear();
-      if (n >= 0) {
-        longer.assign(buf, static_cast<std::size_t>(n));
-      } else {
-        V.Decode(i, longer);
-      }
-      auto it = other.find(longer);
-      if (it == other.end()) it = other.emplace(longer, add(longer)).first;
-      Codes[i] = it->second;
-    }
-  }
-};
 
 int ThreadsOf(const TFrameInput& In) { return In.Threads > 0 ? In.Threads : WorkerCount(); }
 
@@ -235,26 +160,21 @@ class TResultBuilder {
       // Every cell refers to one of its column's few objects; the
       // references are counted per object and added with the GIL after.
       auto** cells = static_cast<PyObject**>(FCells.mutable_data());
-      std::vector<std::vector<Py_ssize_t>> counts(n);
+      std::vector<std::vector<std::size_t>> counts(n);
       {
         py::gil_scoped_release nogil;
         ParallelFor(n, FThreads, [&](std::size_t k) {
-          PyObject** row = cells + (FColumn + k) * FRows;
           std::vector<PyObject*> byKey(keys[k].Keys.size());
-          std::vector<Py_ssize_t> perKey(byKey.size(), 0);
-          for (std::size_t j = 0; j < byKey.size(); ++j) byKey[j] = objs[k][static_cast<std::size_t>(toCat[k][j])];
-          const std::int32_t* codes = keys[k].Codes.data();
-          for (std::size_t i = 0; i < FRows; ++i) {
-            row[i] = byKey[static_cast<std::size_t>(codes[i])];
-            ++perKey[static_cast<std::size_t>(codes[i])];
+          for (std::size_t j = 0; j < byKey.size(); ++j) {
+            byKey[j] = objs[k][static_cast<std::size_t>(toCat[k][j])];
           }
-          counts[k] = std::move(perKey);
+          counts[k] = FillByKey(keys[k], byKey, cells + (FColumn + k) * FRows);
         });
       }
       for (std::size_t k = 0; k < n; ++k) {
         for (std::size_t j = 0; j < counts[k].size(); ++j) {
           PyObject* o = objs[k][static_cast<std::size_t>(toCat[k][j])];
-          Py_SET_REFCNT(o, Py_REFCNT(o) + counts[k][j]);
+          Py_SET_REFCNT(o, Py_REFCNT(o) + static_cast<Py_ssize_t>(counts[k][j]));
         }
       }
     }
@@ -288,9 +208,6 @@ class TResultBuilder {
 // returned: the general path then gives the same result, or the error
 // with its message.
 
-// Options handled by one part of a parallel pass.
-constexpr std::size_t kCompactBlock = 2048;
-
 // The bits of an option value string; false for a string one byte cannot
 // give back as the general path would (values out of order or twice).
 bool MaskOf(std::u32string_view V, int Count, std::uint8_t& Out) {
@@ -310,22 +227,16 @@ bool MaskOf(std::u32string_view V, int Count, std::uint8_t& Out) {
 struct TUnfit {};
 
 // One input column on its way into the table: per row a code, and per code
-// the cell's bits.
+// the cell's bits (Cells, what the table is filled from).
 struct TCompactColumn {
   const TInputColumn* Input = nullptr;
   const TZolmAttribute* Att = nullptr;
-  int Table = 0;
-  enum { kCategories, kIntegers, kFloats, kObjects } Kind = kObjects;
-  std::vector<std::uint8_t> Masks;  // by code
-  TBulkBuffer Codes;                // by row, for objects
+  TCompactCells Cells;
+  TBulkBuffer Codes;                  // by row, for objects
   std::vector<const void*> Distinct;  // objects by code, in order of first row
   std::vector<std::size_t> FirstRow;  // of each distinct object
   bool Wide = false;                  // too many distinct objects for a byte code
 };
-
-// Integers read directly: the value numbers of a scale of eight values in
-// either base, and a margin.
-constexpr std::int64_t kSmallInts = 64;
 
 std::uint8_t MaskOfCell(TColumnReader& R, int Id, int Count) {
   std::uint8_t m = 0;
@@ -388,8 +299,8 @@ void CodeWideObjects(TCompactColumn& C, TColumnReader& R, std::size_t Rows, int 
   const py::ssize_t stride = a.strides(0);
   C.Codes = TBulkBuffer(Rows);
   std::uint8_t* codes = C.Codes.Data();
-  C.Masks.resize(256);
-  for (std::size_t m = 0; m < 256; ++m) C.Masks[m] = static_cast<std::uint8_t>(m);
+  C.Cells.Masks.resize(256);
+  for (std::size_t m = 0; m < 256; ++m) C.Cells.Masks[m] = static_cast<std::uint8_t>(m);
   TObjectIds ids;
   std::vector<std::uint8_t> byId;
   // Equal texts in distinct objects (a column numpy made, where every cell is an object of
@@ -423,77 +334,32 @@ void CodeWideObjects(TCompactColumn& C, TColumnReader& R, std::size_t Rows, int 
 
 // The bits of every code of a column (objects: after CodeObjects).
 void ConvertCodes(TCompactColumn& C, TColumnReader& R, int Count) {
-  switch (C.Kind) {
-    case TCompactColumn::kCategories: {
+  switch (C.Cells.Kind) {
+    case TCompactCells::kCategories: {
       const py::list cats(C.Input->Categories);
       for (std::size_t k = 0; k < cats.size(); ++k) {
-        C.Masks.push_back(MaskOfCell(R, R.FromObject(cats[k].ptr(), 0), Count));
+        C.Cells.Masks.push_back(MaskOfCell(R, R.FromObject(cats[k].ptr(), 0), Count));
       }
       break;
     }
-    case TCompactColumn::kIntegers:
-    case TCompactColumn::kFloats:
+    case TCompactCells::kIntegers:
+    case TCompactCells::kFloats:
       // Numbers that are no value make the cells that hold them unfit: their bits stay 0,
       // which a number never reads as (it is never undefined).
       for (std::int64_t v = 0; v < kSmallInts; ++v) {
         std::u32string cell;
         std::uint8_t m = 0;
         if (R.ReadsInteger(v, cell) && !MaskOf(cell, Count, m)) throw TUnfit{};
-        C.Masks.push_back(m);
+        C.Cells.Masks.push_back(m);
       }
       break;
-    case TCompactColumn::kObjects:
+    case TCompactCells::kCodes:
       for (std::size_t k = 0; k < C.Distinct.size(); ++k) {
         PyObject* o = static_cast<PyObject*>(const_cast<void*>(C.Distinct[k]));
-        C.Masks.push_back(MaskOfCell(R, R.FromObject(o, C.FirstRow[k]), Count));
+        C.Cells.Masks.push_back(MaskOfCell(R, R.FromObject(o, C.FirstRow[k]), Count));
       }
       break;
   }
-}
-
-// Fills the table cells of rows [From, To) of a column; false where a
-// number is no value of the scale.
-bool FillRows(const TCompactColumn& C, TCompactOptions& T, std::size_t From, std::size_t To) {
-  const std::uint8_t* masks = C.Masks.data();
-  if (C.Kind == TCompactColumn::kObjects) {
-    const std::uint8_t* codes = C.Codes.Data();
-    for (std::size_t i = From; i < To; ++i) T.SetCell(i, C.Table, masks[codes[i]]);
-    return true;
-  }
-  const py::array& a = C.Input->Values;
-  const char* base = static_cast<const char*>(a.data());
-  const py::ssize_t stride = a.strides(0);
-  const auto at = [&](std::size_t i) { return base + static_cast<py::ssize_t>(i) * stride; };
-  if (C.Kind == TCompactColumn::kCategories) {
-    const auto n = static_cast<std::int64_t>(C.Masks.size());
-    WithCodeType(a, [&](auto type) {
-      using TCode = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
-      for (std::size_t i = From; i < To; ++i) {
-        const std::int64_t code = *reinterpret_cast<const TCode*>(at(i));
-        T.SetCell(i, C.Table, code >= 0 && code < n ? masks[code] : 0);
-      }
-    });
-    return true;
-  }
-  for (std::size_t i = From; i < To; ++i) {
-    std::int64_t v = 0;
-    if (C.Kind == TCompactColumn::kFloats) {
-      const double d = *reinterpret_cast<const double*>(at(i));
-      if (std::isnan(d)) {
-        T.SetCell(i, C.Table, 0);
-        continue;
-      }
-      if (!(d >= 0 && d < static_cast<double>(kSmallInts)) || d != std::floor(d)) return false;
-      v = static_cast<std::int64_t>(d);
-    } else {
-      v = *reinterpret_cast<const std::int64_t*>(at(i));
-      if (v < 0 || v >= kSmallInts) return false;
-    }
-    const std::uint8_t m = masks[v];
-    if (m == 0) return false;
-    T.SetCell(i, C.Table, m);
-  }
-  return true;
 }
 
 // The result columns of an evaluated table: per column, the cells that
@@ -505,36 +371,7 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   const std::size_t n = Atts.size();
   std::vector<int> tableCol(n);
   for (std::size_t c = 0; c < n; ++c) tableCol[c] = T.Column(Atts[c]);
-  // Per part of the options and column: how often each cell occurs, and
-  // its first option in the part.
-  const std::size_t block = std::max(kCompactBlock, (Rows + 63) / 64);
-  const std::size_t parts = (Rows + block - 1) / block;
-  struct TTally {
-    std::uint32_t Count[256];
-    std::uint32_t First[256];
-  };
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<TTally> tally(parts * n);
-  ParallelFor(parts, Threads, [&](std::size_t p) {
-    const std::size_t from = p * block, to = std::min(Rows, from + block);
-    for (std::size_t c = 0; c < n; ++c) {
-      TTally& t = tally[p * n + c];
-      std::fill(std::begin(t.Count), std::end(t.Count), 0);
-      std::fill(std::begin(t.First), std::end(t.First), kNone);
-    }
-    // A few rows of the table at a time, so that they stay in the cache
-    // while every column is read.
-    for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-      const std::size_t end = std::min(to, sub + kCompactBlock);
-      for (std::size_t c = 0; c < n; ++c) {
-        TTally& t = tally[p * n + c];
-        for (std::size_t i = sub; i < end; ++i) {
-          const std::uint8_t m = T.Cell(i, tableCol[c]);
-          if (t.Count[m]++ == 0) t.First[m] = static_cast<std::uint32_t>(i - from);
-        }
-      }
-    }
-  });
+  const std::vector<TCellTally> tally = TallyCompactCells(T, tableCol, Rows, Threads);
   TFrameResult result;
   std::vector<std::array<PyObject*, 256>> objs(n);
   std::vector<std::array<std::int32_t, 256>> catOf(n);
@@ -542,24 +379,8 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   std::size_t most = 0;            // categories of a column, at most
   for (std::size_t c = 0; c < n; ++c) {
     result.Names.push_back(Atts[c]->GetName());
-    std::array<std::size_t, 256> first{};
-    std::array<std::size_t, 256> count{};
-    first.fill(std::numeric_limits<std::size_t>::max());
-    for (std::size_t p = 0; p < parts; ++p) {
-      const TTally& t = tally[p * n + c];
-      for (std::size_t m = 0; m < 256; ++m) {
-        count[m] += t.Count[m];
-        if (t.First[m] != kNone) first[m] = std::min(first[m], p * block + t.First[m]);
-      }
-    }
-    std::vector<std::size_t> present;
-    for (std::size_t m = 0; m < 256; ++m) {
-      if (count[m] > 0) present.push_back(m);
-    }
-    std::sort(present.begin(), present.end(),
-              [&](std::size_t a, std::size_t b) { return first[a] < first[b]; });
     TCellMaker maker(Atts[c], AForm);
-    for (const std::size_t m : present) {
+    for (const std::uint8_t m : tally[c].Present) {
       std::u32string v;
       for (unsigned k = 0; k < 8; ++k) {
         if (m & (1u << k)) v.push_back(static_cast<char32_t>(U'0' + k));
@@ -572,10 +393,10 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
       most = std::max(most, cats.size());
     } else {
       // Each cell holds a reference: the counts are added at once.
-      for (const std::size_t m : present) {
+      for (const std::uint8_t m : tally[c].Present) {
         PyObject* o = cats[static_cast<std::size_t>(catOf[c][m])].ptr();
         objs[c][m] = o;
-        Py_SET_REFCNT(o, Py_REFCNT(o) + static_cast<Py_ssize_t>(count[m]));
+        Py_SET_REFCNT(o, Py_REFCNT(o) + static_cast<Py_ssize_t>(tally[c].Count[m]));
       }
     }
   }
@@ -588,18 +409,13 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
       py::array_t<TCode> codes({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});
       TCode* data = codes.mutable_data();
       AdviseHugePages(data, n * Rows * sizeof(TCode));
-      ParallelFor(parts, Threads, [&](std::size_t p) {
-        const std::size_t from = p * block, to = std::min(Rows, from + block);
-        for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-          const std::size_t end = std::min(to, sub + kCompactBlock);
-          for (std::size_t c = 0; c < n; ++c) {
-            TCode* row = data + c * Rows;
-            for (std::size_t i = sub; i < end; ++i) {
-              row[i] = static_cast<TCode>(catOf[c][T.Cell(i, tableCol[c])]);
-            }
-          }
+      std::vector<std::array<TCode, 256>> byCell(n);
+      for (std::size_t c = 0; c < n; ++c) {
+        for (const std::uint8_t m : tally[c].Present) {
+          byCell[c][m] = static_cast<TCode>(catOf[c][m]);
         }
-      });
+      }
+      FillFromCompact(T, tableCol, byCell, data, Rows, Threads);
       for (std::size_t c = 0; c < n; ++c) {
         result.Categorical.emplace_back(codes[py::int_(c)], catLists[c]);
       }
@@ -615,16 +431,7 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
     auto** out = static_cast<PyObject**>(cells.mutable_data());
     // Not touched yet (numpy's zeroed allocation of this size is fresh pages).
     AdviseHugePages(out, n * Rows * sizeof(PyObject*));
-    ParallelFor(parts, Threads, [&](std::size_t p) {
-      const std::size_t from = p * block, to = std::min(Rows, from + block);
-      for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-        const std::size_t end = std::min(to, sub + kCompactBlock);
-        for (std::size_t c = 0; c < n; ++c) {
-          PyObject** row = out + c * Rows;
-          for (std::size_t i = sub; i < end; ++i) row[i] = objs[c][T.Cell(i, tableCol[c])];
-        }
-      }
-    });
+    FillFromCompact(T, tableCol, objs, out, Rows, Threads);
     result.Cells = cells;
   }
   return result;
@@ -654,12 +461,12 @@ std::unique_ptr<TCompactOptions> TryCompactTable(TZolmModel& AModel, const TFram
     TCompactColumn col;
     col.Input = &c;
     col.Att = att;
-    col.Table = table.Column(att);
+    col.Cells.Table = table.Column(att);
     const char kind = c.Values.dtype().kind();
-    col.Kind = !c.Categories.is_none() ? TCompactColumn::kCategories
-               : kind == 'i'           ? TCompactColumn::kIntegers
-               : kind == 'f'           ? TCompactColumn::kFloats
-                                       : TCompactColumn::kObjects;
+    col.Cells.Kind = !c.Categories.is_none() ? TCompactCells::kCategories
+                     : kind == 'i'           ? TCompactCells::kIntegers
+                     : kind == 'f'           ? TCompactCells::kFloats
+                                             : TCompactCells::kCodes;
     cols.push_back(std::move(col));
   }
   try {
@@ -670,7 +477,7 @@ std::unique_ptr<TCompactOptions> TryCompactTable(TZolmModel& AModel, const TFram
       readers.back().CheckShape(*c.Input);
     }
     ParallelFor(cols.size(), threads, [&](std::size_t k) {
-      if (cols[k].Kind == TCompactColumn::kObjects) CodeObjects(cols[k], In.Rows);
+      if (cols[k].Cells.Kind == TCompactCells::kCodes) CodeObjects(cols[k], In.Rows);
     });
     for (std::size_t k = 0; k < cols.size(); ++k) {
       const int count = cols[k].Att->Scale()->Count();
@@ -687,20 +494,28 @@ std::unique_ptr<TCompactOptions> TryCompactTable(TZolmModel& AModel, const TFram
   } catch (const py::error_already_set&) {
     return nullptr;
   }
-  const std::size_t blocks = (In.Rows + kCompactBlock - 1) / kCompactBlock;
-  std::atomic<bool> fits{true};
-  ParallelFor(blocks, threads, [&](std::size_t b) {
-    const std::size_t from = b * kCompactBlock, to = std::min(In.Rows, from + kCompactBlock);
-    for (const TCompactColumn& c : cols) {
-      if (!FillRows(c, table, from, to)) fits = false;
+  // The table is filled with the GIL held (the frame's arrays cannot change meanwhile) and
+  // evaluated without it.
+  std::vector<TCompactCells> cells;
+  cells.reserve(cols.size());
+  for (TCompactColumn& c : cols) {
+    TCompactCells& p = cells.emplace_back(std::move(c.Cells));
+    if (p.Kind == TCompactCells::kCodes) {
+      p.Codes = c.Codes.Data();
+      continue;
     }
-  });
-  if (!fits) return nullptr;
-  try {
+    const py::array& a = c.Input->Values;
+    p.Values.Data = static_cast<const char*>(a.data());
+    p.Values.Stride = a.strides(0);
+    // Category codes of no integer type leave every cell undefined.
+    const bool integral = p.Kind != TCompactCells::kCategories || a.dtype().kind() == 'i';
+    p.Values.ItemSize = integral ? static_cast<std::size_t>(a.itemsize()) : 0;
+  }
+  if (!FillCompactTable(cells, table, In.Rows, threads)) return nullptr;
+  {
     py::gil_scoped_release nogil;
-    if (!table.Evaluate(threads)) return nullptr;
-  } catch (const std::exception&) {
-    return nullptr;  // the general path raises it, with the options named
+    // On failure the general path raises the error, with the options named.
+    if (!EvaluateCompactTable(table, threads)) return nullptr;
   }
   return owned;
 }
@@ -739,12 +554,12 @@ void StoreColumns(TZolmModel& AModel, const TFrameInput& In) {
 }
 
 // Evaluates options 0..Rows-1 without the GIL (the model's lock is held by
-// the caller). The model's option list is not involved, so the stored
-// options need not be replaced by a million names.
+// the caller).
 void EvaluateRows(TZolmModel& AModel, std::size_t Rows) {
-  py::gil_scoped_release nogil;
+  // The links are set with the GIL held: the views read them under the GIL, without the lock.
   AModel.LinkAttributes();
-  AModel.Root()->Evaluate(static_cast<int>(Rows));
+  py::gil_scoped_release nogil;
+  EvaluateOptions(AModel, Rows);
 }
 
 }  // namespace
@@ -804,40 +619,6 @@ void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN
     table.SaveToTabFile(FN);
   }
 }
-
-namespace {
-
-// Cells of a data file into one value store per slot. The stores are sized beforehand, so
-// cells of distinct options land in distinct places from any thread; only values of more
-// than three members (kept in a store's shared pool) take the lock.
-class TStoreSink : public TCellSink {
- public:
-  TStoreSink(std::size_t ASlots, std::size_t ARows) : FStores(ASlots) {
-    for (TOptionValues& S : FStores) S.Resize(ARows);
-  }
-  void Cell(std::size_t AOption, int ASlot, const TCellValue& AValue) override {
-    char32_t Cps[256];
-    int N = 0;
-    for (int k = 0; k < 256; ++k) {
-      if (AValue.Has(k)) Cps[N++] = static_cast<char32_t>(U'0' + k);
-    }
-    if (N == 0) Cps[N++] = U'*';
-    TOptionValues& Store = FStores[static_cast<std::size_t>(ASlot)];
-    if (N <= TOptionValues::kInlineMax) {
-      Store.SetCodePoints(AOption, Cps, N);
-    } else {
-      const std::lock_guard<std::mutex> Lock(FPoolLock);
-      Store.SetCodePoints(AOption, Cps, N);
-    }
-  }
-  const TOptionValues& Store(std::size_t ASlot) const { return FStores[ASlot]; }
-
- private:
-  std::vector<TOptionValues> FStores;
-  std::mutex FPoolLock;
-};
-
-}  // namespace
 
 TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN, TDataReadOptions AOptions,
                           TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames,

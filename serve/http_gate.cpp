@@ -157,7 +157,7 @@ void THttpGateServer::WidenBacklog() {
 
 void THttpGateServer::StopListening() {
   {
-    std::lock_guard<std::mutex> G(FLock);
+    const TMutexLock G(FLock);
     // Once only: the library closes the socket, and its number may then be reused.
     if (FListenFd >= 0 && !FListenStopped) ::shutdown(FListenFd, SHUT_RDWR);
     FListenStopped = true;
@@ -168,7 +168,7 @@ void THttpGateServer::StopListening() {
 void THttpGateServer::CloseAfterAnswer() { tCloseAfter = true; }
 
 void THttpGateServer::Start() {
-  std::lock_guard<std::mutex> G(FLock);
+  const TMutexLock G(FLock);
   if (FStarted) return;
   FStarted = true;
   FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -178,7 +178,7 @@ void THttpGateServer::Start() {
 
 void THttpGateServer::Shutdown() {
   {
-    std::lock_guard<std::mutex> G(FLock);
+    const TMutexLock G(FLock);
     if (!FStarted || FStopping) return;
     FStopping = true;
   }
@@ -188,7 +188,7 @@ void THttpGateServer::Shutdown() {
   for (std::thread& W : FWorkers) {
     if (W.joinable()) W.join();
   }
-  std::lock_guard<std::mutex> G(FLock);
+  const TMutexLock G(FLock);
   for (TConnection& C : FIncoming) Close(C);
   for (TConnection& C : FQueue) Close(C);
   FIncoming.clear();
@@ -219,7 +219,7 @@ bool THttpGateServer::process_and_close_socket(socket_t Sock) {
 
 void THttpGateServer::Park(TConnection C) {
   {
-    std::lock_guard<std::mutex> G(FLock);
+    const TMutexLock G(FLock);
     if (FStarted && !FStopping) {
       FIncoming.push_back(std::move(C));
       C.Fd = -1;
@@ -243,7 +243,7 @@ void THttpGateServer::GateLoop() {
   for (;;) {
     std::vector<TConnection> Ready;
     {
-      std::lock_guard<std::mutex> G(FLock);
+      const TMutexLock G(FLock);
       if (FStopping) break;
       for (TConnection& C : FIncoming) {
         // Room for the newcomer: the longest waiting connection of its address, or of all,
@@ -324,7 +324,7 @@ void THttpGateServer::GateLoop() {
       }
     }
     if (!Ready.empty()) {
-      std::lock_guard<std::mutex> G(FLock);
+      const TMutexLock G(FLock);
       for (TConnection& C : Ready) FQueue.push_back(std::move(C));
       FReady.notify_all();
     }
@@ -336,8 +336,8 @@ void THttpGateServer::WorkerLoop() {
   for (;;) {
     TConnection C;
     {
-      std::unique_lock<std::mutex> G(FLock);
-      FReady.wait(G, [this] { return FStopping || !FQueue.empty(); });
+      TMutexLock G(FLock);
+      while (!FStopping && FQueue.empty()) FReady.wait(G);
       if (FStopping) return;
       C = std::move(FQueue.front());
       FQueue.pop_front();
@@ -354,7 +354,7 @@ void THttpGateServer::Serve(TConnection C) {
   const bool Ok = process_request(Stream, Last, Closed, nullptr);
   bool Stopping = false;
   {
-    std::lock_guard<std::mutex> G(FLock);
+    const TMutexLock G(FLock);
     Stopping = FStopping;
   }
   if (Ok && !Closed && !Last && !tCloseAfter && !Stopping) {

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <httplib.h>
 
+#include "foundation/thread_annotations.h"
 #include "serve/gate_limits.h"
 
 namespace zolm {
@@ -74,15 +74,18 @@ class THttpGateServer : public httplib::Server {
   void Wake();
 
   TGateLimits FLimits;
-  int FListenFd = -1;
-  bool FListenStopped = false;
-  int FWakeFd = -1;
-  std::mutex FLock;
-  std::condition_variable FReady;
-  bool FStarted = false;
-  bool FStopping = false;
-  std::vector<TConnection> FIncoming;  // handed over, not yet in the gate's set
-  std::deque<TConnection> FQueue;      // with a whole header, for the workers
+  int FListenFd = -1;  // set by the library before it listens
+  int FWakeFd = -1;    // set in Start, before the threads that use it; closed after them
+  TMutex FLock;
+  std::condition_variable_any FReady;  // FQueue filled, or FStopping set
+  bool FListenStopped ZOLM_GUARDED_BY(FLock) = false;
+  bool FStarted ZOLM_GUARDED_BY(FLock) = false;
+  bool FStopping ZOLM_GUARDED_BY(FLock) = false;
+  // Handed over, not yet in the gate's set.
+  std::vector<TConnection> FIncoming ZOLM_GUARDED_BY(FLock);
+  // With a whole header, for the workers.
+  std::deque<TConnection> FQueue ZOLM_GUARDED_BY(FLock);
+  // Started in Start, joined in Shutdown (by the one thread that sets FStopping).
   std::thread FGate;
   std::vector<std::thread> FWorkers;
 };
