@@ -471,7 +471,7 @@ TEST(KelRead, SecondScaleSectionLeavesTheFirstScaleAndNoObject) {
     Load(M, Kel({" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " DOM D-", "Nx", "Ny", "Nz", " ATT P",
                  "L2 I2", " DOM D+", "Na", "Nb"}));
     ASSERT_NE(M.First(), nullptr);
-    EXPECT_EQ(M.First()->Scale()->ScaleString(), "+ a(-);b(+)");
+    EXPECT_EQ(M.First()->Scale()->ScaleString(), "+ a;b");
     EXPECT_EQ(M.First()->InpCount(), 0);
   }
   EXPECT_EQ(ZolmObjects().Count(), Before);
