@@ -25,8 +25,7 @@ class ZolmLeakCheck : public ::testing::Test {
 };
 
 // A discrete scale of Count values named v0, v1, ...
-inline std::unique_ptr<TZolmDiscreteScale> NewScale(int Count,
-                                                    TZolmOrder Order = ordAscending) {
+inline std::unique_ptr<TZolmDiscreteScale> NewScale(int Count, TZolmOrder Order = ordAscending) {
   auto S = std::make_unique<TZolmDiscreteScale>();
   for (int i = 0; i < Count; ++i) S->AddValue("v" + std::to_string(i));
   S->SetOrder(Order);

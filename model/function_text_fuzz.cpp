@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "foundation/textfile.h"
 #include "model/attribute.h"
