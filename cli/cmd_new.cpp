@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "cli/commands.h"
 #include "foundation/format.h"
@@ -39,7 +40,7 @@ void RegisterNew(CLI::App& App, TCommandContext& Ctx) {
       Scale->AddValue("low");
       Scale->AddValue("high");
       Scale->DefaultCategory();
-      Top->SetScale(Scale.release());
+      Top->SetScale(std::move(Scale));
       Model.Root()->AddAttribute(Top.release());
     }
     SaveModelFile(Model, Args->File, Args->To, Ctx);

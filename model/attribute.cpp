@@ -63,15 +63,11 @@ void TZolmAttribute::Clear() {
     delete A;
   }
   FreeFunctions();
-  delete FScale;
-  FScale = nullptr;
+  FScale.reset();
   FOptions.Clear();
 }
 
-void TZolmAttribute::FreeFunctions() {
-  delete FFunction;
-  FFunction = nullptr;
-}
+void TZolmAttribute::FreeFunctions() { FFunction.reset(); }
 
 // ---- Tree ----
 
@@ -225,8 +221,18 @@ void TZolmAttribute::CollectAggregate(TZolmAttributeList& AList) const {
 
 // ---- Scale and function ----
 
+std::unique_ptr<TZolmScale> TZolmAttribute::SetScale(std::unique_ptr<TZolmScale> AScale) {
+  FScale.swap(AScale);
+  return AScale;
+}
+
+std::unique_ptr<TZolmFunction> TZolmAttribute::SetFunct(std::unique_ptr<TZolmFunction> AFunct) {
+  FFunction.swap(AFunct);
+  return AFunct;
+}
+
 TZolmDiscreteScale* TZolmAttribute::DiscreteScale() const {
-  return dynamic_cast<TZolmDiscreteScale*>(FScale);
+  return dynamic_cast<TZolmDiscreteScale*>(FScale.get());
 }
 
 bool TZolmAttribute::AffectsFunction() const {

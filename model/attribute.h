@@ -1,6 +1,7 @@
 // Attributes: the nodes of a model's attribute tree and their option values.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,10 +38,11 @@ using TAttributeStrings = TStrList<TZolmAttribute>;
 // function applied to its inputs' values.
 //
 // Ownership: an attribute owns its inputs (and so its whole subtree), its scale and its
-// function; it refers to its parent and its link without owning them. Writing Scale or Funct
-// stores the new pointer only: the previous object is neither destroyed nor kept, so a caller
-// that replaces one releases the old one itself. Destroying an attribute destroys its subtree
-// without recursion, so trees of any depth are safe.
+// function; it refers to its parent and its link without owning them. SetScale and SetFunct
+// take the new object over and hand the one it replaces back, so the caller decides: keep the
+// result to own the old object, or ignore it to have it destroyed. Scale() and Funct() lend.
+// Destroying an attribute destroys its subtree without recursion, so trees of any depth are
+// safe.
 //
 // Option values are option value strings kept in a compact TOptionValues, one entry per
 // option of the model in option order; entries beyond the end read as "". Negative option
@@ -54,7 +56,7 @@ class TZolmAttribute : public TZolmObject {
   // Destroys all inputs (with their subtrees), the function and the scale, and removes every
   // option entry. Name, Description, Parent and Link stay.
   void Clear();
-  // Destroys the function, if any.
+  // Destroys the function, if any (as SetFunct(nullptr) with the result ignored).
   void FreeFunctions();
 
   // ---- Tree ----
@@ -124,14 +126,16 @@ class TZolmAttribute : public TZolmObject {
   void CollectAggregate(TZolmAttributeList& AList) const;
 
   // ---- Scale and function ----
-  TZolmScale* Scale() const { return FScale; }
-  // Stores the pointer only; the previous scale is not destroyed (see the class comment).
-  void SetScale(TZolmScale* AScale) { FScale = AScale; }
+  TZolmScale* Scale() const { return FScale.get(); }
+  // Takes AScale (null for none) over and returns the scale it replaces, null when there was
+  // none; ignoring the result destroys the old scale. Option values are not touched.
+  std::unique_ptr<TZolmScale> SetScale(std::unique_ptr<TZolmScale> AScale);
   // The scale when it is a discrete scale; nullptr otherwise.
   TZolmDiscreteScale* DiscreteScale() const;
-  TZolmFunction* Funct() const { return FFunction; }
-  // Stores the pointer only; the previous function is not destroyed.
-  void SetFunct(TZolmFunction* AFunct) { FFunction = AFunct; }
+  TZolmFunction* Funct() const { return FFunction.get(); }
+  // Takes AFunct (null for none) over and returns the function it replaces, null when there
+  // was none; ignoring the result destroys the old function.
+  std::unique_ptr<TZolmFunction> SetFunct(std::unique_ptr<TZolmFunction> AFunct);
 
   // The attribute has a function, or its parent has one.
   bool AffectsFunction() const;
@@ -222,8 +226,8 @@ class TZolmAttribute : public TZolmObject {
   TZolmAttributeList* FInputs = nullptr;  // owned; null while there are no inputs
   TZolmAttribute* FParent = nullptr;
   TZolmAttribute* FLink = nullptr;
-  TZolmScale* FScale = nullptr;        // owned
-  TZolmFunction* FFunction = nullptr;  // owned
+  std::unique_ptr<TZolmScale> FScale;
+  std::unique_ptr<TZolmFunction> FFunction;
   TOptionValues FOptions;
 };
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/lists.h"
@@ -21,14 +24,15 @@ class AttributeTest : public ::testing::Test {
   int Live = 0;
 };
 
-TZolmDiscreteScale* NewScale(std::vector<std::string> Names, TZolmOrder Order = ordAscending) {
-  auto* S = new TZolmDiscreteScale();
+std::unique_ptr<TZolmDiscreteScale> NewScale(std::vector<std::string> Names,
+                                             TZolmOrder Order = ordAscending) {
+  auto S = std::make_unique<TZolmDiscreteScale>();
   S->SetOrder(Order);
   for (const auto& N : Names) S->AddValue(N);
   return S;
 }
 
-TZolmDiscreteScale* NewScale(int Count, TZolmOrder Order = ordAscending) {
+std::unique_ptr<TZolmDiscreteScale> NewScale(int Count, TZolmOrder Order = ordAscending) {
   std::vector<std::string> Names;
   for (int i = 0; i < Count; ++i) Names.push_back("v" + std::to_string(i));
   return NewScale(Names, Order);
@@ -165,9 +169,9 @@ TEST_F(AttributeTest, ChildEdits) {
 
 TEST_F(AttributeTest, DeleteChildrenAndClearReleaseEverything) {
   auto* Top = NewAtt("Top", 3, {NewAtt("a", 2), NewAtt("b", 2)});
-  auto* F = new TZolmFunction();
+  auto F = std::make_unique<TZolmFunction>();
   F->SetAttribute(Top);
-  Top->SetFunct(F);
+  Top->SetFunct(std::move(F));
   Top->SetOptVal(2, "1");
   Top->DeleteChildren();
   EXPECT_EQ(Top->Funct(), nullptr);
@@ -179,6 +183,60 @@ TEST_F(AttributeTest, DeleteChildrenAndClearReleaseEverything) {
   EXPECT_EQ(Top->OptCount(), 0);
   EXPECT_EQ(Top->GetName(), "Top");
   delete Top;
+}
+
+// Setting a scale or function hands the replaced object back: kept by a caller that holds the
+// result, destroyed when the result is ignored. The attribute destroys what it still holds.
+TEST_F(AttributeTest, SetScaleAndSetFunctHandTheReplacedObjectBack) {
+  auto Alive = [](const TZolmObject* O, std::uint64_t Serial) {
+    return ZolmObjects().Contains(O, Serial);
+  };
+  auto A = std::make_unique<TZolmAttribute>("A");
+  A->AddAttribute(NewAtt("in", 2));
+
+  auto First = NewScale(2);
+  const TZolmScale* FirstPtr = First.get();
+  const std::uint64_t FirstSerial = First->Serial();
+  EXPECT_EQ(A->SetScale(std::move(First)), nullptr);
+  EXPECT_EQ(A->Scale(), FirstPtr);
+  std::unique_ptr<TZolmScale> Kept = A->SetScale(NewScale(3));
+  EXPECT_EQ(Kept.get(), FirstPtr);
+  EXPECT_EQ(Kept->Count(), 2);
+  EXPECT_EQ(A->Scale()->Count(), 3);
+  const TZolmScale* Second = A->Scale();
+  const std::uint64_t SecondSerial = Second->Serial();
+  A->SetScale(NewScale(4));
+  EXPECT_FALSE(Alive(Second, SecondSerial));
+  EXPECT_EQ(A->Scale()->Count(), 4);
+  // Null takes the scale away and hands it back too.
+  std::unique_ptr<TZolmScale> Taken = A->SetScale(nullptr);
+  EXPECT_EQ(A->Scale(), nullptr);
+  ASSERT_NE(Taken, nullptr);
+  EXPECT_EQ(Taken->Count(), 4);
+  EXPECT_EQ(A->SetScale(std::move(Kept)), nullptr);
+  EXPECT_TRUE(Alive(FirstPtr, FirstSerial));
+
+  auto F = std::make_unique<TZolmFunction>();
+  F->SetAttribute(A.get());
+  const TZolmFunction* FPtr = F.get();
+  const std::uint64_t FSerial = F->Serial();
+  EXPECT_EQ(A->SetFunct(std::move(F)), nullptr);
+  EXPECT_EQ(A->Funct(), FPtr);
+  EXPECT_TRUE(A->AffectsFunction());
+  std::unique_ptr<TZolmFunction> Old = A->SetFunct(std::make_unique<TZolmFunction>());
+  EXPECT_EQ(Old.get(), FPtr);
+  const TZolmFunction* Held = A->Funct();
+  const std::uint64_t HeldSerial = Held->Serial();
+  A->SetFunct(nullptr);
+  EXPECT_FALSE(Alive(Held, HeldSerial));
+  EXPECT_EQ(A->Funct(), nullptr);
+  A->SetFunct(std::move(Old));
+
+  // The attribute destroys the scale and function it holds (the fixture checks that nothing
+  // else is left).
+  A.reset();
+  EXPECT_FALSE(Alive(FirstPtr, FirstSerial));
+  EXPECT_FALSE(Alive(FPtr, FSerial));
 }
 
 TEST_F(AttributeTest, Collections) {
@@ -258,7 +316,7 @@ TEST_F(AttributeTest, FunctionEligibility) {
 
   EXPECT_FALSE(A->AffectsFunction());
   EXPECT_FALSE(A->GetInputs(0)->AffectsFunction());
-  A->SetFunct(new TZolmFunction());
+  A->SetFunct(std::make_unique<TZolmFunction>());
   EXPECT_TRUE(A->AffectsFunction());
   EXPECT_TRUE(A->GetInputs(0)->AffectsFunction());
   delete A;
@@ -366,7 +424,6 @@ TEST_F(AttributeTest, ValueSets) {
 
   // Scales that cannot carry value sets fail where the full set is needed: for "" and "*",
   // and in SetOptValues and IsAll. Other texts read as on any scale.
-  delete A.Scale();
   A.SetScale(NewScale(0));
   A.SetOptVal(0, "");
   EXPECT_THROW(A.GetOptValues(0), ERangeError);
@@ -376,7 +433,6 @@ TEST_F(AttributeTest, ValueSets) {
   A.SetOptValues(0, TByteSet().set());
   EXPECT_EQ(A.GetOptVal(0), "");
   EXPECT_THROW(A.IsAll({}), ERangeError);
-  delete A.Scale();
   A.SetScale(NewScale(257));
   struct Big {
     std::string Text;

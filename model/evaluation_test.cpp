@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -30,8 +32,8 @@ std::string Numbered(const std::string& prefix, int n) {
   return s;
 }
 
-TZolmDiscreteScale* MakeScale(int count, const std::string& prefix = "v") {
-  auto* scale = new TZolmDiscreteScale();
+std::unique_ptr<TZolmDiscreteScale> MakeScale(int count, const std::string& prefix = "v") {
+  auto scale = std::make_unique<TZolmDiscreteScale>();
   for (int v = 0; v < count; ++v) scale->AddValue(Numbered(prefix, v));
   return scale;
 }
@@ -51,7 +53,7 @@ TZolmAttribute* Aggregate(const std::string& name, int count, std::vector<TZolmA
   for (TZolmAttribute* input : inputs) att->AddAttribute(input);
   auto* funct = new TZolmFunction();
   funct->SetAttribute(att);
-  att->SetFunct(funct);
+  att->SetFunct(std::unique_ptr<TZolmFunction>(funct));
   if (!rules.empty()) {
     EXPECT_EQ(funct->Count(), static_cast<int>(rules.size())) << name;
   }
@@ -136,15 +138,13 @@ TEST_F(FunctionEvaluation, WithoutAttributeEmptyWithoutOwnScaleARangeError) {
   EXPECT_EQ(detached.Evaluate(std::vector<std::string>{}), "");
   // An attribute that lost its scale, or whose scale has no value: no own
   // scale to fill, never dereferenced.
-  TZolmScale* scale = top->Scale();
-  top->SetScale(nullptr);
+  std::unique_ptr<TZolmScale> scale = top->SetScale(nullptr);
   EXPECT_THROW(F().Evaluate(std::vector<std::string>{"1", "1"}), ERangeError);
   const std::vector<std::string_view> views{"1", "1"};
   EXPECT_THROW(F().Evaluate(std::span<const std::string_view>(views)), ERangeError);
-  top->SetScale(new TZolmDiscreteScale());
+  top->SetScale(std::make_unique<TZolmDiscreteScale>());
   EXPECT_THROW(F().Evaluate(std::vector<std::string>{"1", "1"}), ERangeError);
-  delete top->Scale();
-  top->SetScale(scale);
+  top->SetScale(std::move(scale));
   EXPECT_EQ(F().Evaluate(std::vector<std::string>{"1", "1"}), "12");
 }
 

@@ -13,8 +13,8 @@
 
 namespace zolm::bench {
 
-inline TZolmDiscreteScale* NewScale(int Count) {
-  auto* S = new TZolmDiscreteScale();
+inline std::unique_ptr<TZolmDiscreteScale> NewScale(int Count) {
+  auto S = std::make_unique<TZolmDiscreteScale>();
   for (int i = 0; i < Count; ++i) S->AddValue("v" + std::to_string(i));
   return S;
 }
@@ -29,7 +29,7 @@ struct BenchFunction {
       Att->AddAttribute(In);
     }
     F = new TZolmFunction();
-    Att->SetFunct(F);
+    Att->SetFunct(std::unique_ptr<TZolmFunction>(F));
     F->SetAttribute(Att.get());
     F->SetUseWeights(UseWeights);
     std::mt19937 Rng(42 + Inputs);

@@ -25,8 +25,8 @@ struct ScaleDef {
   TZolmOrder Order = ordAscending;
 };
 
-TZolmDiscreteScale* NewScale(const ScaleDef& S) {
-  auto* D = new TZolmDiscreteScale();
+std::unique_ptr<TZolmDiscreteScale> NewScale(const ScaleDef& S) {
+  auto D = std::make_unique<TZolmDiscreteScale>();
   for (int i = 0; i < S.Size; ++i) D->AddValue(S.Prefix + std::to_string(i));
   D->SetOrder(S.Order);
   return D;
@@ -43,7 +43,7 @@ struct Model {
       Att->AddAttribute(I);
     }
     F = new TZolmFunction();
-    Att->SetFunct(F);
+    Att->SetFunct(std::unique_ptr<TZolmFunction>(F));
     F->SetAttribute(Att.get());
   }
   std::unique_ptr<TZolmAttribute> Att;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/attribute.h"
@@ -19,22 +20,23 @@ class FunctionTest : public ::testing::Test {
   int Live = 0;
 };
 
-TZolmDiscreteScale* NewScale(std::vector<std::string> Names) {
-  auto* S = new TZolmDiscreteScale();
+std::unique_ptr<TZolmDiscreteScale> NewScale(std::vector<std::string> Names) {
+  auto S = std::make_unique<TZolmDiscreteScale>();
   for (const auto& N : Names) S->AddValue(N);
   return S;
 }
 
-TZolmDiscreteScale* NewScale(int Count) {
+std::unique_ptr<TZolmDiscreteScale> NewScale(int Count) {
   std::vector<std::string> Names;
   for (int i = 0; i < Count; ++i) Names.push_back("v" + std::to_string(i));
   return NewScale(Names);
 }
 
 // An attribute with an own scale and one input per entry of Sizes (0: input without scale).
-std::unique_ptr<TZolmAttribute> NewAggregate(TZolmScale* Own, std::vector<int> Sizes) {
+std::unique_ptr<TZolmAttribute> NewAggregate(std::unique_ptr<TZolmScale> Own,
+                                             std::vector<int> Sizes) {
   auto A = std::make_unique<TZolmAttribute>("agg", "");
-  A->SetScale(Own);
+  A->SetScale(std::move(Own));
   for (int n : Sizes) {
     auto* I = new TZolmAttribute("in", "");
     if (n > 0) I->SetScale(NewScale(n));
@@ -46,7 +48,7 @@ std::unique_ptr<TZolmAttribute> NewAggregate(TZolmScale* Own, std::vector<int> S
 // The function is owned by its attribute once built, so tests never free it twice.
 TZolmFunction* Attach(TZolmAttribute& A) {
   auto* F = new TZolmFunction();
-  A.SetFunct(F);
+  A.SetFunct(std::unique_ptr<TZolmFunction>(F));
   F->SetAttribute(&A);
   return F;
 }

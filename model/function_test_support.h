@@ -25,8 +25,8 @@ class ZolmLeakCheck : public ::testing::Test {
 };
 
 // A discrete scale of Count values named v0, v1, ...
-inline TZolmDiscreteScale* NewScale(int Count, TZolmOrder Order = ordAscending) {
-  auto* S = new TZolmDiscreteScale();
+inline std::unique_ptr<TZolmDiscreteScale> NewScale(int Count, TZolmOrder Order = ordAscending) {
+  auto S = std::make_unique<TZolmDiscreteScale>();
   for (int i = 0; i < Count; ++i) S->AddValue("v" + std::to_string(i));
   S->SetOrder(Order);
   return S;
@@ -53,7 +53,7 @@ struct TAggregate {
       Att->AddAttribute(I);
     }
     F = new Fnc();
-    Att->SetFunct(F);
+    Att->SetFunct(std::unique_ptr<TZolmFunction>(F));
     F->SetAttribute(Att.get());
   }
   // Ascending own scale; inputs of the given sizes, ascending unless Orders says otherwise.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/textfile.h"
 #include "model/attribute.h"
@@ -32,9 +33,9 @@ struct TFuzzFunction {
 
 void AddInput(TZolmAttribute& Att, const char* Name, std::initializer_list<const char*> Values) {
   auto* Inp = new TZolmAttribute(Name);
-  auto* Scale = new TZolmDiscreteScale();
+  auto Scale = std::make_unique<TZolmDiscreteScale>();
   for (const char* V : Values) Scale->AddValue(V);
-  Inp->SetScale(Scale);
+  Inp->SetScale(std::move(Scale));
   Att.AddAttribute(Inp);
 }
 
@@ -42,14 +43,14 @@ void AddInput(TZolmAttribute& Att, const char* Name, std::initializer_list<const
 TFuzzFunction MakeFunction() {
   TFuzzFunction R;
   R.Att = std::make_unique<TZolmAttribute>("Y");
-  auto* Own = new TZolmDiscreteScale();
+  auto Own = std::make_unique<TZolmDiscreteScale>();
   for (const char* V : {"low", "mid", "high", "top"}) Own->AddValue(V);
-  R.Att->SetScale(Own);
+  R.Att->SetScale(std::move(Own));
   AddInput(*R.Att, "A", {"a0", "a1"});
   AddInput(*R.Att, "B", {"b0", "7", "b2"});
   AddInput(*R.Att, "C", {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "cA", "cB"});
   R.F = new TZolmFunction();
-  R.Att->SetFunct(R.F);
+  R.Att->SetFunct(std::unique_ptr<TZolmFunction>(R.F));
   R.F->SetAttribute(R.Att.get());
   return R;
 }

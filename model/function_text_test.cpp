@@ -38,6 +38,7 @@ TZolmDiscreteScale* NewScale(int Count, const std::string& Prefix = "v") {
   return NewScale(Names);
 }
 
+// Scale is a new object that the fixture takes over (a braced list cannot hold owners).
 struct TInput {
   std::string Name;
   TZolmScale* Scale;
@@ -51,14 +52,14 @@ struct TFixture {
 
   TFixture(TZolmScale* Own, const std::vector<TInput>& Inputs) {
     Att = std::make_unique<TZolmAttribute>("Y", "");
-    Att->SetScale(Own);
+    Att->SetScale(std::unique_ptr<TZolmScale>(Own));
     for (const TInput& In : Inputs) {
       auto* I = new TZolmAttribute(In.Name, "");
-      I->SetScale(In.Scale);
+      I->SetScale(std::unique_ptr<TZolmScale>(In.Scale));
       Att->AddAttribute(I);
     }
     F = new TZolmFunction();
-    Att->SetFunct(F);
+    Att->SetFunct(std::unique_ptr<TZolmFunction>(F));
     F->SetAttribute(Att.get());
   }
 };

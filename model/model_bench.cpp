@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/attribute.h"
@@ -151,9 +152,9 @@ std::unique_ptr<TZolmModel> MakeModel(int options, int& attributes, int& aggrega
   };
   auto newAttribute = [&](int serial) {
     auto* att = new TZolmAttribute(name('a', serial));
-    auto* scale = new TZolmDiscreteScale();
+    auto scale = std::make_unique<TZolmDiscreteScale>();
     for (int v = pick(2, 5); v > 0; --v) scale->AddValue(name('v', v));
-    att->SetScale(scale);
+    att->SetScale(std::move(scale));
     return att;
   };
   int serial = 0;
@@ -179,7 +180,7 @@ std::unique_ptr<TZolmModel> MakeModel(int options, int& attributes, int& aggrega
     ++aggregates;
     auto* f = new TZolmFunction();
     f->SetAttribute(att);
-    att->SetFunct(f);
+    att->SetFunct(std::unique_ptr<TZolmFunction>(f));
     const int top = att->Scale()->Count() - 1;
     for (int r = 0; r < f->Count(); ++r) {
       const int low = pick(0, top);

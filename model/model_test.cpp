@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ TZolmDiscreteScale* NewScale(std::vector<std::string> Names, std::string Name = 
   return S;
 }
 
+// The new attribute takes Scale over; tests keep the pointer to compare against.
 TZolmAttribute* NewAtt(const std::string& Name, TZolmScale* Scale = nullptr,
                        std::vector<TZolmAttribute*> Inputs = {}) {
   auto* A = new TZolmAttribute(Name, "");
-  A->SetScale(Scale);
+  A->SetScale(std::unique_ptr<TZolmScale>(Scale));
   for (auto* I : Inputs) A->AddAttribute(I);
   return A;
 }
@@ -161,7 +163,7 @@ TEST_F(ModelTest, CopyExchangeAndMoveOptions) {
 
 TEST_F(ModelTest, Statistics) {
   Fixture F;
-  F.A->SetFunct(new TZolmFunction());
+  F.A->SetFunct(std::make_unique<TZolmFunction>());
   F.C->SetLink(F.B);
   TZolmModelStatistics S;
   S.Attributes = 99;
@@ -242,7 +244,7 @@ TEST_F(ModelTest, JoinAttributes) {
   TZolmModel M;
   auto* Desc = NewAtt("", nullptr, {NewAtt("leaf")});
   auto* Antec = new TZolmAttribute("mid", "middle");
-  Antec->SetScale(NewScale({"a", "b"}));
+  Antec->SetScale(std::unique_ptr<TZolmScale>(NewScale({"a", "b"})));
   Antec->AddAttribute(Desc);
   auto* Other = NewAtt("other");
   M.Root()->AddAttribute(NewAtt("first"));

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -301,9 +303,9 @@ TEST(ExportsTest, TreeLinesStayOneLinePerAttribute) {
 TEST(ExportsTest, TreeLinesKeepFourFieldsWhateverTheValueNames) {
   TZolmModel M;
   auto* A = new TZolmAttribute("A");
-  auto* S = new TZolmDiscreteScale();
+  auto S = std::make_unique<TZolmDiscreteScale>();
   for (const char* V : {"lo\tw", "mid\r\ndle", "hi\ngh"}) S->AddValue(V);
-  A->SetScale(S);
+  A->SetScale(std::move(S));
   M.Root()->AddAttribute(A);
   TextLines L;
   SaveTreeToTabStringList(M, L);
@@ -318,13 +320,13 @@ TEST(ExportsTest, FunctionValuesAndAutoRules) {
   M.Root()->AddAttribute(Top);
   Top->AddAttribute(In);
   for (TZolmAttribute* A : {Top, In}) {
-    auto* S = new TZolmDiscreteScale();
+    auto S = std::make_unique<TZolmDiscreteScale>();
     for (const char* V : {"a", "b", "c", "d"}) S->AddValue(V);
-    A->SetScale(S);
+    A->SetScale(std::move(S));
   }
   auto* F = new TZolmFunction();
   F->SetAttribute(Top);
-  Top->SetFunct(F);
+  Top->SetFunct(std::unique_ptr<TZolmFunction>(F));
   ASSERT_EQ(F->Count(), 4);
   struct TCase {
     std::vector<TRuleValue> Rules;

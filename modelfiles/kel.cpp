@@ -319,8 +319,9 @@ class TKelReader {
   // region starts at the first value marked bad and the good region ends at the last value
   // marked good. A scale without marks gets thresholds outside its values.
   void ReadScale(TZolmAttribute& Att) {
-    auto* S = new TZolmDiscreteScale();
-    Att.SetScale(S);
+    auto Owned = std::make_unique<TZolmDiscreteScale>();
+    TZolmDiscreteScale* S = Owned.get();
+    Att.SetScale(std::move(Owned));
     if (P.GetID(0) == U'D') {
       const std::string_view Mark = P.GetAsView(0);
       if (Mark == "+") {
@@ -420,10 +421,7 @@ class TKelReader {
           break;
       }
     }
-    if (TZolmAttribute* A = F->Attribute()) {
-      A->FreeFunctions();
-      A->SetFunct(F.release());
-    }
+    if (TZolmAttribute* A = F->Attribute()) A->SetFunct(std::move(F));
   }
 
   void ReadOptions() {

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -80,10 +82,10 @@ TZolmAttribute* AddAtt(TZolmAttribute* Parent, const std::string& Name,
   auto* A = new TZolmAttribute(Name);
   Parent->AddAttribute(A);
   if (!Values.empty()) {
-    auto* S = new TZolmDiscreteScale();
+    auto S = std::make_unique<TZolmDiscreteScale>();
     S->SetOrder(Order);
     for (const std::string& V : Values) S->AddValue(V);
-    A->SetScale(S);
+    A->SetScale(std::move(S));
   }
   return A;
 }
@@ -91,7 +93,7 @@ TZolmAttribute* AddAtt(TZolmAttribute* Parent, const std::string& Name,
 TZolmFunction* AddFunction(TZolmAttribute* A) {
   auto* F = new TZolmFunction();
   F->SetAttribute(A);
-  A->SetFunct(F);
+  A->SetFunct(std::unique_ptr<TZolmFunction>(F));
   return F;
 }
 
@@ -458,6 +460,21 @@ TEST(KelRead, SecondFunctionOfAnAttributeReplacesTheFirst) {
   EXPECT_EQ(RulesText(*M.First()->Funct()), "1..1+ 1..1+");
   // Two attributes, two scales with two values each, one function.
   EXPECT_EQ(ZolmObjects().Count() - Before, 2 + 2 * 3 + 1);
+}
+
+// The reader gives each attribute one scale, from the DOM section right after it; a second
+// DOM section there ends the attribute list, and nothing of it is kept alive.
+TEST(KelRead, SecondScaleSectionLeavesTheFirstScaleAndNoObject) {
+  const int Before = ZolmObjects().Count();
+  {
+    TZolmModel M;
+    Load(M, Kel({" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " DOM D-", "Nx", "Ny", "Nz", " ATT P",
+                 "L2 I2", " DOM D+", "Na", "Nb"}));
+    ASSERT_NE(M.First(), nullptr);
+    EXPECT_EQ(M.First()->Scale()->ScaleString(), "+ a;b");
+    EXPECT_EQ(M.First()->InpCount(), 0);
+  }
+  EXPECT_EQ(ZolmObjects().Count(), Before);
 }
 
 TEST(KelRead, Warnings) {

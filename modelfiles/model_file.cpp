@@ -262,11 +262,11 @@ void LoadSettings(const TXmlItem& AItem, TZolmSettings& S) {
   });
 }
 
-// A new discrete scale for AAtt (a scale it had before is released).
+// A new discrete scale for AAtt (a scale it had before is destroyed).
 void LoadScale(const TXmlItem& AItem, TZolmAttribute& AAtt) {
-  auto* S = new TZolmDiscreteScale();
-  delete AAtt.Scale();
-  AAtt.SetScale(S);
+  auto Owned = std::make_unique<TZolmDiscreteScale>();
+  TZolmDiscreteScale* S = Owned.get();
+  AAtt.SetScale(std::move(Owned));
   ForEachChild(AItem, [&](const TXmlItem& C) {
     const std::string& N = C.Name();
     if (N == kOrder) {
@@ -312,15 +312,14 @@ class TCodePointReader {
   std::size_t FPos = 0;
 };
 
-// A new function for AAtt (a function it had before is released). Its rule
+// A new function for AAtt (a function it had before is destroyed). Its rule
 // table is built for AAtt's inputs as they are now, then the stored values
 // overwrite the rules from the first on; no function operation runs.
 void LoadFunct(const TXmlItem& AItem, TZolmAttribute& AAtt) {
   auto F = std::make_unique<TZolmFunction>();
   F->SetAttribute(&AAtt);  // refuses a table too large to hold
   TZolmFunction& Fn = *F;
-  delete AAtt.Funct();
-  AAtt.SetFunct(F.release());
+  AAtt.SetFunct(std::move(F));
 
   const std::string* Low = nullptr;
   const std::string* High = nullptr;

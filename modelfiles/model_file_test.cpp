@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -709,7 +711,7 @@ TEST(ModelFileScales, ValueCharactersBeyondAsciiTravelAsCodePoints) {
   M.Root()->AddAttribute(Big);
   Top->AddAttribute(In);
   auto MakeScale = [](int N) {
-    auto* S = new TZolmDiscreteScale();
+    auto S = std::make_unique<TZolmDiscreteScale>();
     for (int i = 0; i < N; ++i) S->AddValue("v" + std::to_string(i));
     return S;
   };
@@ -718,7 +720,7 @@ TEST(ModelFileScales, ValueCharactersBeyondAsciiTravelAsCodePoints) {
   Big->SetScale(MakeScale(300));
   auto* F = new TZolmFunction();
   F->SetAttribute(Top);
-  Top->SetFunct(F);
+  Top->SetFunct(std::unique_ptr<TZolmFunction>(F));
   for (int r = 0; r < F->Count(); ++r) {
     F->SetRule(r, TRuleValue{r, 199 - r / 2, r % 3 != 0});
   }
@@ -877,15 +879,15 @@ void BuildSmallModel(TZolmModel& M) {
   A->AddAttribute(B);
   A->AddAttribute(C);
   for (TZolmAttribute* X : {A, B, C}) {
-    auto* S = new TZolmDiscreteScale();
+    auto S = std::make_unique<TZolmDiscreteScale>();
     S->AddValue("lo");
     S->AddValue("mid", "middle");
     S->AddValue("hi");
-    X->SetScale(S);
+    X->SetScale(std::move(S));
   }
   auto* F = new TZolmFunction();
   F->SetAttribute(A);
-  A->SetFunct(F);
+  A->SetFunct(std::unique_ptr<TZolmFunction>(F));
   for (int r = 0; r < F->Count(); ++r) F->SetRule(r, TRuleValue{r % 3, (r + 1) % 3, r % 2 == 0});
   F->SetUseWeights(true);
   F->RequiredWeights = {100.0 / 3, 200.0 / 3};
@@ -970,10 +972,10 @@ TEST(ModelFileSubtree, CloneEqualsTheTextRoundTripForAwkwardTexts) {
     auto* A = new TZolmAttribute(T, T);
     auto* Inp = new TZolmAttribute(T, T);
     A->AddAttribute(Inp);
-    auto* S = new TZolmDiscreteScale();
+    auto S = std::make_unique<TZolmDiscreteScale>();
     S->AddValue(T, T);
     S->AddValue("v1", "");
-    Inp->SetScale(S);
+    Inp->SetScale(std::move(S));
     Inp->OptionValues().Append(T);
     M.Root()->AddAttribute(A);
 

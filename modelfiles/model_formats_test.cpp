@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -244,10 +246,10 @@ TEST(ModelFormats, SavingSaysWhatAFormatCannotCarry) {
       {"value set",
        [](TZolmModel& M) {
          auto* C = new TZolmAttribute("C");
-         auto* S = new TZolmDiscreteScale();
+         auto S = std::make_unique<TZolmDiscreteScale>();
          S->AddValue("l;o");
          S->AddValue("hi");
-         C->SetScale(S);
+         C->SetScale(std::move(S));
          M.Root()->AddAttribute(C);
          C->SetOptVal(0, "01");
        },
@@ -355,7 +357,7 @@ TEST(ModelFormats, KelReaderWarningsArePassedOnOneByOne) {
 // the rest, so an option added later never takes one of them, and says so once per attribute.
 TEST(ModelFormats, OptionValuesPastTheOptionCountAreDropped) {
   auto Scale = [] {
-    auto* S = new TZolmDiscreteScale();
+    auto S = std::make_unique<TZolmDiscreteScale>();
     for (const char* N : {"lo", "mid", "hi"}) S->AddValue(N);
     return S;
   };

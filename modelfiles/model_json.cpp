@@ -1094,7 +1094,7 @@ void ReadScale(const json& J, TZolmAttribute& A) {
     if ((G & 1) != 0 && !Scale->IsBad(v)) Scale->SetBad(v);
     if ((G & 2) != 0 && !Scale->IsGood(v)) Scale->SetGood(v);
   }
-  A.SetScale(Scale.release());
+  A.SetScale(std::move(Scale));
 }
 
 // The value index named or numbered by J on Scale.
@@ -1251,8 +1251,7 @@ void ReadFunction(const json& J, TZolmAttribute& A) {
       X = 0;
     }
   }
-  delete A.Funct();
-  A.SetFunct(F.release());
+  A.SetFunct(std::move(F));
 }
 
 // Builds the attribute tree of the "attributes" array J below Top, without

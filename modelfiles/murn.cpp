@@ -180,8 +180,7 @@ class TMurnReader {
         if (It == FScaleByName.end()) return;
         auto Copy = std::make_unique<TZolmDiscreteScale>();
         Copy->AssignScale(*It->second);
-        delete A->Scale();
-        A->SetScale(Copy.release());
+        A->SetScale(std::move(Copy));
       } else if (N == kFunction) {
         FFunctionNames.try_emplace(LowerCase(C.Text()), A.get());
       }
@@ -232,8 +231,7 @@ class TMurnReader {
       F->SetRuleVal(static_cast<int>(Rule), V);
       F->SetRuleEntered(static_cast<int>(Rule), true);
     });
-    A->FreeFunctions();
-    A->SetFunct(F.release());
+    A->SetFunct(std::move(F));
   }
 
   void ReadOption(const TXmlItem& AItem) {

@@ -5,6 +5,7 @@
 // elements; N/2, N and 2N show whether the cost grows linearly.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "foundation/textfile.h"
@@ -17,8 +18,8 @@
 namespace zolm {
 namespace {
 
-TZolmDiscreteScale* FourValues() {
-  auto* S = new TZolmDiscreteScale();
+std::unique_ptr<TZolmDiscreteScale> FourValues() {
+  auto S = std::make_unique<TZolmDiscreteScale>();
   for (const char* N : {"low", "medium", "high", "top"}) S->AddValue(N);
   return S;
 }
@@ -26,7 +27,7 @@ TZolmDiscreteScale* FourValues() {
 void AddFunction(TZolmAttribute* A) {
   auto* F = new TZolmFunction();
   F->SetAttribute(A);
-  A->SetFunct(F);
+  A->SetFunct(std::unique_ptr<TZolmFunction>(F));
   for (int r = 0; r < F->Count(); ++r) F->SetRule(r, TRuleValue{r % 4, r % 4, true});
 }
 

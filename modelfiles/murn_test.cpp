@@ -9,8 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -534,6 +536,38 @@ TEST_F(MurnTest, FailureKeepsWhatWasReadAndTheOldFunction) {
   EXPECT_TRUE(F->GetRuleEntered(1));
 }
 
+// A second scale or function for an attribute replaces the first, which is destroyed.
+TEST_F(MurnTest, SecondScaleOrFunctionReplacesTheFirstWithoutLeak) {
+  const int Before = ZolmObjects().Count();
+  {
+    TZolmModel M;
+    LoadMurnText(M,
+                 "<MODEL><NAME>m</NAME>"
+                 "<SCALE><NAME>S</NAME><SCALEVALUE><NAME>lo</NAME></SCALEVALUE>"
+                 "<SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>"
+                 "<SCALE><NAME>R</NAME><SCALEVALUE><NAME>a</NAME></SCALEVALUE>"
+                 "<SCALEVALUE><NAME>b</NAME></SCALEVALUE><SCALEVALUE><NAME>c</NAME></SCALEVALUE>"
+                 "</SCALE>"
+                 "<ATTRIBUTE><NAME>T</NAME><SCALE>S</SCALE><SCALE>R</SCALE>"
+                 "<FUNCTION>t</FUNCTION></ATTRIBUTE>"
+                 "<ATTRIBUTE><NAME>X</NAME><PARENT>T</PARENT><SCALE>S</SCALE></ATTRIBUTE>"
+                 "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST>"
+                 "<RULE><CONDITION>lo</CONDITION><RESULT>a</RESULT></RULE></FUNCTION>"
+                 "<FUNCTION><NAME>T</NAME><ATTRLIST>X</ATTRLIST>"
+                 "<RULE><CONDITION>hi</CONDITION><RESULT>c</RESULT></RULE></FUNCTION>"
+                 "</MODEL>");
+    const TZolmAttribute* T = M.AttributeByName("T");
+    ASSERT_NE(T->DiscreteScale(), nullptr);
+    EXPECT_EQ(T->DiscreteScale()->GetNames(2), "c");
+    const TZolmFunction* F = T->Funct();
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->EntCount(), 1);
+    EXPECT_FALSE(F->GetRuleEntered(0));
+    EXPECT_EQ(F->GetRuleValLow(1), 2);
+  }
+  EXPECT_EQ(ZolmObjects().Count(), Before);
+}
+
 TEST_F(MurnTest, ReadsLooseDocuments) {
   TZolmModel M;
   M.AddOption("old");
@@ -664,10 +698,10 @@ TEST_F(MurnTest, WritingRefusesValuesWithoutName) {
       {"table built for fewer inputs",
        [](TZolmModel& M) {
          auto* Extra = new TZolmAttribute("Extra");
-         auto* S = new TZolmDiscreteScale();
+         auto S = std::make_unique<TZolmDiscreteScale>();
          S->AddValue("no");
          S->AddValue("yes");
-         Extra->SetScale(S);
+         Extra->SetScale(std::move(S));
          M.AttributeByName("Cost")->AddAttribute(Extra);
        },
        "Rule 0 of the function of \"Cost\" holds a value that is not on its scale"},
@@ -927,9 +961,9 @@ TEST_F(MurnTest, ValueSetsTravelByNameOnlyWhenTheyReadBack) {
     SCOPED_TRACE(::testing::PrintToString(C.Names) + " " + C.Stored);
     TZolmModel M;
     auto* X = new TZolmAttribute("X");
-    auto* S = new TZolmDiscreteScale();
+    auto S = std::make_unique<TZolmDiscreteScale>();
     for (const std::string& N : C.Names) S->AddValue(N);
-    X->SetScale(S);
+    X->SetScale(std::move(S));
     M.Root()->AddAttribute(X);
     M.AddOption("o");
     X->OptionValues().Append(C.Stored);

@@ -76,7 +76,7 @@ class TModelGenerator {
     Parent->AddAttribute(A);
     if (Chance(92)) {
       auto* S = new TZolmDiscreteScale();
-      A->SetScale(S);
+      A->SetScale(std::unique_ptr<TZolmScale>(S));
       const int Values = Chance(5) ? 0 : Int(1, 5);
       for (int v = 0; v < Values; ++v) S->AddValue(Name(), Chance(20) ? Text() : "");
       S->SetOrder(static_cast<TZolmOrder>(Int(0, 2)));
@@ -117,7 +117,7 @@ class TModelGenerator {
   void FillFunction(TZolmAttribute& A) {
     if (A.IsBasic() || Chance(10)) return;
     auto* F = new TZolmFunction();
-    A.SetFunct(F);
+    A.SetFunct(std::unique_ptr<TZolmFunction>(F));
     F->SetAttribute(&A);
     F->SetDescription(Text());
     const int Top = A.Scale() != nullptr ? A.Scale()->Count() - 1 : 0;

@@ -38,8 +38,8 @@ struct TCase {
   }
   int Pick(int N) { return static_cast<int>(Rnd() % static_cast<unsigned>(N)); }
 
-  static TZolmDiscreteScale* Scale(int Count, const std::string& Name) {
-    auto* s = new TZolmDiscreteScale();
+  static std::unique_ptr<TZolmDiscreteScale> Scale(int Count, const std::string& Name) {
+    auto s = std::make_unique<TZolmDiscreteScale>();
     for (int k = 0; k < Count; ++k) s->AddValue(Name + "v" + std::to_string(k));
     return s;
   }
@@ -65,7 +65,7 @@ struct TCase {
       Atts.push_back(a);
       if (a->IsBasic()) return;
       auto* f = new TZolmFunction();
-      a->SetFunct(f);
+      a->SetFunct(std::unique_ptr<TZolmFunction>(f));
       f->SetAttribute(a);
       const int own = a->Scale()->Count();
       for (int r = 0; r < f->Count(); ++r) {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -47,9 +49,9 @@ class OptDataTest : public ::testing::Test {
                              const std::vector<std::string>& Values) {
     auto* att = new TZolmAttribute(Name);
     if (!Values.empty()) {
-      auto* scale = new TZolmDiscreteScale();
+      auto scale = std::make_unique<TZolmDiscreteScale>();
       for (const std::string& v : Values) scale->AddValue(v);
-      att->SetScale(scale);
+      att->SetScale(std::move(scale));
     }
     Parent->AddAttribute(att);
     return att;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "foundation/textfile.h"
 #include "model/attribute.h"
@@ -25,9 +26,9 @@ std::unique_ptr<TZolmModel> MakeModel(bool Transpose) {
   auto model = std::make_unique<TZolmModel>();
   for (int a = 0; a < kAttributes; ++a) {
     auto* att = new TZolmAttribute(std::string("a").append(std::to_string(a)));
-    auto* scale = new TZolmDiscreteScale();
+    auto scale = std::make_unique<TZolmDiscreteScale>();
     for (const char* v : {"low", "mid", "high", "top"}) scale->AddValue(v);
-    att->SetScale(scale);
+    att->SetScale(std::move(scale));
     model->Root()->AddAttribute(att);
   }
   TZolmSettings& s = model->Settings();

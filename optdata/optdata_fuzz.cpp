@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/textfile.h"
@@ -28,9 +29,9 @@ TZolmAttribute* Add(TZolmAttribute* Parent, const char* Name,
                     std::initializer_list<const char*> Values) {
   auto* att = new TZolmAttribute(Name);
   if (Values.size() > 0) {
-    auto* scale = new TZolmDiscreteScale();
+    auto scale = std::make_unique<TZolmDiscreteScale>();
     for (const char* v : Values) scale->AddValue(v);
-    att->SetScale(scale);
+    att->SetScale(std::move(scale));
   }
   Parent->AddAttribute(att);
   return att;

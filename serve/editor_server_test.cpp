@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <chrono>
 
@@ -1335,7 +1336,7 @@ TEST_F(EditorServerTest, AMissingModelFileStartsAnEmptyModel) {
       auto S = std::make_unique<TZolmDiscreteScale>();
       S->AddValue("bad");
       S->AddValue("good");
-      A->SetScale(S.release());
+      A->SetScale(std::move(S));
       M.Root()->AddAttribute(A.release());
     });
     New.Save();

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/attribute.h"
@@ -334,18 +336,18 @@ TEST_F(ZolmReportTest, LargeFunctionIsCutWithANote) {
     TZolmModel model;
     auto* top = new TZolmAttribute("Top");
     model.Root()->AddAttribute(top);
-    auto* scale = new TZolmDiscreteScale();
+    auto scale = std::make_unique<TZolmDiscreteScale>();
     for (const char* v : {"low", "medium", "high"}) scale->AddValue(v);
-    top->SetScale(scale);
+    top->SetScale(std::move(scale));
     for (int a = 0; a < 4; ++a) {
       auto* in = new TZolmAttribute("In" + std::to_string(a + 1));
       top->AddAttribute(in);
-      auto* s = new TZolmDiscreteScale();
+      auto s = std::make_unique<TZolmDiscreteScale>();
       for (int v = 0; v < (a == 0 ? 20 : 10); ++v) s->AddValue("v" + std::to_string(v));
-      in->SetScale(s);
+      in->SetScale(std::move(s));
     }
     auto* f = new TZolmFunction();
-    top->SetFunct(f);
+    top->SetFunct(std::unique_ptr<TZolmFunction>(f));
     f->SetAttribute(top);
     ASSERT_EQ(f->Count(), 20000);
     for (int r = 0; r < f->Count(); ++r) {

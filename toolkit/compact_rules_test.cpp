@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <utility>
 
 #include "model/attribute.h"
 #include "model/function.h"
@@ -94,18 +96,18 @@ TEST(CompactRulesTest, OneValueEverywhereIsOneRowOfStars) {
   TZolmModel M;
   auto* Top = new TZolmAttribute("Top");
   M.Root()->AddAttribute(Top);
-  auto* S = new TZolmDiscreteScale();
+  auto S = std::make_unique<TZolmDiscreteScale>();
   for (const char* V : {"bad", "ok", "good"}) S->AddValue(V);
-  Top->SetScale(S);
+  Top->SetScale(std::move(S));
   for (const char* Name : {"A", "B", "C"}) {
     auto* In = new TZolmAttribute(Name);
     Top->AddAttribute(In);
-    auto* IS = new TZolmDiscreteScale();
+    auto IS = std::make_unique<TZolmDiscreteScale>();
     for (const char* V : {"lo", "mid", "hi"}) IS->AddValue(V);
-    In->SetScale(IS);
+    In->SetScale(std::move(IS));
   }
   auto* Fn = new TZolmFunction();
-  Top->SetFunct(Fn);
+  Top->SetFunct(std::unique_ptr<TZolmFunction>(Fn));
   Fn->SetAttribute(Top);
   TZolmFunction& F = *Top->Funct();
   for (int r = 0; r < F.Count(); ++r) F.SetRuleVal(r, 1);

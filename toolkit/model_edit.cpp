@@ -112,8 +112,7 @@ void RebuildFunction(TZolmAttribute* A, const std::vector<int>& OldOf) {
     }
   }
   F->AffectsWeights();
-  A->FreeFunctions();
-  A->SetFunct(F.release());
+  A->SetFunct(std::move(F));
   A->Funct()->UpdateFunction(false);
 }
 
@@ -343,7 +342,7 @@ int TModelEdit::AddAttribute(int Parent, const std::string& Name, const std::str
   S->AddValue("low");
   S->AddValue("high");
   S->DefaultCategory();
-  A->SetScale(S.release());
+  A->SetScale(std::move(S));
   TZolmAttribute* Added = A.get();
   std::vector<int> OldOf = Identity(P->InpCount());
   OldOf.push_back(-1);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
@@ -25,7 +28,7 @@ TEST(OptionChartTest, GoodnessFollowsTheScaleOrderAndSets) {
   TZolmAttribute A("A");
   auto* S = new TZolmDiscreteScale();
   for (const char* N : {"low", "mid", "high"}) S->AddValue(N);
-  A.SetScale(S);
+  A.SetScale(std::unique_ptr<TZolmScale>(S));
   struct Case {
     TZolmOrder Order;
     std::vector<int> Members;
@@ -48,10 +51,10 @@ TEST(OptionChartTest, NamesAreEscapedAndEveryCellDrawn) {
   TZolmModel M;
   auto* A = new TZolmAttribute("Price <&> \"net\"");
   M.Root()->AddAttribute(A);
-  auto* S = new TZolmDiscreteScale();
+  auto S = std::make_unique<TZolmDiscreteScale>();
   S->AddValue("cheap & good");
   S->AddValue("dear");
-  A->SetScale(S);
+  A->SetScale(std::move(S));
   M.AddOption("Tom's");
   M.AddOption("B");
   A->SetOptValue(0, 0);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
@@ -67,21 +70,21 @@ TEST(WhatIfTest, EffectFollowsTheTopScaleOrder) {
     TZolmModel M;
     auto* Top = new TZolmAttribute("Top");
     M.Root()->AddAttribute(Top);
-    auto* TopScale = new TZolmDiscreteScale();
+    auto TopScale = std::make_unique<TZolmDiscreteScale>();
     TopScale->AddValue("a");
     TopScale->AddValue("b");
     TopScale->AddValue("c");
     TopScale->SetOrder(Order);
-    Top->SetScale(TopScale);
+    Top->SetScale(std::move(TopScale));
     auto* In = new TZolmAttribute("In");
     Top->AddAttribute(In);
-    auto* InScale = new TZolmDiscreteScale();
+    auto InScale = std::make_unique<TZolmDiscreteScale>();
     InScale->AddValue("x");
     InScale->AddValue("y");
     InScale->AddValue("z");
-    In->SetScale(InScale);
+    In->SetScale(std::move(InScale));
     auto* F = new TZolmFunction();
-    Top->SetFunct(F);
+    Top->SetFunct(std::unique_ptr<TZolmFunction>(F));
     F->SetAttribute(Top);
     for (int r = 0; r < 3; ++r) F->SetRuleVal(r, r);
     M.AddOption("o");
