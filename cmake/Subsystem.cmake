@@ -3,14 +3,28 @@
 # What every test program shares: test code is compiled at -O1 (it runs briefly; the code under
 # test keeps the build type's flags), at -O0 under the sanitizers, where compiling the tests'
 # templates costs most of the build and the time goes into the instrumented library anyway; and
-# GoogleTest's headers come precompiled.
-function(zolm_test_settings TARGET)
+# GoogleTest's headers come precompiled, once for every test program (a header compiled per
+# program cost more than most test files).
+function(zolm_test_flags TARGET)
   if(ZOLM_SANITIZE OR ZOLM_TSAN)
     target_compile_options(${TARGET} PRIVATE -O0)
   elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${TARGET} PRIVATE -O1)
   endif()
-  target_precompile_headers(${TARGET} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # A precompiled header that does not fit the flags would be skipped in silence.
+  target_compile_options(${TARGET} PRIVATE -Winvalid-pch)
+endfunction()
+
+function(zolm_test_settings TARGET)
+  zolm_test_flags(${TARGET})
+  if(NOT TARGET zolm_test_pch)
+    # An executable, so that it is compiled as position-independent (or not) as the tests are.
+    add_executable(zolm_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_link_libraries(zolm_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(zolm_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    zolm_test_flags(zolm_test_pch)
+  endif()
+  target_precompile_headers(${TARGET} REUSE_FROM zolm_test_pch)
 endfunction()
 
 # zolm_subsystem(NAME DEPS dep...)
