@@ -27,7 +27,16 @@ function(zolm_test_settings TARGET)
   target_precompile_headers(${TARGET} REUSE_FROM zolm_test_pch)
 endfunction()
 
-# zolm_subsystem(NAME DEPS dep...)
+# zolm_unity(TARGET)
+#
+# With ZOLM_UNITY, TARGET's sources are compiled a few files at a time as one unit, which parses
+# the shared headers once per unit instead of once per file (the build takes about half as
+# long). File-local names must then be unique within a folder.
+function(zolm_unity TARGET)
+  set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ${ZOLM_UNITY})
+endfunction()
+
+# zolm_subsystem(NAME [SEPARATE_LIB] [SEPARATE_TESTS] DEPS dep...)
 #
 # Declares the static library zolm_NAME from the sources of the current folder.
 # Files named *_test.cpp become the test program NAME_tests, *_bench.cpp the
@@ -35,9 +44,10 @@ endfunction()
 # In a sanitizer build with tests, each fuzz target is also linked with a small
 # replay main (fuzz/replay_main.cpp) and replays its corpus as the test
 # replay_<target>, so the corpora need no separate clang build.
-# New files are picked up at the next build without editing this file.
+# New files are picked up at the next build without editing this file. The library and the test
+# program are unity builds (see zolm_unity) unless SEPARATE_LIB or SEPARATE_TESTS says otherwise.
 function(zolm_subsystem NAME)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_LIB;SEPARATE_TESTS" "" "DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
@@ -57,6 +67,9 @@ function(zolm_subsystem NAME)
     add_library(zolm_${NAME} STATIC ${_sources})
     target_include_directories(zolm_${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(zolm_${NAME} PUBLIC ${_deps})
+    if(NOT ARG_SEPARATE_LIB)
+      zolm_unity(zolm_${NAME})
+    endif()
   else()
     add_library(zolm_${NAME} INTERFACE)
     target_include_directories(zolm_${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -70,6 +83,9 @@ function(zolm_subsystem NAME)
     gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     zolm_test_settings(${NAME}_tests)
+    if(NOT ARG_SEPARATE_TESTS)
+      zolm_unity(${NAME}_tests)
+    endif()
   endif()
   if(ZOLM_TESTS AND ZOLM_SANITIZE)
     foreach(_f IN LISTS _fuzzers)
