@@ -74,8 +74,9 @@ case "${1:-}" in
   sanitize)
     need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
     test_locale
-    # -O1: the tests run several times faster than at -O0, and the reports stay exact.
-    configure build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
+    # -O1: the tests run several times faster than at -O0; -g1: the reports keep file and line
+    # without the cost of full debug information.
+    configure build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
       -DZOLM_TESTS=ON -DZOLM_SANITIZE=ON
     cmake --build build/sanitize -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -87,7 +88,8 @@ case "${1:-}" in
     # the comparison does not run), the object registry and the Python package's kernels
     # (one model used from several threads) on several threads.
     need_packages "${base_packages[@]}"
-    configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLM_TESTS=ON -DZOLM_TSAN=ON
+    configure build/tsan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DZOLM_TESTS=ON \
+      -DZOLM_TSAN=ON
     cmake --build build/tsan -j "$jobs" --target ZOLmEval e2e_tests optdata_tests foundation_tests \
       model_tests python_kernel_tests
     TSAN_OPTIONS=halt_on_error=1 ZOLM_THREADS=3 \

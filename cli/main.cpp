@@ -4,13 +4,7 @@
 #include <vector>
 
 #include "cli/app.h"
-
-// Read by LeakSanitizer only (sanitizer builds): the Graphviz libraries and the font and
-// drawing libraries they load keep caches for the life of the process on purpose.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libgvc.so\nleak:libcgraph.so\nleak:libgvplugin\nleak:libcdt.so\n"
-         "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib\n";
-}
+#include "toolkit/graphviz_leaks.h"
 
 // The list of suppressions used would otherwise end every run's standard error there.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

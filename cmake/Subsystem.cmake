@@ -3,17 +3,40 @@
 # What every test program shares: test code is compiled at -O1 (it runs briefly; the code under
 # test keeps the build type's flags), at -O0 under the sanitizers, where compiling the tests'
 # templates costs most of the build and the time goes into the instrumented library anyway; and
-# GoogleTest's headers come precompiled.
-function(zolm_test_settings TARGET)
+# GoogleTest's headers come precompiled, once for every test program (a header compiled per
+# program cost more than most test files).
+function(zolm_test_flags TARGET)
   if(ZOLM_SANITIZE OR ZOLM_TSAN)
     target_compile_options(${TARGET} PRIVATE -O0)
   elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${TARGET} PRIVATE -O1)
   endif()
-  target_precompile_headers(${TARGET} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # A precompiled header that does not fit the flags would be skipped in silence.
+  target_compile_options(${TARGET} PRIVATE -Winvalid-pch)
 endfunction()
 
-# zolm_subsystem(NAME DEPS dep...)
+function(zolm_test_settings TARGET)
+  zolm_test_flags(${TARGET})
+  if(NOT TARGET zolm_test_pch)
+    # An executable, so that it is compiled as position-independent (or not) as the tests are.
+    add_executable(zolm_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_link_libraries(zolm_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(zolm_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    zolm_test_flags(zolm_test_pch)
+  endif()
+  target_precompile_headers(${TARGET} REUSE_FROM zolm_test_pch)
+endfunction()
+
+# zolm_unity(TARGET)
+#
+# With ZOLM_UNITY, TARGET's sources are compiled a few files at a time as one unit, which parses
+# the shared headers once per unit instead of once per file (the build takes about half as
+# long). File-local names must then be unique within a folder.
+function(zolm_unity TARGET)
+  set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ${ZOLM_UNITY})
+endfunction()
+
+# zolm_subsystem(NAME [SEPARATE_LIB] [SEPARATE_TESTS] DEPS dep...)
 #
 # Declares the static library zolm_NAME from the sources of the current folder.
 # Files named *_test.cpp become the test program NAME_tests, *_bench.cpp the
@@ -21,9 +44,10 @@ endfunction()
 # In a sanitizer build with tests, each fuzz target is also linked with a small
 # replay main (fuzz/replay_main.cpp) and replays its corpus as the test
 # replay_<target>, so the corpora need no separate clang build.
-# New files are picked up at the next build without editing this file.
+# New files are picked up at the next build without editing this file. The library and the test
+# program are unity builds (see zolm_unity) unless SEPARATE_LIB or SEPARATE_TESTS says otherwise.
 function(zolm_subsystem NAME)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_LIB;SEPARATE_TESTS" "" "DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
@@ -43,6 +67,9 @@ function(zolm_subsystem NAME)
     add_library(zolm_${NAME} STATIC ${_sources})
     target_include_directories(zolm_${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(zolm_${NAME} PUBLIC ${_deps})
+    if(NOT ARG_SEPARATE_LIB)
+      zolm_unity(zolm_${NAME})
+    endif()
   else()
     add_library(zolm_${NAME} INTERFACE)
     target_include_directories(zolm_${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -56,6 +83,9 @@ function(zolm_subsystem NAME)
     gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     zolm_test_settings(${NAME}_tests)
+    if(NOT ARG_SEPARATE_TESTS)
+      zolm_unity(${NAME}_tests)
+    endif()
   endif()
   if(ZOLM_TESTS AND ZOLM_SANITIZE)
     foreach(_f IN LISTS _fuzzers)

@@ -330,9 +330,16 @@ TEST(CompactOptions, MatchesTheGeneralPathOnRandomInputs) {
 // where it declines (then the general path runs). Some files end in a bad
 // cell or a name that repeats an early one in another letter case.
 TEST(CompactOptions, StreamedPathMatchesTheInMemoryPath) {
+  // The sanitizer builds, where a seed costs several times as much, take the first third: every
+  // kind of file comes round many times in those.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr unsigned kSeeds = 80;
+#else
+  constexpr unsigned kSeeds = 240;
+#endif
   test::TTempDir dir;
   int streamed = 0, errors = 0, declined = 0;
-  for (unsigned seed = 1; seed <= 240; ++seed) {
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     TCase c(seed);
     c.Transposed = true;
     TZolmModel model;
@@ -370,9 +377,9 @@ TEST(CompactOptions, StreamedPathMatchesTheInMemoryPath) {
   }
   // Most inputs stream, some end in an error; a decline of an input the
   // bulk path takes is rare (a result beyond its scale).
-  EXPECT_GT(streamed, 120);
-  EXPECT_GT(errors, 10);
-  EXPECT_LT(declined, 20);
+  EXPECT_GT(streamed, 120 * static_cast<int>(kSeeds) / 240);
+  EXPECT_GT(errors, 10 * static_cast<int>(kSeeds) / 240);
+  EXPECT_LT(declined, 20 * static_cast<int>(kSeeds) / 240 + 1);
 }
 
 // A model the compact table cannot hold is declined before the file is read.

@@ -38,14 +38,8 @@
 #include "toolkit/graphviz.h"
 #include "toolkit/option_chart.h"
 #include "toolkit/report.h"
+#include "toolkit/graphviz_leaks.h"
 
-// Read by LeakSanitizer only (sanitizer builds): the Graphviz libraries and the font and
-// drawing libraries they load keep caches for the life of the process on purpose (as for the
-// zolm executable).
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libgvc.so\nleak:libcgraph.so\nleak:libgvplugin\nleak:libcdt.so\n"
-         "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libglib\n";
-}
 
 namespace zolm {
 namespace {

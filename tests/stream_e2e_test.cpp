@@ -16,6 +16,14 @@
 namespace zolm::e2e {
 namespace {
 
+// A run of these files costs ten times as much under the sanitizers: there, the streamed path
+// runs on two threads only (one thread is the same code with fewer of them).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kThreadCounts[] = {2};
+#else
+constexpr int kThreadCounts[] = {1, 2};
+#endif
+
 class Streamed : public TempDirTest {
  protected:
   // Twelve basic attributes of three values, six under two aggregates.
@@ -117,7 +125,7 @@ TEST_F(Streamed, WritesWhatTheInMemoryPathWrites) {
   const RunResult memory = RunWith(2, InMemoryArgs());
   ASSERT_EQ(memory.ExitCode, 0) << memory.Err;
   const std::string o1 = Read("o1.tab"), o2 = Read("o2.csv");
-  for (int threads : {1, 2}) {
+  for (int threads : kThreadCounts) {
     std::filesystem::remove(Path("o1.tab"));
     std::filesystem::remove(Path("o2.csv"));
     const RunResult streamed = RunWith(threads, StreamArgs());
@@ -143,7 +151,7 @@ TEST_F(Streamed, LateBadCellLeavesTheOutputsAsTheyWere) {
   const RunResult memory = RunWith(2, InMemoryArgs());
   ASSERT_EQ(memory.ExitCode, 1);
   ASSERT_NE(memory.Err.find("249999"), std::string::npos) << memory.Err;
-  for (int threads : {1, 2}) {
+  for (int threads : kThreadCounts) {
     Write("o1.tab", "old one");
     Write("o2.csv", "old two");
     const RunResult streamed = RunWith(threads, StreamArgs());
@@ -169,7 +177,7 @@ TEST_F(Streamed, LateDuplicateNameTakesTheGeneralPath) {
   ASSERT_EQ(memory.ExitCode, 0) << memory.Err;
   const std::string o1 = Read("o1.tab"), o2 = Read("o2.csv");
   EXPECT_EQ(o1.find("OPTION 0"), std::string::npos);
-  for (int threads : {1, 2}) {
+  for (int threads : kThreadCounts) {
     const RunResult streamed = RunWith(threads, StreamArgs());
     SCOPED_TRACE("threads " + std::to_string(threads));
     ASSERT_EQ(streamed.ExitCode, 0) << streamed.Err;

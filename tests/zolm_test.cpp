@@ -9,9 +9,11 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/app.h"
 #include "foundation/textfile.h"
 #include "model/model.h"
 #include "model/scale.h"
@@ -20,6 +22,7 @@
 #include "optdata/opt_data.h"
 #include "tests/e2e_util.h"
 #include "toolkit/graphviz.h"
+#include "toolkit/graphviz_leaks.h"
 #include "xml/xml_item.h"
 
 namespace zolm::e2e {
@@ -291,14 +294,58 @@ TEST_F(ZolmTest, ChartShowsEveryOptionAndChosenAttribute) {
 
 // ---- Generated models ----
 
+// Runs zolm inside this process, in the test's folder, as the program's main does.
+RunResult ZolmInProcess(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::ostringstream out;
+  std::ostringstream err;
+  RunResult r;
+  r.ExitCode = cli::RunZolm(args, out, err);
+  std::filesystem::current_path(home);
+  r.Out = out.str();
+  r.Err = err.str();
+  return r;
+}
+
 TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
-  // Each seed starts every subcommand once; the sanitizer builds, where a process costs ten
-  // times as much, take the first few.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr unsigned kSeeds = 8;
-#else
+  // Every seed runs every subcommand inside this process. The first seeds run each one once more
+  // as its own program: both must exit, print and write alike, so that what the in-process runs
+  // check is what users get.
   constexpr unsigned kSeeds = 25;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr unsigned kProgramSeeds = 1;  // a process costs ten times as much here
+#else
+  constexpr unsigned kProgramSeeds = 3;
 #endif
+  struct Command {
+    std::vector<std::string> args;
+    std::string output;  // the file it writes, or "" for standard output only
+  };
+  const std::vector<Command> commands = {
+      {{"info", "gen.zlm"}, ""},
+      {{"check", "gen.zlm"}, ""},
+      {{"weights", "gen.zlm"}, ""},
+      {{"export", "--format", "gml", "gen.zlm"}, ""},
+      {{"export", "--format", "js", "gen.zlm"}, ""},
+      {{"convert", "gen.zlm", "gen.json"}, "gen.json"},
+      {{"convert", "gen.json", "back.zlm"}, "back.zlm"},
+      {{"convert", "back.zlm", "back.json"}, "back.json"},
+      {{"export", "--format", "dot", "gen.zlm", "gen.dot"}, "gen.dot"},
+      {{"render", "gen.zlm", "gen.svg"}, "gen.svg"},
+      {{"whatif", "plain.zlm", "plain.tab", "--option", "o0"}, ""},
+      {{"chart", "plain.zlm", "plain.tab", "chart.svg"}, "chart.svg"},
+      {{"report", "gen.zlm", "-o", "gen.html"}, "gen.html"},
+      {{"report", "plain.zlm", "plain.tab", "-o", "plain.html"}, "plain.html"}};
+  // Writers stamp the time of writing; runs a second apart differ only there.
+  auto untimed = [](const std::string& text) {
+    static const std::regex stamp("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(text, stamp, "TIME");
+  };
+  auto written = [&](const std::string& name) {
+    return name.empty() || !std::filesystem::exists(Path(name)) ? std::string()
+                                                                 : untimed(Read(name));
+  };
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE(seed);
     {
@@ -329,30 +376,31 @@ TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
       data.LoadFromModel(&model);
       data.SaveToTabFile(Path("plain.tab").string());
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"info", "gen.zlm"},
-             {"check", "gen.zlm"},
-             {"weights", "gen.zlm"},
-             {"export", "--format", "gml", "gen.zlm"},
-             {"export", "--format", "js", "gen.zlm"},
-             {"convert", "gen.zlm", "gen.json"},
-             {"export", "--format", "dot", "gen.zlm", "gen.dot"},
-             {"render", "gen.zlm", "gen.svg"},
-             {"whatif", "plain.zlm", "plain.tab", "--option", "o0"},
-             {"chart", "plain.zlm", "plain.tab", "chart.svg"},
-             {"report", "gen.zlm", "-o", "gen.html"},
-             {"report", "plain.zlm", "plain.tab", "-o", "plain.html"}}) {
-      SCOPED_TRACE(args.front());
-      const RunResult r = Zolm(args);
-      EXPECT_EQ(r.Signal, 0);
+    for (const Command& c : commands) {
+      SCOPED_TRACE(c.args.front() + " " + c.args.back());
+      if (!c.output.empty()) std::filesystem::remove(Path(c.output));
+      const RunResult r = ZolmInProcess(Dir, c.args);
+      const std::string output = written(c.output);
+      if (seed <= kProgramSeeds) {
+        if (!c.output.empty()) std::filesystem::remove(Path(c.output));
+        const RunResult program = Zolm(c.args);
+        EXPECT_EQ(program.Signal, 0);
+        EXPECT_EQ(program.ExitCode, r.ExitCode);
+        EXPECT_EQ(untimed(program.Out), untimed(r.Out));
+        EXPECT_EQ(program.Err, r.Err);
+        EXPECT_EQ(written(c.output), output);
+      }
       // A model without options has no option o0 to analyse.
-      if (args.front() == "whatif" && r.ExitCode == 1 &&
+      if (c.args.front() == "whatif" && r.ExitCode == 1 &&
           r.Err.find("Unknown option") != std::string::npos) {
         continue;
       }
-      EXPECT_TRUE(r.ExitCode == 0 || (args.front() == "check" && r.ExitCode == 3))
+      EXPECT_TRUE(r.ExitCode == 0 || (c.args.front() == "check" && r.ExitCode == 3))
           << r.ExitCode << " " << r.Err;
+      EXPECT_TRUE(c.output.empty() || !output.empty()) << "nothing written";
     }
+    // The model read back from its JSON form has that same JSON form.
+    EXPECT_EQ(written("back.json"), written("gen.json"));
     std::string error;
     EXPECT_TRUE(toolkit::ReadsAsDot(Read("gen.dot"), &error)) << error;
     XmlTexts(Read("gen.svg"));

@@ -76,7 +76,7 @@ std::string MarkedValue(const TZolmAttribute& AAtt, int V, std::string_view ATex
   return Esc(AText);
 }
 
-std::vector<TZolmAttribute*> AllAttributes(const TZolmModel& AModel) {
+std::vector<TZolmAttribute*> TreeRowAttributes(const TZolmModel& AModel) {
   std::vector<TZolmAttribute*> Atts;
   ForEachTreeRow(AModel, [&](TZolmAttribute* A, const std::string&) { Atts.push_back(A); });
   return Atts;
@@ -180,7 +180,7 @@ class TReportWriter {
 
   void ScalesSection() {
     H2(msg::kRptSectionScales);
-    for (TZolmAttribute* A : AllAttributes(FModel)) {
+    for (TZolmAttribute* A : TreeRowAttributes(FModel)) {
       const TZolmDiscreteScale* S = A->DiscreteScale();
       if (S == nullptr) continue;
       H3(DisplayName(FModel, A));

@@ -16,13 +16,13 @@
 namespace zolm {
 namespace {
 
-const std::string kStd(kXmlStandardHeader);
-const std::string kPlain(kXmlPlainHeader);
+const std::string kStdHeader(kXmlStandardHeader);
+const std::string kPlainHeader(kXmlPlainHeader);
 
 class XmlItemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    XmlHeader = kStd;
+    XmlHeader = kStdHeader;
     XmlUtf8 = true;
   }
   void TearDown() override { SetUp(); }
@@ -161,7 +161,7 @@ TEST_F(XmlItemTest, WritesEveryElementForm) {
   root.AddTextItem("LINES", "a\r\nb");
 
   const TextLines expected = {
-      kStd,
+      kStdHeader,
       "<ROOT id=\"a &quot;b&quot; &lt;c&gt; &amp; d\te\" id=\"\">",
       "  <EMPTY/>",
       "  <TEXT>  two blanks  </TEXT>",
@@ -199,7 +199,7 @@ TEST_F(XmlItemTest, WritesEveryElementForm) {
 TEST_F(XmlItemTest, ReadsTheAcceptedDialect) {
   const TextLines lines = {
       "",
-      "   " + kStd,
+      "   " + kStdHeader,
       "",
       "<doc  a=\"x y\" b=2 a=\"&lt;&amp;lt;&gt;\" c   >",
       "  lead text",
@@ -262,7 +262,7 @@ TEST_F(XmlItemTest, ReadsTheAcceptedDialect) {
   // Written back: each text item on a line of its own, the last piece after
   // the last child.
   const TextLines written = Save(*mixed);
-  EXPECT_EQ(written, (TextLines{kStd, "<mixed>", "  &nbsp;&nbsp;first&nbsp;&tab;", "  <sub/>",
+  EXPECT_EQ(written, (TextLines{kStdHeader, "<mixed>", "  &nbsp;&nbsp;first&nbsp;&tab;", "  <sub/>",
                                 "  last &amp; final&nbsp;", "</mixed>"}));
 }
 
@@ -272,48 +272,48 @@ TEST_F(XmlItemTest, ReportsEveryReadingErrorWithItsLine) {
     TextLines lines;
     std::string error;
   } cases[] = {
-      {{kStd, "</a>"}, p + "3: Expecting an opening tag instead of \"</a>\""},
-      {{kStd, "<a>", "<b>", "</a>"},
+      {{kStdHeader, "</a>"}, p + "3: Expecting an opening tag instead of \"</a>\""},
+      {{kStdHeader, "<a>", "<b>", "</a>"},
        p + "5: Expecting terminating tag \"</b>\" instead of \"</a>\""},
-      {{kStd, "<a>", "text"}, p + "4: Missing tag \"</a>\""},
-      {{kStd, "<A>", "</a>"}, p + "4: Expecting terminating tag \"</A>\" instead of \"</a>\""},
-      {{kStd, "  x", "<a/>"}, p + "4: A tag expected instead of text \"x \""},
-      {{kStd, "<a>", "<b", "c=1"}, p + "5: Unterminated tag \"<b c=1\""},
-      {{kStd, "<a>", "<!-- note -->", "</a>"},
+      {{kStdHeader, "<a>", "text"}, p + "4: Missing tag \"</a>\""},
+      {{kStdHeader, "<A>", "</a>"}, p + "4: Expecting terminating tag \"</A>\" instead of \"</a>\""},
+      {{kStdHeader, "  x", "<a/>"}, p + "4: A tag expected instead of text \"x \""},
+      {{kStdHeader, "<a>", "<b", "c=1"}, p + "5: Unterminated tag \"<b c=1\""},
+      {{kStdHeader, "<a>", "<!-- note -->", "</a>"},
        p + "5: Expecting terminating tag \"</!-->\" instead of \"</a>\""},
-      {{kStd, "<a><![CDATA[x]]></a>"},
+      {{kStdHeader, "<a><![CDATA[x]]></a>"},
        p + "3: Expecting terminating tag \"</![CDATA[x]]>\" instead of \"</a>\""},
-      {{kStd, "<!DOCTYPE a>", "<a/>"}, p + "4: Missing tag \"</!DOCTYPE>\""},
-      {{kStd, "<a>", "<?pi x?>", "</a>"},
+      {{kStdHeader, "<!DOCTYPE a>", "<a/>"}, p + "4: Missing tag \"</!DOCTYPE>\""},
+      {{kStdHeader, "<a>", "<?pi x?>", "</a>"},
        p + "5: Expecting terminating tag \"</?pi>\" instead of \"</a>\""},
       {{"<a/>"}, p + "2: Missing or unrecognized XML header"},
       {{"<?xml version='1.0' encoding='UTF-8'?>", "<a/>"},
        p + "2: Missing or unrecognized XML header"},
-      {{kStd, "<a x=\"1\"/>", "junk"}, "accepted"},
-      {{kStd, "<a>", "</a>", "</b>"}, "accepted"},
+      {{kStdHeader, "<a x=\"1\"/>", "junk"}, "accepted"},
+      {{kStdHeader, "<a>", "</a>", "</b>"}, "accepted"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.lines), c.error) << c.lines[1];
 }
 
 TEST_F(XmlItemTest, HeaderOnlyDocumentAndTheHeaderModes) {
   TXmlItem item("kept", "as it was");
-  item.LoadFromStringList({kStd, "   "});
+  item.LoadFromStringList({kStdHeader, "   "});
   EXPECT_EQ(item.Name(), "kept");
   EXPECT_EQ(item.Text(), "as it was");
   EXPECT_TRUE(item.IsText());
 
   // Plain mode keeps the bytes of values as they stand; UTF-8 mode guarantees
   // UTF-8 and replaces malformed sequences.
-  auto plain = Load({kPlain, "<v>caf\xE9</v>"});
+  auto plain = Load({kPlainHeader, "<v>caf\xE9</v>"});
   EXPECT_FALSE(XmlUtf8);
   EXPECT_EQ(plain->Text(), "caf\xE9");
-  auto utf = Load({kStd, "<v>caf\xE9 \xC5\xBE</v>"});
+  auto utf = Load({kStdHeader, "<v>caf\xE9 \xC5\xBE</v>"});
   EXPECT_TRUE(XmlUtf8);
   EXPECT_EQ(utf->Text(), "caf\xEF\xBF\xBD \xC5\xBE");
 
   // Without a header, a header line reads as an element that is never closed.
   XmlHeader.clear();
-  EXPECT_EQ(LoadError({kStd, "<MODEL/>"}),
+  EXPECT_EQ(LoadError({kStdHeader, "<MODEL/>"}),
             "Error reading XML around line 3: Missing tag \"</?xml>\"");
   auto model = Load({"<MODEL>", "<NAME>m</NAME>", "</MODEL>"});
   EXPECT_EQ(model->GetItemAsString("NAME"), "m");
@@ -449,7 +449,7 @@ TEST_F(XmlFileTest, SavesUtf8WithCrLfAndNoByteOrderMark) {
       ->AddAttribute("\xC3\xA9t\xC3\xA9", " \xC3\xA0 ");
   const std::string file = (dir_ / "m.zlm").string();
   root.SaveToFile(file);
-  EXPECT_EQ(ReadBytes(file), kStd +
+  EXPECT_EQ(ReadBytes(file), kStdHeader +
                                  "\r\n<ZOLm>\r\n  <NAME>\xC5\xA0kofja Loka \xE2\x82\xAC</NAME>\r\n"
                                  "  <\xC4\x8C"
                                  "AS \xC3\xA9t\xC3\xA9=\" \xC3\xA0 \"/>\r\n</ZOLm>\r\n");
@@ -473,7 +473,7 @@ TEST_F(XmlFileTest, ReadsEveryTextEncoding) {
   // The same document: attribute "\u00e9", text "\u017e\u00e9".
   const std::u16string doc16 =
       u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<V a=\"\u00e9\">\u017e\u00e9</V>\r\n";
-  const std::string doc8 = kStd + "\r\n<V a=\"\xC3\xA9\">\xC5\xBE\xC3\xA9</V>";
+  const std::string doc8 = kStdHeader + "\r\n<V a=\"\xC3\xA9\">\xC5\xBE\xC3\xA9</V>";
   struct Case {
     const char* name;
     std::string bytes;
@@ -482,8 +482,8 @@ TEST_F(XmlFileTest, ReadsEveryTextEncoding) {
       {"utf8bom", "\xEF\xBB\xBF" + doc8},
       {"utf16le", Utf16(doc16, false)},
       {"utf16be", Utf16(doc16, true)},
-      {"cp1252", kStd + "\r\n<V a=\"\xE9\">\x9E\xE9</V>\r\n"},
-      {"cp1252plain", kPlain + "\n<V a=\"\xE9\">\x9E\xE9</V>"},
+      {"cp1252", kStdHeader + "\r\n<V a=\"\xE9\">\x9E\xE9</V>\r\n"},
+      {"cp1252plain", kPlainHeader + "\n<V a=\"\xE9\">\x9E\xE9</V>"},
   };
   for (const Case& c : cases) {
     const std::string file = (dir_ / c.name).string();
@@ -510,7 +510,7 @@ TEST_F(XmlFileTest, MissingFileFailsWithTheFileError) {
 
 TEST_F(XmlItemTest, DeepNestingNeedsNoRecursion) {
   constexpr int kDepth = 100000;
-  TextLines lines = {kStd};
+  TextLines lines = {kStdHeader};
   lines.reserve(2 * kDepth + 1);
   for (int i = 0; i < kDepth; ++i) lines.push_back("<n>");
   lines.push_back("x");

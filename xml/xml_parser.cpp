@@ -2,6 +2,7 @@
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/utils.h"
 #include "xml/xml_text.h"
 
 namespace zolm {
@@ -9,15 +10,6 @@ namespace zolm {
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-// Removes every character with code 32 or below from both ends. Bytes of
-// multi-byte UTF-8 sequences are all above 127, so this is safe on UTF-8.
-std::string_view Trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  return s.substr(b, e - b);
-}
 
 }  // namespace
 
@@ -46,7 +38,7 @@ void TXmlParser::ClearTag() {
 
 bool TXmlParser::ReadLine() {
   if (FLine >= static_cast<int>(FList.size())) return false;
-  const std::string_view line = Trim(FList[static_cast<std::size_t>(FLine)]);
+  const std::string_view line = TrimView(FList[static_cast<std::size_t>(FLine)]);
   ++FLine;
   if (FPos == FStr.size()) {
     FStr.assign(line);
@@ -83,7 +75,7 @@ std::string_view TXmlParser::NextTag() {
     return {};
   }
   const std::string_view before = Rest().substr(0, p);
-  if (!Trim(before).empty()) throw Failure(Format(msg::kXmlTagExpected, before));
+  if (!TrimView(before).empty()) throw Failure(Format(msg::kXmlTagExpected, before));
   FPos += p;
   const std::size_t q = FindReading('>', 1);
   if (q == npos) throw Failure(Format(msg::kXmlUnterminatedTag, Rest()));
@@ -111,7 +103,7 @@ void TXmlParser::ParseTag(std::string_view S) {
     return;
   }
   FTagName.assign(S.substr(0, p));
-  std::string_view rest = Trim(S.substr(p + 1));
+  std::string_view rest = TrimView(S.substr(p + 1));
   while (!rest.empty()) FTagAttributes.push_back(NextAttribute(rest));
 }
 
@@ -143,7 +135,7 @@ std::string TXmlParser::NextAttribute(std::string_view& R) {
   for (char c : R.substr(0, len)) {
     if (c != '"') entry.push_back(c);
   }
-  R = Trim(R.substr(len));
+  R = TrimView(R.substr(len));
   return entry;
 }
 
@@ -169,10 +161,10 @@ void TXmlParser::ReadTextTo(std::string& Out) {
   // Text that runs over line breaks loses the blanks at its two ends.
   p = FindReading('<', searched);
   if (p == npos) {
-    Out.assign(Trim(Rest()));
+    Out.assign(TrimView(Rest()));
     return;
   }
-  Out.assign(Trim(Rest().substr(0, p)));
+  Out.assign(TrimView(Rest().substr(0, p)));
   FPos += p;
 }
 
