@@ -31,6 +31,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "model/value_text.h"
 #include "optdata/field_text.h"
 #include "optdata/opt_data.h"
 #include "optdata/option_name_index.h"
@@ -85,28 +86,26 @@ class TLines {
 struct TCellReader {
   const TZolmAttribute* Att = nullptr;  // null: unmatched, not read
   int Store = -1;                       // table column the value goes to, or -1
-  int Count = 0;
-  TOptDataType Type = odtOne;
-  std::vector<std::string> Names;  // the value names, for the text form
+  TValueCellReader Values;
 
-  // A one-character cell of a numeric file: its value set, or -1 where
-  // ReadCell decides.
+  // A one-character cell: its value set where it names one value or none,
+  // else -1 (ReadCell decides).
   std::array<std::int16_t, 256> Single;
 
   TCellReader() { Single.fill(-1); }
-  TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt), Type(AType) {
+  TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt) {
     Single.fill(-1);
     if (Att == nullptr) return;
-    const TZolmDiscreteScale* scale = Att->DiscreteScale();
-    Count = Att->Scale()->Count();
-    if (AType == odtText) {
-      for (int k = 0; k < Count; ++k) Names.push_back(scale->GetNames(k));
-      return;
-    }
+    Values = TValueCellReader(TValueCellForm::Of(AType), Att->Scale());
+    if (AType == odtText) return;
     Single['*'] = 0;
-    for (int k = 0; k < Count; ++k)
-      Single[static_cast<std::size_t>('0' + k + (AType == odtOne ? 1 : 0))] =
-          static_cast<std::int16_t>(1 << k);
+    std::string text;
+    for (int k = 0; k < Values.Count(); ++k) {
+      text.clear();
+      Values.AppendValueText(text, ValueChar(k));
+      if (text.size() == 1)
+        Single[static_cast<unsigned char>(text[0])] = static_cast<std::int16_t>(1 << k);
+    }
   }
 };
 
@@ -114,39 +113,24 @@ enum class TCellResult { Ok, Error, Unfit };
 
 TCellResult ReadCell(const TCellReader& R, std::string_view F, std::uint8_t& Out) {
   Out = 0;
-  if (R.Att == nullptr || F.empty() || F == "*") return TCellResult::Ok;
-  if (F.size() == 1 && R.Type != odtText) {
+  if (R.Att == nullptr) return TCellResult::Ok;
+  if (F.size() == 1 && R.Single[static_cast<unsigned char>(F[0])] >= 0) {
     // The bulk of a numeric file: one digit, one value.
-    const int idx = F[0] - '0' - (R.Type == odtOne ? 1 : 0);
-    if (F[0] < '0' || F[0] > '9' || idx < 0 || idx >= R.Count) return TCellResult::Error;
-    Out = static_cast<std::uint8_t>(1u << idx);
+    Out = static_cast<std::uint8_t>(R.Single[static_cast<unsigned char>(F[0])]);
     return TCellResult::Ok;
   }
   int last = -1;
   unsigned mask = 0;
-  std::string_view rest = F;
-  while (!rest.empty()) {
-    const std::string_view f = NextPiece(rest, ';');
-    long long idx = -1;
-    if (R.Type == odtText) {
-      for (std::size_t k = 0; k < R.Names.size(); ++k) {
-        if (R.Names[k] == f) {
-          idx = static_cast<long long>(k);
-          break;
-        }
-      }
-    } else if (ParseDigits(f, idx)) {
-      if (R.Type == odtOne) --idx;
-    } else {
-      idx = -1;
-    }
-    if (idx < 0 || idx >= R.Count) return TCellResult::Error;
+  const TCellRead read = R.Values.Read(F, [&](long long K) {
     // The compact cell keeps a set: a text listing values out of order or
     // twice would not be written back as it was read.
-    if (idx <= last) return TCellResult::Unfit;
-    last = static_cast<int>(idx);
-    mask |= 1u << idx;
-  }
+    if (K <= last) return false;
+    last = static_cast<int>(K);
+    mask |= 1u << K;
+    return true;
+  });
+  if (read == TCellRead::NoValue) return TCellResult::Error;
+  if (read == TCellRead::Stopped) return TCellResult::Unfit;
   Out = static_cast<std::uint8_t>(mask);
   return TCellResult::Ok;
 }
@@ -292,6 +276,7 @@ struct TOutForm {
           static_cast<std::size_t>(std::find(Atts.begin(), Atts.end(), att) - Atts.begin());
       TCol c{column, att, {}};
       const int count = att->Scale()->Count();
+      // The value names made safe for a field.
       std::vector<std::string> names;
       if (Type == odtText) {
         for (int k = 0; k < count; ++k) {
@@ -300,23 +285,19 @@ struct TOutForm {
           names.push_back(std::move(name));
         }
       }
+      const TValueCellReader values(TValueCellForm::Of(Type), count, std::move(names));
       c.Text.resize(std::size_t{1} << count);
+      std::u32string chars;
       for (unsigned mask = 0; mask < c.Text.size(); ++mask) {
         std::string& t = c.Text[mask];
         t = Sep;
         t += Quote;
-        if (mask == 0) t += '*';
-        bool firstValue = true;
+        chars.clear();
         for (int k = 0; k < count; ++k) {
-          if (!(mask & (1u << k))) continue;
-          if (!firstValue) t += ';';
-          firstValue = false;
-          if (Type == odtText) {
-            t += names[static_cast<std::size_t>(k)];
-          } else {
-            t += std::to_string(k + (Type == odtOne ? 1 : 0));
-          }
+          if (mask & (1u << k)) chars.push_back(ValueChar(k));
         }
+        // Every character is a value of the scale: each has its text.
+        values.AppendCellText(t, chars, [](std::string&, char32_t) {});
         t += Quote;
       }
       for (const std::string& t : c.Text) Longest = std::max(Longest, t.size());
@@ -799,7 +780,7 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
           std::size_t n = 0;
           for (unsigned bits = row[static_cast<std::size_t>(a.Inputs[b])], v = 0; bits != 0;
                bits >>= 1, ++v) {
-            if (bits & 1u) cps[n++] = U'0' + v;
+            if (bits & 1u) cps[n++] = ValueChar(v);
           }
           eval.SetArgCodePoints(static_cast<int>(b), std::span<const char32_t>(cps, n));
         }
@@ -807,7 +788,7 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
         unsigned mask = 0;
         int last = -1;
         for (char ch : res) {
-          const int v = static_cast<unsigned char>(ch) - '0';
+          const auto v = static_cast<int>(ValueIndex(static_cast<unsigned char>(ch)));
           if (v <= last || v >= a.OwnCount) {
             R.Fits = false;
             return;

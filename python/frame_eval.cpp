@@ -25,6 +25,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/optvalues.h"
+#include "model/value_text.h"
 #include "optdata/data_file.h"
 #include "optdata/opt_data.h"
 #include "foundation/parallel.h"
@@ -133,7 +134,7 @@ class TCellMaker {
       std::u32string members(V);
       if (members.empty() || members == U"*") {
         members.clear();
-        for (int k = 0; k < FTexts.Count(); ++k) members.push_back(static_cast<char32_t>(U'0' + k));
+        for (int k = 0; k < FTexts.Count(); ++k) members.push_back(ValueChar(k));
       }
       std::sort(members.begin(), members.end());
       members.erase(std::unique(members.begin(), members.end()), members.end());
@@ -562,7 +563,7 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
     for (const std::size_t m : present) {
       std::u32string v;
       for (unsigned k = 0; k < 8; ++k) {
-        if (m & (1u << k)) v.push_back(static_cast<char32_t>(U'0' + k));
+        if (m & (1u << k)) v.push_back(ValueChar(k));
       }
       catOf[c][m] = maker.Category(v);
     }
@@ -819,7 +820,7 @@ class TStoreSink : public TCellSink {
     char32_t Cps[256];
     int N = 0;
     for (int k = 0; k < 256; ++k) {
-      if (AValue.Has(k)) Cps[N++] = static_cast<char32_t>(U'0' + k);
+      if (AValue.Has(k)) Cps[N++] = ValueChar(k);
     }
     if (N == 0) Cps[N++] = U'*';
     TOptionValues& Store = FStores[static_cast<std::size_t>(ASlot)];
