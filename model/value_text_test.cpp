@@ -154,7 +154,7 @@ TEST(ValueTextTest, CellTextsAreWrittenBackAsRead) {
       {kNamesExact, U"", "*"},
       {kNamesExact, U"*", "*"},
       {kNamesExact, U"20", "high;low"},
-      {kNamesExact, U"5", "<53>"},      // beyond the names: the caller's
+      {kNamesExact, U"5", "<53>"},       // beyond the names: the caller's
       {kNamesExact, U"*0", "<42>;low"},  // a star among values is no value
       {kBase1, U"04", "1;5"},
       {kBase0, U"04", "0;4"},

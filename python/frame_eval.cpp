@@ -497,6 +497,98 @@ bool FillRows(const TCompactColumn& C, TCompactOptions& T, std::size_t From, std
   return true;
 }
 
+// Runs Body(From, To) over options [0, Rows) in pieces of kCompactBlock
+// options, the parts of the options on Threads threads: a few rows of the
+// table at a time, so that they stay in the cache while every column is
+// read.
+template <class TBody>
+void ForRowBlocks(std::size_t Rows, int Threads, TBody&& Body) {
+  const std::size_t block = std::max(kCompactBlock, (Rows + 63) / 64);
+  const std::size_t parts = (Rows + block - 1) / block;
+  ParallelFor(parts, Threads, [&](std::size_t p) {
+    const std::size_t from = p * block, to = std::min(Rows, from + block);
+    for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
+      Body(sub, std::min(to, sub + kCompactBlock));
+    }
+  });
+}
+
+// The categories of a result column: one Python object per cell that occurs
+// in the column, in order of their first option (as the general path finds
+// them); CatOf is set to the category of each such cell.
+py::list CompactCategories(const TCompactOptions::TColumnCells& Cells, const TZolmAttribute* Att,
+                           TResultForm AForm, std::array<std::int32_t, 256>& CatOf) {
+  TCellMaker maker(Att, AForm);
+  for (const std::uint8_t m : Cells.Cells) {
+    std::u32string v;
+    for (unsigned k = 0; k < 8; ++k) {
+      if (m & (1u << k)) v.push_back(ValueChar(k));
+    }
+    CatOf[m] = maker.Category(v);
+  }
+  return maker.Categories();
+}
+
+// The codes of all columns in one block of the narrowest type pandas would
+// keep them in (so it takes them without a copy), each column a row of it.
+void FillCategoryCodes(const TCompactOptions& T, const std::vector<int>& TableCol, std::size_t Rows,
+                       const std::vector<std::array<std::int32_t, 256>>& CatOf,
+                       const std::vector<py::list>& Cats, int Threads, TFrameResult& Result) {
+  const std::size_t n = TableCol.size();
+  std::size_t most = 0;  // categories of a column, at most
+  for (const py::list& c : Cats) most = std::max(most, c.size());
+  auto fill = [&](auto zero) {
+    using TCode = decltype(zero);
+    py::array_t<TCode> codes({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});
+    TCode* data = codes.mutable_data();
+    AdviseHugePages(data, n * Rows * sizeof(TCode));
+    ForRowBlocks(Rows, Threads, [&](std::size_t From, std::size_t To) {
+      for (std::size_t c = 0; c < n; ++c) {
+        TCode* row = data + c * Rows;
+        for (std::size_t i = From; i < To; ++i) {
+          row[i] = static_cast<TCode>(CatOf[c][T.Cell(i, TableCol[c])]);
+        }
+      }
+    });
+    for (std::size_t c = 0; c < n; ++c) {
+      Result.Categorical.emplace_back(codes[py::int_(c)], Cats[c]);
+    }
+  };
+  if (most <= 127) {
+    fill(std::int8_t{0});
+  } else {
+    fill(std::int16_t{0});
+  }
+  Result.Cells = py::none();
+}
+
+// The cells of all columns as Python objects, each column a row of one
+// array: the cell objects of each column (Objs, by cell), each given its
+// references at once.
+py::array FillCellObjects(const TCompactOptions& T, const std::vector<int>& TableCol,
+                          std::size_t Rows,
+                          const std::vector<TCompactOptions::TColumnCells>& Census,
+                          const std::vector<std::array<PyObject*, 256>>& Objs, int Threads) {
+  const std::size_t n = TableCol.size();
+  for (std::size_t c = 0; c < n; ++c) {
+    for (const std::uint8_t m : Census[c].Cells) {
+      PyObject* o = Objs[c][m];
+      Py_SET_REFCNT(o, Py_REFCNT(o) + static_cast<Py_ssize_t>(Census[c].Count[m]));
+    }
+  }
+  py::array cells(py::dtype("O"), {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});
+  auto** out = static_cast<PyObject**>(cells.mutable_data());
+  // Not touched yet (numpy's zeroed allocation of this size is fresh pages).
+  AdviseHugePages(out, n * Rows * sizeof(PyObject*));
+  ForRowBlocks(Rows, Threads, [&](std::size_t From, std::size_t To) {
+    for (std::size_t c = 0; c < n; ++c) {
+      PyObject** row = out + c * Rows;
+      for (std::size_t i = From; i < To; ++i) row[i] = Objs[c][T.Cell(i, TableCol[c])];
+    }
+  });
+  return cells;
+}
+
 // The result columns of an evaluated table: per column, the cells that
 // occur, in order of their first option (as the general path finds them),
 // become one Python object each; the cells of the result refer to them.
@@ -506,128 +598,26 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   const std::size_t n = Atts.size();
   std::vector<int> tableCol(n);
   for (std::size_t c = 0; c < n; ++c) tableCol[c] = T.Column(Atts[c]);
-  // Per part of the options and column: how often each cell occurs, and
-  // its first option in the part.
-  const std::size_t block = std::max(kCompactBlock, (Rows + 63) / 64);
-  const std::size_t parts = (Rows + block - 1) / block;
-  struct TTally {
-    std::uint32_t Count[256];
-    std::uint32_t First[256];
-  };
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<TTally> tally(parts * n);
-  ParallelFor(parts, Threads, [&](std::size_t p) {
-    const std::size_t from = p * block, to = std::min(Rows, from + block);
-    for (std::size_t c = 0; c < n; ++c) {
-      TTally& t = tally[p * n + c];
-      std::fill(std::begin(t.Count), std::end(t.Count), 0);
-      std::fill(std::begin(t.First), std::end(t.First), kNone);
-    }
-    // A few rows of the table at a time, so that they stay in the cache
-    // while every column is read.
-    for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-      const std::size_t end = std::min(to, sub + kCompactBlock);
-      for (std::size_t c = 0; c < n; ++c) {
-        TTally& t = tally[p * n + c];
-        for (std::size_t i = sub; i < end; ++i) {
-          const std::uint8_t m = T.Cell(i, tableCol[c]);
-          if (t.Count[m]++ == 0) t.First[m] = static_cast<std::uint32_t>(i - from);
-        }
-      }
-    }
-  });
+  const std::vector<TCompactOptions::TColumnCells> census =
+      T.CellsOfColumns(tableCol, Rows, Threads);
   TFrameResult result;
-  std::vector<std::array<PyObject*, 256>> objs(n);
   std::vector<std::array<std::int32_t, 256>> catOf(n);
-  std::vector<py::list> catLists;  // of categorical columns
-  std::size_t most = 0;            // categories of a column, at most
+  std::vector<py::list> cats;
   for (std::size_t c = 0; c < n; ++c) {
     result.Names.push_back(Atts[c]->GetName());
-    std::array<std::size_t, 256> first{};
-    std::array<std::size_t, 256> count{};
-    first.fill(std::numeric_limits<std::size_t>::max());
-    for (std::size_t p = 0; p < parts; ++p) {
-      const TTally& t = tally[p * n + c];
-      for (std::size_t m = 0; m < 256; ++m) {
-        count[m] += t.Count[m];
-        if (t.First[m] != kNone) first[m] = std::min(first[m], p * block + t.First[m]);
-      }
-    }
-    std::vector<std::size_t> present;
-    for (std::size_t m = 0; m < 256; ++m) {
-      if (count[m] > 0) present.push_back(m);
-    }
-    std::sort(present.begin(), present.end(),
-              [&](std::size_t a, std::size_t b) { return first[a] < first[b]; });
-    TCellMaker maker(Atts[c], AForm);
-    for (const std::size_t m : present) {
-      std::u32string v;
-      for (unsigned k = 0; k < 8; ++k) {
-        if (m & (1u << k)) v.push_back(ValueChar(k));
-      }
-      catOf[c][m] = maker.Category(v);
-    }
-    const py::list& cats = maker.Categories();
-    if (Categorical) {
-      catLists.push_back(cats);
-      most = std::max(most, cats.size());
-    } else {
-      // Each cell holds a reference: the counts are added at once.
-      for (const std::size_t m : present) {
-        PyObject* o = cats[static_cast<std::size_t>(catOf[c][m])].ptr();
-        objs[c][m] = o;
-        Py_SET_REFCNT(o, Py_REFCNT(o) + static_cast<Py_ssize_t>(count[m]));
-      }
-    }
+    cats.push_back(CompactCategories(census[c], Atts[c], AForm, catOf[c]));
   }
   if (Categorical) {
-    // The codes of all columns in one block of the narrowest type pandas
-    // would keep them in (so it takes them without a copy), each column a
-    // row of it.
-    auto fill = [&](auto zero) {
-      using TCode = decltype(zero);
-      py::array_t<TCode> codes({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});
-      TCode* data = codes.mutable_data();
-      AdviseHugePages(data, n * Rows * sizeof(TCode));
-      ParallelFor(parts, Threads, [&](std::size_t p) {
-        const std::size_t from = p * block, to = std::min(Rows, from + block);
-        for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-          const std::size_t end = std::min(to, sub + kCompactBlock);
-          for (std::size_t c = 0; c < n; ++c) {
-            TCode* row = data + c * Rows;
-            for (std::size_t i = sub; i < end; ++i) {
-              row[i] = static_cast<TCode>(catOf[c][T.Cell(i, tableCol[c])]);
-            }
-          }
-        }
-      });
-      for (std::size_t c = 0; c < n; ++c) {
-        result.Categorical.emplace_back(codes[py::int_(c)], catLists[c]);
-      }
-    };
-    if (most <= 127) {
-      fill(std::int8_t{0});
-    } else {
-      fill(std::int16_t{0});
-    }
-    result.Cells = py::none();
-  } else {
-    py::array cells(py::dtype("O"), {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(Rows)});
-    auto** out = static_cast<PyObject**>(cells.mutable_data());
-    // Not touched yet (numpy's zeroed allocation of this size is fresh pages).
-    AdviseHugePages(out, n * Rows * sizeof(PyObject*));
-    ParallelFor(parts, Threads, [&](std::size_t p) {
-      const std::size_t from = p * block, to = std::min(Rows, from + block);
-      for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-        const std::size_t end = std::min(to, sub + kCompactBlock);
-        for (std::size_t c = 0; c < n; ++c) {
-          PyObject** row = out + c * Rows;
-          for (std::size_t i = sub; i < end; ++i) row[i] = objs[c][T.Cell(i, tableCol[c])];
-        }
-      }
-    });
-    result.Cells = cells;
+    FillCategoryCodes(T, tableCol, Rows, catOf, cats, Threads, result);
+    return result;
   }
+  std::vector<std::array<PyObject*, 256>> objs(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    for (const std::uint8_t m : census[c].Cells) {
+      objs[c][m] = cats[c][static_cast<std::size_t>(catOf[c][m])].ptr();
+    }
+  }
+  result.Cells = FillCellObjects(T, tableCol, Rows, census, objs, Threads);
   return result;
 }
 
