@@ -297,9 +297,9 @@ constexpr std::size_t kCompactBlock = 2048;
 bool MaskOf(std::u32string_view V, int Count, std::uint8_t& Out) {
   Out = 0;
   if (V.empty() || V == U"*") return true;
-  long last = -1;
+  long long last = -1;
   for (const char32_t c : V) {
-    const long v = static_cast<long>(c) - static_cast<long>(U'0');
+    const long long v = ValueIndex(c);
     if (v <= last || v >= Count) return false;
     last = v;
     Out = static_cast<std::uint8_t>(Out | (1u << v));
