@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "model/function.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 
 namespace zolm {
 namespace {
@@ -283,14 +284,14 @@ int TZolmAttribute::GetOptValue(int AOpt) const {
   if (FScale == nullptr) return -1;
   const long First = FOptions.FirstCodePoint(static_cast<std::size_t>(AOpt));
   if (First < 0) return -1;
-  const long Value = First - 48;
+  const long long Value = ValueIndex(static_cast<char32_t>(First));
   return Value >= 0 && Value < FScale->Count() ? static_cast<int>(Value) : -1;
 }
 
 void TZolmAttribute::SetOptValue(int AOpt, int AVal) {
   if (FScale != nullptr && AVal >= 0 && AVal < FScale->Count()) {
     std::string Text;
-    AppendUtf8(Text, static_cast<char32_t>(48 + AVal));
+    AppendUtf8(Text, ValueChar(AVal));
     SetOptVal(AOpt, Text);
   } else {
     SetOptVal(AOpt, "");
@@ -309,7 +310,7 @@ TByteSet TZolmAttribute::GetOptValues(int AOpt) const {
   if (Text.empty() || Text == "*") throw ERangeError(std::string(msg::kRangeCheckError));
   TByteSet Set;
   for (std::size_t Pos = 0; Pos < Text.size();) {
-    const long long K = static_cast<long long>(NextCodePoint(Text, Pos)) - 48;
+    const long long K = ValueIndex(NextCodePoint(Text, Pos));
     if (K < 0 || K >= Count) continue;
     if (K > 255) throw ERangeError(std::string(msg::kRangeCheckError));
     Set.set(static_cast<std::size_t>(K));
@@ -380,7 +381,7 @@ void TZolmAttribute::EditOptionChars(Edit&& E) {
 }
 
 void TZolmAttribute::InsertScaleValue(int Idx) {
-  const long long From = 48LL + Idx;
+  const long long From = static_cast<long long>(kValueBase) + Idx;
   EditOptionChars([From](std::u32string& Chars) {
     bool Changed = false;
     for (char32_t& C : Chars) {
@@ -394,7 +395,7 @@ void TZolmAttribute::InsertScaleValue(int Idx) {
 }
 
 void TZolmAttribute::DeleteScaleValue(int Idx) {
-  const long long Gone = 48LL + Idx;
+  const long long Gone = static_cast<long long>(kValueBase) + Idx;
   EditOptionChars([Gone](std::u32string& Chars) {
     bool Changed = false;
     for (std::size_t k = Chars.size(); k-- > 0;) {

@@ -161,8 +161,8 @@ class TZolmAttribute : public TZolmObject {
   // Inside the list: the entry becomes AVal. At or beyond the end: nothing for an empty AVal,
   // otherwise the list is padded with "" and AVal stored at AOpt.
   void SetOptVal(int AOpt, std::string_view AVal);
-  // The single value AOpt: the first character's code - 48 when the attribute has a scale and
-  // that is a value of it; -1 otherwise.
+  // The single value AOpt: the first character's code - kValueBase when the attribute has a
+  // scale and that is a value of it; -1 otherwise.
   int GetOptValue(int AOpt) const;
   // The one-character string of AVal when it is a value of the scale; "" otherwise.
   void SetOptValue(int AOpt, int AVal);

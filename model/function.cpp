@@ -12,6 +12,7 @@
 #include "foundation/messages.h"
 #include "model/attribute.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 
 namespace zolm {
 namespace {
@@ -21,10 +22,9 @@ namespace {
 // times the memory of one.
 std::atomic<std::int64_t> gHeldRules{0};
 
-// The value character of v; U+FFFD when 48 + v is no code point.
+// The value character of v; U+FFFD where v has none.
 void AppendValueChar(std::string& Out, std::int32_t V) {
-  const long long Code = 48LL + V;
-  AppendUtf8(Out, Code < 0 || Code > 0x10FFFF ? char32_t{0xFFFD} : static_cast<char32_t>(Code));
+  AppendUtf8(Out, ValueCharOrReplacement(V));
 }
 
 }  // namespace
@@ -185,8 +185,8 @@ void TZolmFunction::SetRuleEntry(int ARule, std::string_view AText) {
     return static_cast<std::int32_t>(NextCodePoint(AText, Pos));
   };
   TRuleValue& Rule = FRules[ARule];
-  Rule.Low = CodeAt(Starts[2]) - 48;
-  Rule.High = CodeAt(Starts[1]) - 48;
+  Rule.Low = CodeAt(Starts[2]) - static_cast<std::int32_t>(kValueBase);
+  Rule.High = CodeAt(Starts[1]) - static_cast<std::int32_t>(kValueBase);
   Rule.Entered = AText[Starts[0]] == '+';
 }
 

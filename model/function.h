@@ -31,7 +31,7 @@ using TMatrix = std::vector<std::vector<double>>;
 // current order.
 //
 // The rule entry text of a rule (for positional text forms) is ArgCount argument characters,
-// then Low, High (value characters, code point 48 + v) and "+" (entered) or "-".
+// then Low, High (value characters, code point kValueBase + v) and "+" (entered) or "-".
 //
 // The function refers to its attribute without owning it; the attribute owns the function.
 // Rule indices outside 0..Count-1 raise EListError "List index out of bounds (%d)" and change
@@ -90,11 +90,11 @@ class TZolmFunction : public TZolmObject {
   void SetRule(int ARule, const TRuleValue& AValue);
 
   // The rule entry text of ARule (arguments, Low, High, "+"/"-"). A Low or High that is no
-  // valid character (below -48) is written as U+FFFD.
+  // valid character (below -kValueBase) is written as U+FFFD.
   std::string GetRuleEntry(int ARule) const;
-  // Takes the last three characters of AText as they stand: Low and High := code point - 48,
-  // entered := the last is "+". The argument characters are not read. The weights are not
-  // marked. EZolmError when AText has fewer than three characters.
+  // Takes the last three characters of AText as they stand: Low and High := code point -
+  // kValueBase, entered := the last is "+". The argument characters are not read. The weights
+  // are not marked. EZolmError when AText has fewer than three characters.
   void SetRuleEntry(int ARule, std::string_view AText);
   // Every rule entry in table order (the rule table as a list of texts).
   std::vector<std::string> List() const;
@@ -137,12 +137,12 @@ class TZolmFunction : public TZolmObject {
   std::string Evaluate(std::span<const std::string_view> ArgVal) const;
 
   // ---- Projections and status report (model/function_proj.cpp, function_report.cpp) ----
-  // A projection string has one character (code point) per input: a character of code 48 or
-  // more fixes that input to the value code - 48, a lower one leaves it free; code 0 marks the
-  // first axis and code 1 the second. A rule matches when it has the fixed values. Result
-  // arrays have one element per value of the axis input's scale, starting as the whole own
-  // scale, not entered; a matching rule whose axis value lies beyond that scale raises
-  // ERangeError.
+  // A projection string has one character (code point) per input: a character of code
+  // kValueBase or more fixes that input to the value code - kValueBase, a lower one leaves it
+  // free; code 0 marks the first axis and code 1 the second. A rule matches when it has the
+  // fixed values. Result arrays have one element per value of the axis input's scale, starting
+  // as the whole own scale, not entered; a matching rule whose axis value lies beyond that
+  // scale raises ERangeError.
 
   // Per value of input AIdx: the sums of Low and of High of every rule (All) or of the entered
   // ones with that value; Entered stays false. Empty when AIdx is no input. ERangeError when a

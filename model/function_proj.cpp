@@ -12,6 +12,7 @@
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 
 namespace zolm {
 namespace {
@@ -35,8 +36,8 @@ TProjection DecodeProjection(std::string_view AProj, int Args) {
     if (static_cast<int>(P.Fixed.size()) == Args) return P;  // too long: matches nothing
     const char32_t C = NextCodePoint(AProj, Pos);
     const int Input = static_cast<int>(P.Fixed.size());
-    if (C >= 48) {
-      P.Fixed.push_back(static_cast<int>(C) - 48);
+    if (C >= kValueBase) {
+      P.Fixed.push_back(static_cast<int>(ValueIndex(C)));
       continue;
     }
     P.Fixed.push_back(-1);

@@ -18,6 +18,7 @@
 #include "model/model.h"
 #include "model/rule_eval.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 
 namespace zolm {
 namespace {
@@ -89,7 +90,7 @@ std::string LiteralScan(const BenchFunction& f, const std::vector<std::string>& 
   }
   std::string out;
   for (int v = 0; v < 256; ++v) {
-    if (acc.test(v)) out += static_cast<char>(48 + v);
+    if (acc.test(v)) out += static_cast<char>(ValueChar(v));
   }
   return out;
 }
@@ -195,12 +196,12 @@ std::unique_ptr<TZolmModel> MakeModel(int options, int& attributes, int& aggrega
     values.Resize(static_cast<std::size_t>(options));
     for (int o = 0; o < options; ++o) {
       const int kind = pick(0, 19);
-      char32_t cps[2] = {static_cast<char32_t>(48 + pick(0, count - 1)), 0};
+      char32_t cps[2] = {ValueChar(pick(0, count - 1)), 0};
       int n = 1;
       if (kind == 0) {
         n = 0;  // undefined
       } else if (kind == 1) {
-        cps[1] = static_cast<char32_t>(48 + pick(0, count - 1));  // a small set
+        cps[1] = ValueChar(pick(0, count - 1));  // a small set
         n = cps[1] == cps[0] ? 1 : 2;
       }
       values.SetCodePoints(static_cast<std::size_t>(o), cps, n);

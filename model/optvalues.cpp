@@ -6,6 +6,7 @@
 #include "foundation/errors.h"
 #include "foundation/messages.h"
 #include "foundation/utils.h"
+#include "model/value_text.h"
 
 namespace zolm {
 namespace {
@@ -40,7 +41,7 @@ void AddValues(std::string_view s, int count, TByteSet& set) noexcept {
       ++pos;  // a stray byte encodes no value
       continue;
     }
-    if (cp >= 48 && cp < static_cast<char32_t>(48 + count)) set.set(cp - 48);
+    if (cp >= kValueBase && cp < ValueChar(count)) set.set(ValueIndex(cp));
   }
 }
 
@@ -251,7 +252,7 @@ TByteSet TOptionValues::GetValues(std::size_t i, int count) const {
     return set;
   }
   for (int k = 0; k < n; ++k) {
-    if (cps[k] >= 48 && cps[k] < static_cast<char32_t>(48 + count)) set.set(cps[k] - 48);
+    if (cps[k] >= kValueBase && cps[k] < ValueChar(count)) set.set(ValueIndex(cps[k]));
   }
   return set;
 }
@@ -280,7 +281,7 @@ void TOptionValues::SetMembers(std::size_t i, const TByteSet& values) {
     char32_t cps[kInlineMax];
     int m = 0;
     for (int k = 0; k < 256 && m < static_cast<int>(n); ++k) {
-      if (values.test(k)) cps[m++] = static_cast<char32_t>(48 + k);
+      if (values.test(k)) cps[m++] = ValueChar(k);
     }
     Store(i, Pack(cps, m));
     return;
@@ -288,7 +289,7 @@ void TOptionValues::SetMembers(std::size_t i, const TByteSet& values) {
   std::string text;
   text.reserve(2 * n);
   for (int k = 0; k < 256; ++k) {
-    if (values.test(k)) AppendSmall(text, static_cast<char32_t>(48 + k));
+    if (values.test(k)) AppendSmall(text, ValueChar(k));
   }
   Set(i, text);
 }

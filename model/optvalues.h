@@ -3,7 +3,7 @@
 // `TOptionValues` holds one option value string per option (an attribute's
 // values, or one column of an option data table). An option value string is
 // UTF-8 text: "" (undefined), "*" (any value) or value characters (code point
-// 48 + v for value index v = 0..255), possibly with other characters read
+// kValueBase + v for value index v = 0..255), possibly with other characters read
 // from files, kept byte for byte as stored.
 //
 // Each option costs one 32-bit cell. Texts of at most three code points, each
@@ -129,7 +129,7 @@ class TOptionValues {
   void CopyEntries(const TOptionValues& src, std::size_t from, std::size_t n, std::size_t to);
 
   // The value set of entry i on a scale of `count` values (1..256):
-  // "" and "*" give {0..count-1}; otherwise each character 48 + k with
+  // "" and "*" give {0..count-1}; otherwise each character kValueBase + k with
   // 0 <= k < count adds k and every other character is ignored.
   TByteSet GetValues(std::size_t i, int count) const;
   // Stores a value set on a scale of `count` values (1..256): the set

@@ -7,6 +7,7 @@
 #include "foundation/lists.h"
 #include "foundation/messages.h"
 #include "foundation/utils.h"
+#include "model/value_text.h"
 
 namespace zolm {
 
@@ -92,7 +93,7 @@ void TRuleEvaluator::ClearSelection(TSelection& sel, int count) {
 }
 
 void TRuleEvaluator::AddValue(TSelection& sel, int count, std::uint32_t cp) {
-  const std::int64_t v = static_cast<std::int64_t>(cp) - 48;
+  const std::int64_t v = ValueIndex(cp);
   if (v < 0 || v >= count) return;  // no value of this input: matches no rule
   if (count <= 256) {
     sel.Bits[v >> 6] |= std::uint64_t{1} << (v & 63);
@@ -132,7 +133,7 @@ void TRuleEvaluator::SetArg(int arg, std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
     // The common single value: no set to build. Bits stay stale; nothing
     // reads them while Count is 1.
-    const int v = static_cast<unsigned char>(text[0]) - 48;
+    const int v = static_cast<int>(ValueIndex(static_cast<unsigned char>(text[0])));
     sel.All = false;
     sel.Count = (v >= 0 && v < count) ? 1 : 0;
     sel.First = v;
@@ -151,7 +152,7 @@ void TRuleEvaluator::SetArgCodePoints(int arg, std::span<const char32_t> text) {
   }
   const int count = counts_[static_cast<std::size_t>(arg)];
   if (text.size() == 1) {
-    const std::int64_t v = static_cast<std::int64_t>(text[0]) - 48;
+    const std::int64_t v = ValueIndex(text[0]);
     sel.All = false;
     sel.Count = (v >= 0 && v < count) ? 1 : 0;
     sel.First = static_cast<int>(sel.Count == 1 ? v : 0);
@@ -255,7 +256,7 @@ std::string_view TRuleEvaluator::Result(const TWords& acc) {
   std::size_t n = 0;
   for (int w = 0; w < 4; ++w) {
     for (std::uint64_t bits = acc[w]; bits != 0; bits &= bits - 1) {
-      const unsigned cp = 48u + static_cast<unsigned>(w * 64 + std::countr_zero(bits));
+      const unsigned cp = ValueChar(w * 64 + std::countr_zero(bits));
       if (cp < 0x80) {
         text_[n++] = static_cast<char>(cp);
       } else {

@@ -86,7 +86,7 @@ class TRuleEvaluator {
   int ArgCount() const { return static_cast<int>(counts_.size()); }
 
   // Sets argument `arg` from an option value string (UTF-8): "" and "*" select
-  // every value of the input; otherwise each character 48 + v with v a value
+  // every value of the input; otherwise each character kValueBase + v with v a value
   // of the input selects v, and every other character (also "*" inside a
   // longer text, or a malformed byte) is ignored.
   void SetArg(int arg, std::string_view text);

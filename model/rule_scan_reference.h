@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "model/rule_value.h"
+#include "model/value_text.h"
 
 namespace zolm::reference {
 
@@ -65,7 +66,7 @@ inline std::string LiteralEvaluate(const std::vector<TRuleValue>& rules,
     bool match = true;
     for (std::size_t b = 0; b < k; ++b) {
       if (args[b].empty() || args[b] == "*") continue;
-      if (text[b].find(static_cast<char32_t>(48 + argVals[b])) == std::u32string::npos) {
+      if (text[b].find(ValueChar(argVals[b])) == std::u32string::npos) {
         match = false;
       }
     }
@@ -79,7 +80,7 @@ inline std::string LiteralEvaluate(const std::vector<TRuleValue>& rules,
   }
   std::string out;
   for (int v = 0; v < 256; ++v) {
-    if (acc.test(v)) out += EncodeUtf8(static_cast<char32_t>(48 + v));
+    if (acc.test(v)) out += EncodeUtf8(ValueChar(v));
   }
   return out;
 }

@@ -20,6 +20,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 
 namespace zolm {
 
@@ -31,7 +32,6 @@ constexpr std::string_view kSectionNames = "\\QEN\\DKB\\ATT\\DOM\\GRP\\FNC\\OPT\
 // Sections whose line rest is one text parameter.
 constexpr std::string_view kTextSections = "\\DKB\\ATT\\GRP\\OPT";
 
-constexpr char32_t kValueBase = 48;  // code point of value index 0
 constexpr int kMaxValueIndex = 255;
 
 bool NameListed(std::string_view List, std::string_view Name) {

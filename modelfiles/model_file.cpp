@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "model/value_text.h"
 #include "xml/xml_item.h"
 #include "xml/xml_text.h"
 
@@ -53,7 +54,6 @@ constexpr std::string_view kConsist = "CONSIST";
 constexpr std::string_view kRounding = "ROUNDING";
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr char32_t kValueBase = 48;  // code point of value index 0
 
 // ---- Value encodings ----
 
@@ -297,7 +297,7 @@ void LoadScale(const TXmlItem& AItem, TZolmAttribute& AAtt) {
 }
 
 // The rule values of a function as stored: one character per rule, value
-// index = code point - 48, taken as it stands.
+// index = code point - kValueBase, taken as it stands.
 class TCodePointReader {
  public:
   explicit TCodePointReader(std::string_view S) : FText(S) {}
@@ -492,8 +492,7 @@ void SaveScale(const TZolmAttribute& AAtt, TXmlItem& AItem) {
 // The value character of a rule value; a value that has no character
 // (its code point would be negative or beyond U+10FFFF) is written as U+FFFD.
 void AppendValueChar(std::string& Out, std::int32_t Value) {
-  const std::int64_t Code = std::int64_t{Value} + kValueBase;
-  AppendUtf8(Out, Code >= 0 && Code <= 0x10FFFF ? static_cast<char32_t>(Code) : U'\uFFFD');
+  AppendUtf8(Out, ValueCharOrReplacement(Value));
 }
 
 void SaveFunct(const TZolmAttribute& AAtt, TXmlItem& AItem) {

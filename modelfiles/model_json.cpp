@@ -23,6 +23,7 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "model/value_text.h"
 #include "modelfiles/model_file.h"
 
 namespace zolm {
@@ -33,7 +34,6 @@ using json = nlohmann::json;
 
 constexpr std::string_view kFormatName = "ZOLm model";
 constexpr int kFormatVersion = 1;
-constexpr char32_t kValueBase = 48;  // code point of value index 0
 // Indentation stops growing here, so a deep tree costs linear space (the
 // reader ignores white space anyway).
 constexpr int kMaxIndentation = 200;

@@ -21,6 +21,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 #include "xml/xml_item.h"
 #include "xml/xml_text.h"
 
@@ -50,7 +51,6 @@ constexpr std::string_view kValue = "VALUE";
 
 constexpr std::string_view kSeparator = ";";
 constexpr std::string_view kAll = "*";
-constexpr char32_t kValueBase = 48;  // code point of value index 0
 
 // The XML unit reads and writes documents without header while a MURN
 // document is handled, and is back to the standard header and UTF-8 mode

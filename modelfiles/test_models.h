@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "model/value_text.h"
 
 namespace zolm::test {
 
@@ -145,11 +146,10 @@ class TModelGenerator {
       std::string V;
       const int Kind = Int(0, 9);
       if (Kind <= 4 && Values > 0) {
-        V = Utf8Of(static_cast<char32_t>(48 + Int(0, Values - 1)));
+        V = Utf8Of(ValueChar(Int(0, Values - 1)));
       } else if (Kind <= 6 && Values > 1) {
         const int First = Int(0, Values - 2);
-        V = Utf8Of(static_cast<char32_t>(48 + First)) +
-            Utf8Of(static_cast<char32_t>(48 + Int(First + 1, Values - 1)));
+        V = Utf8Of(ValueChar(First)) + Utf8Of(ValueChar(Int(First + 1, Values - 1)));
       } else if (Kind == 7) {
         V = "*";
       } else if (Kind == 8) {

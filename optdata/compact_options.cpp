@@ -31,6 +31,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "model/value_text.h"
 #include "optdata/field_text.h"
 #include "optdata/opt_data.h"
 #include "optdata/option_name_index.h"
@@ -43,6 +44,9 @@ constexpr std::string_view kIndent = ". ";
 // Options evaluated, or transposed lines formatted, per part of the work.
 constexpr std::size_t kEvalBlock = 4096;
 constexpr std::size_t kWriteBlock = 8192;
+// Options per piece of the pass that finds the cells of columns: a few rows
+// of the table stay in the cache while every column is read.
+constexpr std::size_t kCensusBlock = 2048;
 // Largest memo of one function's results per input combination.
 constexpr std::size_t kMaxMemo = std::size_t{1} << 16;
 
@@ -85,28 +89,26 @@ class TLines {
 struct TCellReader {
   const TZolmAttribute* Att = nullptr;  // null: unmatched, not read
   int Store = -1;                       // table column the value goes to, or -1
-  int Count = 0;
-  TOptDataType Type = odtOne;
-  std::vector<std::string> Names;  // the value names, for the text form
+  TValueCellReader Values;
 
-  // A one-character cell of a numeric file: its value set, or -1 where
-  // ReadCell decides.
+  // A one-character cell: its value set where it names one value or none,
+  // else -1 (ReadCell decides).
   std::array<std::int16_t, 256> Single;
 
   TCellReader() { Single.fill(-1); }
-  TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt), Type(AType) {
+  TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt) {
     Single.fill(-1);
     if (Att == nullptr) return;
-    const TZolmDiscreteScale* scale = Att->DiscreteScale();
-    Count = Att->Scale()->Count();
-    if (AType == odtText) {
-      for (int k = 0; k < Count; ++k) Names.push_back(scale->GetNames(k));
-      return;
-    }
+    Values = TValueCellReader(TValueCellForm::Of(AType), Att->Scale());
+    if (AType == odtText) return;
     Single['*'] = 0;
-    for (int k = 0; k < Count; ++k)
-      Single[static_cast<std::size_t>('0' + k + (AType == odtOne ? 1 : 0))] =
-          static_cast<std::int16_t>(1 << k);
+    std::string text;
+    for (int k = 0; k < Values.Count(); ++k) {
+      text.clear();
+      Values.AppendValueText(text, ValueChar(k));
+      if (text.size() == 1)
+        Single[static_cast<unsigned char>(text[0])] = static_cast<std::int16_t>(1 << k);
+    }
   }
 };
 
@@ -114,39 +116,24 @@ enum class TCellResult { Ok, Error, Unfit };
 
 TCellResult ReadCell(const TCellReader& R, std::string_view F, std::uint8_t& Out) {
   Out = 0;
-  if (R.Att == nullptr || F.empty() || F == "*") return TCellResult::Ok;
-  if (F.size() == 1 && R.Type != odtText) {
+  if (R.Att == nullptr) return TCellResult::Ok;
+  if (F.size() == 1 && R.Single[static_cast<unsigned char>(F[0])] >= 0) {
     // The bulk of a numeric file: one digit, one value.
-    const int idx = F[0] - '0' - (R.Type == odtOne ? 1 : 0);
-    if (F[0] < '0' || F[0] > '9' || idx < 0 || idx >= R.Count) return TCellResult::Error;
-    Out = static_cast<std::uint8_t>(1u << idx);
+    Out = static_cast<std::uint8_t>(R.Single[static_cast<unsigned char>(F[0])]);
     return TCellResult::Ok;
   }
   int last = -1;
   unsigned mask = 0;
-  std::string_view rest = F;
-  while (!rest.empty()) {
-    const std::string_view f = NextPiece(rest, ';');
-    long long idx = -1;
-    if (R.Type == odtText) {
-      for (std::size_t k = 0; k < R.Names.size(); ++k) {
-        if (R.Names[k] == f) {
-          idx = static_cast<long long>(k);
-          break;
-        }
-      }
-    } else if (ParseDigits(f, idx)) {
-      if (R.Type == odtOne) --idx;
-    } else {
-      idx = -1;
-    }
-    if (idx < 0 || idx >= R.Count) return TCellResult::Error;
+  const TCellRead read = R.Values.Read(F, [&](long long K) {
     // The compact cell keeps a set: a text listing values out of order or
     // twice would not be written back as it was read.
-    if (idx <= last) return TCellResult::Unfit;
-    last = static_cast<int>(idx);
-    mask |= 1u << idx;
-  }
+    if (K <= last) return false;
+    last = static_cast<int>(K);
+    mask |= 1u << K;
+    return true;
+  });
+  if (read == TCellRead::NoValue) return TCellResult::Error;
+  if (read == TCellRead::Stopped) return TCellResult::Unfit;
   Out = static_cast<std::uint8_t>(mask);
   return TCellResult::Ok;
 }
@@ -232,6 +219,154 @@ bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellRead
   return true;
 }
 
+// Whether a text starts with a byte-order mark (UTF-8, or UTF-16 either
+// way): such a file is not read in place.
+bool HasByteOrderMark(const char* Text, std::size_t Size) {
+  const auto* u = reinterpret_cast<const unsigned char*>(Text);
+  return Size >= 2 && ((u[0] == 0xEF && Size >= 3 && u[1] == 0xBB && u[2] == 0xBF) ||
+                       (u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF));
+}
+
+// Whether a text is read in place: plain UTF-8 without a character 0 (which
+// would end the text for the general reader).
+bool IsPlainText(std::string_view Text) {
+  return std::memchr(Text.data(), 0, Text.size()) == nullptr && IsValidUtf8(Text);
+}
+
+// The number of lines of [Begin, End) of Text.
+std::size_t CountLinesOf(const char* Text, std::size_t Begin, std::size_t End) {
+  TLines lines(Text, Begin, End);
+  std::string_view line;
+  std::size_t n = 0;
+  while (lines.Next(line)) ++n;
+  return n;
+}
+
+// A line in its tab-delimited form: a CSV line converted into Buf.
+std::string_view TabLine(std::string_view Line, bool Csv, std::string& Buf) {
+  if (!Csv) return Line;
+  Buf.assign(Line);
+  Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(Buf.data(), Buf.size()));
+  return Buf;
+}
+
+// The first field of a line (tab-delimited; a CSV line converted before).
+std::string_view FirstField(std::string_view Line) {
+  return Line.empty() ? Line : NextPiece(Line, '\t');
+}
+
+// A text cut into parts after line feeds, one per unit of work: the offsets
+// of the parts' starts and, last, Size.
+std::vector<std::size_t> PartCuts(const char* Text, std::size_t Size, std::size_t Parts) {
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t t = 1; t < Parts; ++t) {
+    std::size_t at = Size * t / Parts;
+    if (at <= cuts.back()) continue;
+    const void* lf = std::memchr(Text + at, '\n', Size - at);
+    if (lf == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - Text) + 1;
+    if (at > cuts.back() && at < Size) cuts.push_back(at);
+  }
+  cuts.push_back(Size);
+  return cuts;
+}
+
+// The header line of an option file cut into its fields, which refer to the
+// header's own text (so the object stays where it is made).
+struct THeaderFields {
+  std::string Text;  // tab-delimited
+  std::vector<std::string_view> Fields;
+
+  THeaderFields() = default;
+  THeaderFields(const THeaderFields&) = delete;
+  THeaderFields& operator=(const THeaderFields&) = delete;
+
+  void Cut(std::string_view Line, bool Csv) {
+    Text.assign(Line);
+    if (Csv) Text.resize(TZolmOptData::CsvLineToTabLineInPlace(Text.data(), Text.size()));
+    Fields.clear();
+    for (std::string_view rest = Text; !rest.empty();) Fields.push_back(NextPiece(rest, '\t'));
+  }
+};
+
+// The cell readers of a file's rows (transposed: its columns), one per name
+// as the file has them.
+struct TReaderSet {
+  std::vector<TCellReader> Readers;
+  // A row named no attribute of the model.
+  bool UnknownRows = false;
+  // Two rows name one attribute (KeepLastOfEach).
+  bool SharedRows = false;
+
+  // The reader of a row of this name (indentation dropped where the file
+  // has levels): a basic attribute's cells are stored in Table, an
+  // aggregate's only checked (evaluation gives its values), an empty name's
+  // not read.
+  void Add(std::string_view Name, TZolmModel& AModel, const TCompactOptions& Table, bool Levels,
+           TOptDataType Type) {
+    const std::string name = StripLevels(Name, Levels);
+    TZolmAttribute* att = name.empty() ? nullptr : AModel.InputAttributeByName(name);
+    UnknownRows = UnknownRows || (att == nullptr && !name.empty());
+    TCellReader r(att, Type);
+    if (att != nullptr && att->IsBasic()) r.Store = Table.Column(att);
+    Readers.push_back(std::move(r));
+  }
+  // A basic attribute takes the value of its last row: earlier rows of it
+  // are only checked.
+  void KeepLastOfEach() {
+    for (std::size_t i = 0; i < Readers.size(); ++i) {
+      for (std::size_t j = i + 1; j < Readers.size(); ++j) {
+        if (Readers[j].Store >= 0 && Readers[j].Store == Readers[i].Store) {
+          Readers[i].Store = -1;
+          SharedRows = true;
+        }
+      }
+    }
+  }
+};
+
+// Reads one line of a file with attributes as rows (tab-delimited; a CSV
+// line converted before), number LineNo, with its Reader, into the options'
+// cells of Table. False at the first thing the compact table cannot take
+// (Event says which).
+bool ReadAttributeLine(std::string_view Line, std::size_t LineNo, const TCellReader& Reader,
+                       std::size_t Fields, bool SharedRows, TCompactOptions& Table,
+                       TPartEvent& Event) {
+  std::string_view rest = Line;
+  std::size_t col = 0;
+  for (; !rest.empty(); ++col) {
+    const std::string_view f = NextPiece(rest, '\t');
+    if (col >= Fields) {
+      // More fields than the header: the general table grows a column.
+      Event.Kind = TCellResult::Unfit;
+      return false;
+    }
+    if (col == 0) continue;
+    const std::size_t opt = col - 1;
+    std::uint8_t v;
+    const TCellResult res = ReadCell(Reader, f, v);
+    if (res == TCellResult::Error) {
+      Event.Kind = res;
+      Event.Message =
+          Format(msg::kDataReadError, static_cast<int>(LineNo), static_cast<int>(opt), f);
+      return false;
+    }
+    if (res == TCellResult::Unfit) {
+      Event.Kind = res;
+      return false;
+    }
+    if (Reader.Store >= 0) Table.SetCell(opt, Reader.Store, v);
+  }
+  // Missing cells at the end of a line are undefined, as empty ones; only
+  // where two rows name one attribute does the general transfer tell them
+  // apart.
+  if (col < Fields && SharedRows) {
+    Event.Kind = TCellResult::Unfit;
+    return false;
+  }
+  return true;
+}
+
 // A text made in pieces of a known largest size, written in place: a
 // buffer used again for every chunk.
 class TOutText {
@@ -292,6 +427,7 @@ struct TOutForm {
           static_cast<std::size_t>(std::find(Atts.begin(), Atts.end(), att) - Atts.begin());
       TCol c{column, att, {}};
       const int count = att->Scale()->Count();
+      // The value names made safe for a field.
       std::vector<std::string> names;
       if (Type == odtText) {
         for (int k = 0; k < count; ++k) {
@@ -300,23 +436,19 @@ struct TOutForm {
           names.push_back(std::move(name));
         }
       }
+      const TValueCellReader values(TValueCellForm::Of(Type), count, std::move(names));
       c.Text.resize(std::size_t{1} << count);
+      std::u32string chars;
       for (unsigned mask = 0; mask < c.Text.size(); ++mask) {
         std::string& t = c.Text[mask];
         t = Sep;
         t += Quote;
-        if (mask == 0) t += '*';
-        bool firstValue = true;
+        chars.clear();
         for (int k = 0; k < count; ++k) {
-          if (!(mask & (1u << k))) continue;
-          if (!firstValue) t += ';';
-          firstValue = false;
-          if (Type == odtText) {
-            t += names[static_cast<std::size_t>(k)];
-          } else {
-            t += std::to_string(k + (Type == odtOne ? 1 : 0));
-          }
+          if (mask & (1u << k)) chars.push_back(ValueChar(k));
         }
+        // Every character is a value of the scale: each has its text.
+        values.AppendCellText(t, chars, [](std::string&, char32_t) {});
         t += Quote;
       }
       for (const std::string& t : c.Text) Longest = std::max(Longest, t.size());
@@ -495,256 +627,202 @@ int TCompactOptions::Column(const TZolmAttribute* AAtt) const {
 
 // ---- Reading a file ----
 
+// The steps of TryLoadFile over one mapped file, each a phase over the whole
+// text: the header; the parts of the body, checked and counted in parallel;
+// the cell readers of the rows; the cells, read in parallel; the options.
+// Each step says with false that the file takes the general path; a data
+// error is raised by ReadCells.
+struct TCompactOptions::FileLoad {
+  const TMappedFile& File;
+  TZolmModel& Model;
+  const bool Csv;
+  const int Threads;
+  const char* const Text;
+  const std::size_t Size;
+  const bool Transposed;
+  THeaderFields Header;
+  std::size_t Body = 0;                // where the body starts
+  std::vector<std::size_t> Cuts;       // the body's parts: [Cuts[k], Cuts[k + 1])
+  std::vector<std::size_t> FirstLine;  // per part its first line; the body's lines at the end
+  std::size_t Options = 0;
+  std::unique_ptr<TCompactOptions> Table;
+  TReaderSet Readers;                  // per file column (transposed) or body line
+  std::vector<std::size_t> LineStart;  // normal orientation: the body's lines, and the end
+  std::vector<TNamePack> Names;        // transposed: the option names per part
+
+  FileLoad(const TMappedFile& AFile, TZolmModel& AModel, bool ACsv, int AThreads)
+      : File(AFile),
+        Model(AModel),
+        Csv(ACsv),
+        Threads(AThreads),
+        Text(AFile.Data()),
+        Size(AFile.Size()),
+        Transposed(AModel.Settings().OptTranspose()) {}
+
+  std::size_t Fields() const { return Header.Fields.size(); }
+
+  // The header line, read on its own; false for an empty one.
+  bool ReadHeader() {
+    TLines first(Text, 0, Size);
+    std::string_view line;
+    first.Next(line);
+    // A header without line end ends the file.
+    Body = std::min(first.Pos(), Size);
+    Header.Cut(line, Csv);
+    return !Header.Fields.empty();
+  }
+
+  // Cuts the body into parts that end after a line feed and counts their
+  // lines in parallel; false when the text is not plain UTF-8 without a
+  // character 0, or there is no option.
+  bool CountLines() {
+    const std::size_t threads = static_cast<std::size_t>(std::max(Threads, 1));
+    Cuts = PartCuts(Text + Body, Size - Body, threads * 4);
+    for (std::size_t& c : Cuts) c += Body;
+    const std::size_t parts = Cuts.size() - 1;
+    std::vector<std::size_t> lineCount(parts, 0);
+    std::vector<char> plain(parts, 0);
+    const bool headerPlain = IsPlainText(std::string_view(Text, Body));
+    ParallelFor(parts, Threads, [&](std::size_t k) {
+      if (!IsPlainText(std::string_view(Text + Cuts[k], Cuts[k + 1] - Cuts[k]))) return;
+      plain[k] = 1;
+      lineCount[k] = CountLinesOf(Text, Cuts[k], Cuts[k + 1]);
+      // The pages come back from the page cache when the part is parsed; a
+      // large file is not resident as a whole meanwhile.
+      File.Release(Cuts[k], Cuts[k + 1]);
+    });
+    if (!headerPlain || std::find(plain.begin(), plain.end(), 0) != plain.end()) return false;
+    FirstLine.assign(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) FirstLine[k + 1] = FirstLine[k] + lineCount[k];
+    const std::size_t lines = FirstLine[parts];
+    if (lines == 0 || Fields() < 2) return false;
+    Options = Transposed ? lines : Fields() - 1;
+    return true;
+  }
+
+  // The table and the cell readers: per file column from the header
+  // (transposed), or per body line from its first field; false when a row
+  // names no attribute of the model.
+  bool MakeReaders() {
+    Table.reset(new TCompactOptions(Model, Options));
+    const TZolmSettings& settings = Model.Settings();
+    const auto add = [&](std::string_view Name) {
+      Readers.Add(Name, Model, *Table, settings.OptLevels(), settings.OptDataType());
+    };
+    if (Transposed) {
+      for (std::size_t c = 1; c < Fields(); ++c) add(Header.Fields[c]);
+    } else {
+      TLines all(Text, Body, Size);
+      std::string_view line;
+      std::string buf;
+      for (std::size_t at = all.Pos(); all.Next(line); at = all.Pos()) {
+        LineStart.push_back(at);
+        add(FirstField(TabLine(line, Csv, buf)));
+        File.Release(at, all.Pos());
+      }
+      LineStart.push_back(Size);
+    }
+    // Rows that name no attribute are reported by the caller from the
+    // general table, which keeps their names; such a file is a user's
+    // mistake, not the bulk case.
+    if (Readers.UnknownRows) return false;
+    Readers.KeepLastOfEach();
+    return true;
+  }
+
+  // Reads the cells of every body line in parallel, and the option names of
+  // a transposed file; false at a cell the table cannot hold. A data error
+  // is raised for the first such cell of the file.
+  bool ReadCells() {
+    std::vector<TPartEvent> events;
+    if (Transposed) {
+      const std::size_t parts = Cuts.size() - 1;
+      events.resize(parts);
+      Names.resize(parts);
+      ParallelFor(parts, Threads, [&](std::size_t k) {
+        TLines lines(Text, Cuts[k], Cuts[k + 1]);
+        std::string_view line;
+        std::string buf;
+        Names[k].Ends.reserve(FirstLine[k + 1] - FirstLine[k]);
+        std::size_t released = Cuts[k];
+        for (std::size_t n = FirstLine[k]; lines.Next(line); ++n) {
+          std::string_view name;
+          const bool ok = ReadRow(TabLine(line, Csv, buf), n, Readers.Readers, Readers.SharedRows,
+                                  Table->FCells.Data() + n * Table->FCols, name, events[k]);
+          Names[k].Add(name);
+          if (!ok) return;
+          if (lines.Pos() - released >= (std::size_t{4} << 20)) {
+            File.Release(released, lines.Pos());
+            released = lines.Pos();
+          }
+        }
+      });
+    } else {
+      events.resize(LineStart.size() - 1);
+      ParallelFor(events.size(), Threads, [&](std::size_t k) {
+        TLines one(Text, LineStart[k], LineStart[k + 1]);
+        std::string_view line;
+        std::string buf;
+        one.Next(line);
+        ReadAttributeLine(TabLine(line, Csv, buf), k, Readers.Readers[k], Fields(),
+                          Readers.SharedRows, *Table, events[k]);
+        File.Release(LineStart[k], LineStart[k + 1]);
+      });
+    }
+    for (const TPartEvent& e : events) {
+      if (e.Kind == TCellResult::Unfit) return false;
+      if (e.Kind == TCellResult::Error) throw EZolmError(e.Message);
+    }
+    return true;
+  }
+
+  // Appends the options to the model in file order; false, with the model's
+  // options as they were, when two of them share a name (letter case
+  // ignored): the general path then updates that option twice.
+  bool AddOptions() {
+    TOptionNames& modelNames = Model.Options();
+    if (Options <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      modelNames.SetCapacity(static_cast<int>(Options));
+    }
+    TOptionNameIndex byName(modelNames, Options);
+    bool unique = true;
+    const auto add = [&](std::string_view Name) {
+      if (!unique) return;
+      const int next = Model.OptionCount();
+      if (byName.FindOrAdd(Name, next) != next) {
+        unique = false;
+        return;
+      }
+      Model.AddOption(std::string(Name));
+    };
+    if (Transposed) {
+      for (const TNamePack& pack : Names) {
+        for (std::size_t i = 0; i < pack.Ends.size(); ++i) add(pack.Get(i));
+      }
+    } else {
+      for (std::size_t c = 1; c < Fields(); ++c) add(Header.Fields[c]);
+    }
+    if (!unique) {
+      for (int i = Model.OptionCount() - 1; i >= 0; --i) Model.DeleteOption(i);
+    }
+    return unique;
+  }
+};
+
 std::unique_ptr<TCompactOptions> TCompactOptions::TryLoadFile(const std::string& FN,
                                                               TZolmModel& AModel, bool Csv,
                                                               int Threads) {
   if (AModel.OptionCount() != 0 || !Supports(AModel)) return nullptr;
   const TMappedFile file(FN);
-  const char* text = file.Data();
-  const std::size_t size = file.Size();
-  if (text == nullptr) return nullptr;
   // Only plain UTF-8 is read in place; a byte-order mark, another encoding
   // or a character 0 (which ends the text) take the general path.
-  if (size >= 2 && ((static_cast<unsigned char>(text[0]) == 0xEF && size >= 3 &&
-                     static_cast<unsigned char>(text[1]) == 0xBB &&
-                     static_cast<unsigned char>(text[2]) == 0xBF) ||
-                    (static_cast<unsigned char>(text[0]) == 0xFF &&
-                     static_cast<unsigned char>(text[1]) == 0xFE) ||
-                    (static_cast<unsigned char>(text[0]) == 0xFE &&
-                     static_cast<unsigned char>(text[1]) == 0xFF))) {
+  if (file.Data() == nullptr || HasByteOrderMark(file.Data(), file.Size())) return nullptr;
+  FileLoad load(file, AModel, Csv, Threads);
+  if (!load.ReadHeader() || !load.CountLines() || !load.MakeReaders() || !load.ReadCells() ||
+      !load.AddOptions()) {
     return nullptr;
   }
-
-  const TZolmSettings& settings = AModel.Settings();
-  const bool transposed = settings.OptTranspose();
-  const bool levels = settings.OptLevels();
-  const TOptDataType type = settings.OptDataType();
-
-  // The header line, read on its own.
-  TLines first(text, 0, size);
-  std::string_view headerView;
-  first.Next(headerView);
-  // A header without line end ends the file.
-  const std::size_t body = std::min(first.Pos(), size);
-  std::string header(headerView);
-  if (Csv) header.resize(TZolmOptData::CsvLineToTabLineInPlace(header.data(), header.size()));
-  std::vector<std::string_view> headerFields;
-  for (std::string_view rest = header; !rest.empty();) headerFields.push_back(NextPiece(rest, '\t'));
-  if (headerFields.empty()) return nullptr;
-
-  // Parts of the body that end after a line feed, checked and counted in
-  // parallel.
-  const auto threads = static_cast<std::size_t>(std::max(Threads, 1));
-  std::vector<std::size_t> cuts{std::min(body, size)};
-  for (std::size_t t = 1; t < threads * 4; ++t) {
-    std::size_t at = body + (size - std::min(body, size)) * t / (threads * 4);
-    if (at <= cuts.back()) continue;
-    const void* lf = std::memchr(text + at, '\n', size - at);
-    if (lf == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
-    if (at > cuts.back() && at < size) cuts.push_back(at);
-  }
-  cuts.push_back(size);
-  const std::size_t parts = cuts.size() - 1;
-  std::vector<std::size_t> lineCount(parts, 0);
-  std::vector<char> plain(parts, 0);
-  bool headerPlain = IsValidUtf8(std::string_view(text, body)) &&
-                     std::memchr(text, 0, body) == nullptr;
-  ParallelFor(parts, Threads, [&](std::size_t k) {
-    const std::string_view part(text + cuts[k], cuts[k + 1] - cuts[k]);
-    if (std::memchr(part.data(), 0, part.size()) != nullptr || !IsValidUtf8(part)) return;
-    plain[k] = 1;
-    TLines lines(text, cuts[k], cuts[k + 1]);
-    std::string_view line;
-    std::size_t n = 0;
-    while (lines.Next(line)) ++n;
-    lineCount[k] = n;
-    // The pages come back from the page cache when the part is parsed; a
-    // large file is not resident as a whole meanwhile.
-    file.Release(cuts[k], cuts[k + 1]);
-  });
-  if (!headerPlain || std::find(plain.begin(), plain.end(), 0) != plain.end()) return nullptr;
-  std::vector<std::size_t> firstLine(parts + 1, 0);
-  for (std::size_t k = 0; k < parts; ++k) firstLine[k + 1] = firstLine[k] + lineCount[k];
-  const std::size_t lines = firstLine[parts];
-  const std::size_t fields = headerFields.size();
-  if (lines == 0 || fields < 2) return nullptr;
-  const std::size_t options = transposed ? lines : fields - 1;
-
-  // Readers per file column (transposed) from the header; for the normal
-  // orientation they follow from the first field of each line, found below.
-  std::unique_ptr<TCompactOptions> table(new TCompactOptions(AModel, options));
-  bool unknownRows = false;
-  auto reader = [&](std::string_view Name) {
-    const std::string name = StripLevels(Name, levels);
-    TZolmAttribute* att = name.empty() ? nullptr : AModel.InputAttributeByName(name);
-    unknownRows = unknownRows || (att == nullptr && !name.empty());
-    TCellReader r(att, type);
-    // A basic attribute takes the value of its last row; aggregate rows
-    // are only checked (evaluation gives their values).
-    if (att != nullptr && att->IsBasic()) r.Store = table->Column(att);
-    return r;
-  };
-  std::vector<TCellReader> readers;
-  bool sharedRows = false;
-  auto lastOnly = [&] {
-    for (std::size_t i = 0; i < readers.size(); ++i) {
-      for (std::size_t j = i + 1; j < readers.size(); ++j) {
-        if (readers[j].Store >= 0 && readers[j].Store == readers[i].Store) {
-          readers[i].Store = -1;
-          sharedRows = true;
-        }
-      }
-    }
-  };
-  std::vector<std::size_t> lineStart;  // normal orientation: the body's lines
-  if (transposed) {
-    for (std::size_t c = 1; c < fields; ++c) readers.push_back(reader(headerFields[c]));
-  } else {
-    TLines all(text, body, size);
-    std::string_view line;
-    std::string buf;
-    for (std::size_t at = all.Pos(); all.Next(line); at = all.Pos()) {
-      lineStart.push_back(at);
-      std::string_view name;
-      if (Csv) {
-        buf.assign(line);
-        buf.resize(TZolmOptData::CsvLineToTabLineInPlace(buf.data(), buf.size()));
-        line = buf;
-      }
-      std::string_view rest = line;
-      if (!rest.empty()) name = NextPiece(rest, '\t');
-      readers.push_back(reader(name));
-      file.Release(at, all.Pos());
-    }
-    lineStart.push_back(size);
-  }
-  // Rows that name no attribute are reported by the caller from the general
-  // table, which keeps their names; such a file is a user's mistake, not
-  // the bulk case.
-  if (unknownRows) return nullptr;
-  lastOnly();
-
-  // Reads one line of the body (number LineNo); the first event stops it.
-  auto readLine = [&](std::string_view Line, std::size_t LineNo, std::string& Buf,
-                      TNamePack* Names, TPartEvent& Event) {
-    if (Csv) {
-      Buf.assign(Line);
-      Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(Buf.data(), Buf.size()));
-      Line = Buf;
-    }
-    if (transposed) {
-      std::string_view name;
-      const bool ok = ReadRow(Line, LineNo, readers, sharedRows,
-                              table->FCells.Data() + LineNo * table->FCols, name, Event);
-      if (Names != nullptr) Names->Add(name);
-      return ok;
-    }
-    // A line of the normal orientation: an attribute's cells, option by option.
-    std::string_view rest = Line;
-    std::size_t col = 0;
-    for (; !rest.empty(); ++col) {
-      const std::string_view f = NextPiece(rest, '\t');
-      if (col >= fields) {
-        // More fields than the header: the general table grows a column.
-        Event.Kind = TCellResult::Unfit;
-        return false;
-      }
-      if (col == 0) continue;
-      const TCellReader& r = readers[LineNo];
-      const std::size_t opt = col - 1;
-      std::uint8_t v;
-      const TCellResult res = ReadCell(r, f, v);
-      if (res == TCellResult::Error) {
-        Event.Kind = res;
-        Event.Message =
-            Format(msg::kDataReadError, static_cast<int>(LineNo), static_cast<int>(opt), f);
-        return false;
-      }
-      if (res == TCellResult::Unfit) {
-        Event.Kind = res;
-        return false;
-      }
-      if (r.Store >= 0) table->SetCell(opt, r.Store, v);
-    }
-    // Missing cells at the end of a line are undefined, as empty ones; only
-    // where two rows name one attribute does the general transfer tell them
-    // apart.
-    if (col < fields && sharedRows) {
-      Event.Kind = TCellResult::Unfit;
-      return false;
-    }
-    return true;
-  };
-
-  std::vector<TPartEvent> events;
-  std::vector<TNamePack> names;
-  if (transposed) {
-    events.resize(parts);
-    names.resize(parts);
-    ParallelFor(parts, Threads, [&](std::size_t k) {
-      TLines lines(text, cuts[k], cuts[k + 1]);
-      std::string_view line;
-      std::string buf;
-      names[k].Ends.reserve(lineCount[k]);
-      std::size_t released = cuts[k];
-      for (std::size_t n = firstLine[k]; lines.Next(line); ++n) {
-        if (!readLine(line, n, buf, &names[k], events[k])) return;
-        if (lines.Pos() - released >= (std::size_t{4} << 20)) {
-          file.Release(released, lines.Pos());
-          released = lines.Pos();
-        }
-      }
-    });
-  } else {
-    events.resize(lineStart.size() - 1);
-    ParallelFor(events.size(), Threads, [&](std::size_t k) {
-      TLines one(text, lineStart[k], lineStart[k + 1]);
-      std::string_view line;
-      std::string buf;
-      one.Next(line);
-      readLine(line, k, buf, nullptr, events[k]);
-      file.Release(lineStart[k], lineStart[k + 1]);
-    });
-  }
-  for (const TPartEvent& e : events) {
-    if (e.Kind == TCellResult::Unfit) return nullptr;
-    if (e.Kind == TCellResult::Error) throw EZolmError(e.Message);
-  }
-
-  // The options join the model in file order; two columns naming one option
-  // (letter case ignored) update it twice, which the general path does.
-  TOptionNames& modelNames = AModel.Options();
-  if (options <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    modelNames.SetCapacity(static_cast<int>(options));
-  }
-  TOptionNameIndex byName(modelNames, options);
-  bool unique = true;
-  auto add = [&](std::string_view Name) {
-    if (!unique) return;
-    const int next = AModel.OptionCount();
-    if (byName.FindOrAdd(Name, next) != next) {
-      unique = false;
-      return;
-    }
-    AModel.AddOption(std::string(Name));
-  };
-  if (transposed) {
-    for (const TNamePack& pack : names) {
-      std::uint32_t from = 0;
-      for (const std::uint32_t end : pack.Ends) {
-        add(std::string_view(pack.Text).substr(from, end - from));
-        from = end;
-      }
-    }
-  } else {
-    for (std::size_t c = 1; c < fields; ++c) add(headerFields[c]);
-  }
-  if (!unique) {
-    for (int i = AModel.OptionCount() - 1; i >= 0; --i) AModel.DeleteOption(i);
-    return nullptr;
-  }
-  return table;
+  return std::move(load.Table);
 }
 
 // ---- Evaluation ----
@@ -799,7 +877,7 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
           std::size_t n = 0;
           for (unsigned bits = row[static_cast<std::size_t>(a.Inputs[b])], v = 0; bits != 0;
                bits >>= 1, ++v) {
-            if (bits & 1u) cps[n++] = U'0' + v;
+            if (bits & 1u) cps[n++] = ValueChar(v);
           }
           eval.SetArgCodePoints(static_cast<int>(b), std::span<const char32_t>(cps, n));
         }
@@ -807,7 +885,7 @@ void TCompactOptions::EvaluateRange(std::size_t AFrom, std::size_t ATo, BlockRes
         unsigned mask = 0;
         int last = -1;
         for (char ch : res) {
-          const int v = static_cast<unsigned char>(ch) - '0';
+          const auto v = static_cast<int>(ValueIndex(static_cast<unsigned char>(ch)));
           if (v <= last || v >= a.OwnCount) {
             R.Fits = false;
             return;
@@ -855,36 +933,92 @@ bool TCompactOptions::Evaluate(int Threads) {
   return true;
 }
 
+// ---- The cells of columns ----
+
+std::vector<TCompactOptions::TColumnCells> TCompactOptions::CellsOfColumns(
+    const std::vector<int>& Columns, std::size_t Rows, int Threads) const {
+  const std::size_t n = Columns.size();
+  // Per part of the options and column: how often each cell occurs, and
+  // its first option in the part.
+  const std::size_t block = std::max(kCensusBlock, (Rows + 63) / 64);
+  const std::size_t parts = (Rows + block - 1) / block;
+  struct TTally {
+    std::uint32_t Count[256];
+    std::uint32_t First[256];
+  };
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<TTally> tally(parts * n);
+  const std::uint8_t* cells = FCells.Data();
+  ParallelFor(parts, Threads, [&](std::size_t p) {
+    const std::size_t from = p * block, to = std::min(Rows, from + block);
+    for (std::size_t c = 0; c < n; ++c) {
+      TTally& t = tally[p * n + c];
+      std::fill(std::begin(t.Count), std::end(t.Count), 0);
+      std::fill(std::begin(t.First), std::end(t.First), kNone);
+    }
+    // A few rows of the table at a time, so that they stay in the cache
+    // while every column is read.
+    for (std::size_t sub = from; sub < to; sub += kCensusBlock) {
+      const std::size_t end = std::min(to, sub + kCensusBlock);
+      for (std::size_t c = 0; c < n; ++c) {
+        TTally& t = tally[p * n + c];
+        const auto col = static_cast<std::size_t>(Columns[c]);
+        for (std::size_t i = sub; i < end; ++i) {
+          const std::uint8_t m = cells[i * FCols + col];
+          if (t.Count[m]++ == 0) t.First[m] = static_cast<std::uint32_t>(i - from);
+        }
+      }
+    }
+  });
+  std::vector<TColumnCells> out(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    std::array<std::size_t, 256> first{};
+    first.fill(std::numeric_limits<std::size_t>::max());
+    TColumnCells& r = out[c];
+    for (std::size_t p = 0; p < parts; ++p) {
+      const TTally& t = tally[p * n + c];
+      for (std::size_t m = 0; m < 256; ++m) {
+        r.Count[m] += t.Count[m];
+        if (t.First[m] != kNone) first[m] = std::min(first[m], p * block + t.First[m]);
+      }
+    }
+    for (std::size_t m = 0; m < 256; ++m) {
+      if (r.Count[m] > 0) r.Cells.push_back(static_cast<std::uint8_t>(m));
+    }
+    std::sort(r.Cells.begin(), r.Cells.end(),
+              [&](std::uint8_t a, std::uint8_t b) { return first[a] < first[b]; });
+  }
+  return out;
+}
+
 // ---- Writing ----
 
-void TCompactOptions::WriteTable(bool Csv, int Threads,
-                                 const std::function<void(std::string_view)>& Out) const {
-  const TZolmSettings& settings = FModel.Settings();
-  const bool transposed = settings.OptTranspose();
-  const char sep = Csv ? ',' : '\t';
-  const std::string_view quote = Csv ? "\"" : "";
-  const TOutForm form(FModel, FAtts, Csv, settings.OptDataType(), settings.OptLevels(),
-                      settings.OptDataAll());
-  const std::vector<TOutForm::TCol>& cols = form.Cols;
-  auto appendOption = [&](std::string& S, std::size_t Opt) {
-    form.AppendName(S, FModel.Options().Strings(static_cast<int>(Opt)));
-  };
-  std::vector<std::size_t> selected;
-  for (int m = 0; m < FModel.OptionCount(); ++m) {
-    if (FModel.GetSelected(m)) selected.push_back(static_cast<std::size_t>(m));
-  }
+namespace {
 
-  // The header line, field by field.
+// The model's selected options, in order.
+std::vector<std::size_t> SelectedOptions(const TZolmModel& M) {
+  std::vector<std::size_t> selected;
+  for (int m = 0; m < M.OptionCount(); ++m) {
+    if (M.GetSelected(m)) selected.push_back(static_cast<std::size_t>(m));
+  }
+  return selected;
+}
+
+// Writes the header line of a table in Form, field by field: the written
+// attributes (Transposed, options as rows) or the selected options.
+void WriteHeaderLine(const TOutForm& Form, const TZolmModel& M, bool Transposed,
+                     const std::vector<std::size_t>& Selected,
+                     const std::function<void(std::string_view)>& Out) {
   std::string piece;
-  piece += quote;
-  piece += quote;
-  const std::size_t headerFields = transposed ? cols.size() : selected.size();
-  for (std::size_t i = 0; i < headerFields; ++i) {
-    piece += sep;
-    if (transposed) {
-      form.AppendHeader(piece, cols[i]);
+  piece += Form.Quote;
+  piece += Form.Quote;
+  const std::size_t fields = Transposed ? Form.Cols.size() : Selected.size();
+  for (std::size_t i = 0; i < fields; ++i) {
+    piece += Form.Sep;
+    if (Transposed) {
+      Form.AppendHeader(piece, Form.Cols[i]);
     } else {
-      appendOption(piece, selected[i]);
+      Form.AppendName(piece, M.Options().Strings(static_cast<int>(Selected[i])));
     }
     if (piece.size() >= (std::size_t{1} << 16)) {
       Out(piece);
@@ -893,48 +1027,56 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
   }
   piece += "\r\n";
   Out(piece);
+}
 
-  // The lines, formatted by blocks on the worker threads into buffers that
-  // are written in order while the next blocks are formatted.
-  const std::size_t units = transposed ? selected.size() : cols.size();
-  // About kWriteBlock lines of a usual width per block: many short lines of
-  // a normal table (a deep model, few options) share one.
-  const std::size_t perBlock =
-      transposed ? kWriteBlock
-                 : std::max<std::size_t>(1, kWriteBlock * 64 / std::max<std::size_t>(1, selected.size()));
-  const std::size_t blocks = (units + perBlock - 1) / perBlock;
-  const auto workers = static_cast<std::size_t>(std::max(Threads, 1));
-  auto format = [&](std::size_t Block, std::string& S) {
-    S.clear();
-    const std::size_t from = Block * perBlock;
-    const std::size_t to = std::min(units, from + perBlock);
-    const std::uint8_t* cells = FCells.Data();
-    for (std::size_t u = from; u < to; ++u) {
-      if (transposed) {
-        const std::size_t opt = selected[u];
-        appendOption(S, opt);
-        const std::uint8_t* row = cells + opt * FCols;
-        for (const TOutForm::TCol& c : cols) S += c.Text[row[c.Column]];
-      } else {
-        const TOutForm::TCol& c = cols[u];
-        form.AppendHeader(S, c);
-        for (const std::size_t opt : selected) S += c.Text[cells[opt * FCols + c.Column]];
-      }
-      S += "\r\n";
+// Lines per block of WriteTable: about kWriteBlock lines of a usual width,
+// so that many short lines of a normal table (a deep model, few options)
+// share one.
+std::size_t LinesPerBlock(bool Transposed, std::size_t Selected) {
+  if (Transposed) return kWriteBlock;
+  return std::max<std::size_t>(1, kWriteBlock * 64 / std::max<std::size_t>(1, Selected));
+}
+
+// Sets S to the body lines [From, To) of a table in Form over Cells (Cols
+// per option): one per selected option (Transposed) or per written
+// attribute.
+void FormatLines(const TOutForm& Form, const TZolmModel& M, bool Transposed,
+                 const std::vector<std::size_t>& Selected, const std::uint8_t* Cells,
+                 std::size_t Cols, std::size_t From, std::size_t To, std::string& S) {
+  S.clear();
+  for (std::size_t u = From; u < To; ++u) {
+    if (Transposed) {
+      const std::size_t opt = Selected[u];
+      Form.AppendName(S, M.Options().Strings(static_cast<int>(opt)));
+      const std::uint8_t* row = Cells + opt * Cols;
+      for (const TOutForm::TCol& c : Form.Cols) S += c.Text[row[c.Column]];
+    } else {
+      const TOutForm::TCol& c = Form.Cols[u];
+      Form.AppendHeader(S, c);
+      for (const std::size_t opt : Selected) S += c.Text[Cells[opt * Cols + c.Column]];
     }
-  };
+    S += "\r\n";
+  }
+}
+
+}  // namespace
+
+void WriteBlocksInOrder(std::size_t Blocks, int Threads,
+                        const std::function<void(std::size_t, std::string&)>& Format,
+                        const std::function<void(std::string_view)>& Out) {
+  const auto workers = static_cast<std::size_t>(std::max(Threads, 1));
   std::vector<std::string> ready(workers), next(workers);
   auto formatRound = [&](std::size_t Round, std::vector<std::string>& Bufs) {
     ParallelFor(workers, Threads, [&](std::size_t i) {
       const std::size_t block = Round * workers + i;
-      if (block < blocks) {
-        format(block, Bufs[i]);
+      if (block < Blocks) {
+        Format(block, Bufs[i]);
       } else {
         Bufs[i].clear();
       }
     });
   };
-  const std::size_t rounds = (blocks + workers - 1) / workers;
+  const std::size_t rounds = (Blocks + workers - 1) / workers;
   if (rounds == 0) return;
   formatRound(0, ready);
   for (std::size_t r = 0; r < rounds; ++r) {
@@ -957,6 +1099,29 @@ void TCompactOptions::WriteTable(bool Csv, int Threads,
     }
     std::swap(ready, next);
   }
+}
+
+void TCompactOptions::WriteTable(bool Csv, int Threads,
+                                 const std::function<void(std::string_view)>& Out) const {
+  const TZolmSettings& settings = FModel.Settings();
+  const bool transposed = settings.OptTranspose();
+  const TOutForm form(FModel, FAtts, Csv, settings.OptDataType(), settings.OptLevels(),
+                      settings.OptDataAll());
+  const std::vector<std::size_t> selected = SelectedOptions(FModel);
+  WriteHeaderLine(form, FModel, transposed, selected, Out);
+
+  // The lines, formatted by blocks on the worker threads into buffers that
+  // are written in order while the next blocks are formatted.
+  const std::size_t units = transposed ? selected.size() : form.Cols.size();
+  const std::size_t perBlock = LinesPerBlock(transposed, selected.size());
+  const std::uint8_t* cells = FCells.Data();
+  WriteBlocksInOrder((units + perBlock - 1) / perBlock, Threads,
+                     [&](std::size_t Block, std::string& S) {
+                       const std::size_t from = Block * perBlock;
+                       FormatLines(form, FModel, transposed, selected, cells, FCols, from,
+                                   std::min(units, from + perBlock), S);
+                     },
+                     Out);
 }
 
 // ---- Streaming ----
@@ -1073,26 +1238,6 @@ class TNameFilter {
   std::vector<std::atomic<std::uint64_t>> FWords;
 };
 
-// The first field of a line (tab-delimited; a CSV line converted before).
-std::string_view FirstField(std::string_view Line) {
-  return Line.empty() ? Line : NextPiece(Line, '\t');
-}
-
-// A chunk cut into parts after line feeds, one per unit of work.
-std::vector<std::size_t> PartCuts(const char* Text, std::size_t Size, std::size_t Parts) {
-  std::vector<std::size_t> cuts{0};
-  for (std::size_t t = 1; t < Parts; ++t) {
-    std::size_t at = Size * t / Parts;
-    if (at <= cuts.back()) continue;
-    const void* lf = std::memchr(Text + at, '\n', Size - at);
-    if (lf == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(lf) - Text) + 1;
-    if (at > cuts.back() && at < Size) cuts.push_back(at);
-  }
-  cuts.push_back(Size);
-  return cuts;
-}
-
 }  // namespace
 
 TCompactOptions::TStreamResult TCompactOptions::StreamFile(
@@ -1116,14 +1261,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
 
   // The header line, as TryLoadFile reads it.
   in.Fill(4096);
-  {
-    const auto* u = reinterpret_cast<const unsigned char*>(in.Data());
-    const std::size_t n = in.Size();
-    if (n >= 2 && ((u[0] == 0xEF && n >= 3 && u[1] == 0xBB && u[2] == 0xBF) ||
-                   (u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
-      return R::Declined;
-    }
-  }
+  if (HasByteOrderMark(in.Data(), in.Size())) return R::Declined;
   std::size_t headerEnd = 0;  // the header's length, line end included
   std::size_t headerLen = 0;
   for (std::size_t from = 0;;) {
@@ -1142,16 +1280,12 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
   }
   if (in.Failed()) return R::Declined;
   const std::string_view headerBytes(in.Data(), headerEnd);
-  if (!IsValidUtf8(headerBytes) || headerBytes.find('\0') != std::string_view::npos)
-    return R::Declined;
-  std::string header(in.Data(), headerLen);
+  if (!IsPlainText(headerBytes)) return R::Declined;
+  THeaderFields header;
+  header.Cut(std::string_view(in.Data(), headerLen), Csv);
   in.Consume(headerEnd);
   const std::size_t body = headerEnd;
-  if (Csv) header.resize(TZolmOptData::CsvLineToTabLineInPlace(header.data(), header.size()));
-  std::vector<std::string_view> headerFields;
-  for (std::string_view rest = header; !rest.empty();)
-    headerFields.push_back(NextPiece(rest, '\t'));
-  const std::size_t fields = headerFields.size();
+  const std::size_t fields = header.Fields.size();
   if (fields < 2) return R::Declined;
 
   // The table of one chunk, its readers and the outputs' forms.
@@ -1161,26 +1295,13 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
   in.Fill(ChunkLines == 0 ? chunkBytes : 4096);
   std::size_t capacity = 1024;
   std::unique_ptr<TCompactOptions> table(new TCompactOptions(AModel, capacity));
-  const bool levels = settings.OptLevels();
-  std::vector<TCellReader> readers;
+  TReaderSet readers;
   for (std::size_t c = 1; c < fields; ++c) {
-    const std::string name = StripLevels(headerFields[c], levels);
-    TZolmAttribute* att = name.empty() ? nullptr : AModel.InputAttributeByName(name);
-    // Rows that name no attribute are reported from the general table.
-    if (att == nullptr && !name.empty()) return R::Declined;
-    TCellReader r(att, settings.OptDataType());
-    if (att != nullptr && att->IsBasic()) r.Store = table->Column(att);
-    readers.push_back(std::move(r));
+    readers.Add(header.Fields[c], AModel, *table, settings.OptLevels(), settings.OptDataType());
   }
-  bool sharedRows = false;
-  for (std::size_t i = 0; i < readers.size(); ++i) {
-    for (std::size_t j = i + 1; j < readers.size(); ++j) {
-      if (readers[j].Store >= 0 && readers[j].Store == readers[i].Store) {
-        readers[i].Store = -1;
-        sharedRows = true;
-      }
-    }
-  }
+  // Rows that name no attribute are reported from the general table.
+  if (readers.UnknownRows) return R::Declined;
+  readers.KeepLastOfEach();
   std::vector<TOutForm> forms;
   for (const TStreamOutput& o : Outs) {
     forms.emplace_back(AModel, table->FAtts, o.Csv, o.Type, o.Levels, o.All);
@@ -1269,12 +1390,9 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
     }
     ParallelFor(n, Threads, [&](std::size_t k) {
       TPart& p = parts[k];
-      const std::string_view part(text + p.Begin, p.End - p.Begin);
-      if (std::memchr(part.data(), 0, part.size()) != nullptr || !IsValidUtf8(part)) return;
+      if (!IsPlainText(std::string_view(text + p.Begin, p.End - p.Begin))) return;
       p.Plain = true;
-      TLines lines(text, p.Begin, p.End);
-      std::string_view line;
-      while (lines.Next(line)) ++p.Lines;
+      p.Lines = CountLinesOf(text, p.Begin, p.End);
     });
     for (std::size_t k = 0; k < n; ++k) {
       if (!parts[k].Plain) return R::Declined;
@@ -1300,13 +1418,11 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
       const std::size_t cols = table->FCols;
       std::memset(cells + p.First * cols, 0, p.Lines * cols);
       for (std::size_t i = p.First; lines.Next(line); ++i) {
-        if (Csv) {
-          p.Buf.assign(line);
-          p.Buf.resize(TZolmOptData::CsvLineToTabLineInPlace(p.Buf.data(), p.Buf.size()));
-          line = p.Buf;
-        }
         std::string_view name;
-        if (!ReadRow(line, base + i, readers, sharedRows, cells + i * cols, name, p.Event)) return;
+        if (!ReadRow(TabLine(line, Csv, p.Buf), base + i, readers.Readers, readers.SharedRows,
+                     cells + i * cols, name, p.Event)) {
+          return;
+        }
         p.LongestName = std::max(p.LongestName, name.size());
         // A tab-delimited line's name stays in the chunk until it is written.
         if (Csv) {
@@ -1398,12 +1514,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
         std::string& buf = parts[k].Buf;
         found[k].clear();
         while (lines.Next(line)) {
-          if (Csv) {
-            buf.assign(line);
-            buf.resize(TZolmOptData::CsvLineToTabLineInPlace(buf.data(), buf.size()));
-            line = buf;
-          }
-          const std::string_view name = FirstField(line);
+          const std::string_view name = FirstField(TabLine(line, Csv, buf));
           const std::uint64_t h = TOptionNameIndex::Hash(name);
           if (((look[h >> 48] >> ((h >> 42) & 63)) & 1) == 0) continue;
           if (std::binary_search(Wanted.begin(), Wanted.end(), h)) {

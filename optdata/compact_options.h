@@ -2,6 +2,7 @@
 // option file with a cell of one byte and both cores.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -86,6 +87,16 @@ class TCompactOptions {
   // The same for every option, in blocks on Threads threads.
   bool Evaluate(int Threads);
 
+  // The cells of some table columns (Columns) over options [0, Rows): per
+  // column, each cell that occurs, in order of its first option, and how
+  // many options hold each cell. On Threads threads.
+  struct TColumnCells {
+    std::vector<std::uint8_t> Cells;
+    std::array<std::size_t, 256> Count{};
+  };
+  std::vector<TColumnCells> CellsOfColumns(const std::vector<int>& Columns, std::size_t Rows,
+                                           int Threads) const;
+
   // One output of StreamFile: options as rows, in these settings, the text
   // handed to Out in pieces in order.
   struct TStreamOutput {
@@ -127,6 +138,7 @@ class TCompactOptions {
   struct Aggregate;
   struct BlockResult;
   struct Memos;
+  struct FileLoad;
 
   // Keep: results of earlier ranges to use again (the results depend only
   // on the inputs); null for a memo of this range only.
@@ -139,5 +151,15 @@ class TCompactOptions {
   std::size_t FCols = 0;
   TBulkBuffer FCells;
 };
+
+// Writes a text made of Blocks blocks in order: Format(k, S) sets S to the
+// text of block k, on Threads threads, a round of one block per thread at a
+// time; the blocks of a round go to Out (from the calling thread, an empty
+// block not at all) while the next round is formatted. Format must not
+// throw; an exception from Out is raised once the round being formatted is
+// done, and no further block goes out.
+void WriteBlocksInOrder(std::size_t Blocks, int Threads,
+                        const std::function<void(std::size_t, std::string&)>& Format,
+                        const std::function<void(std::string_view)>& Out);
 
 }  // namespace zolm

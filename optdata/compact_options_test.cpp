@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,74 @@ TEST(CompactOptions, DeclinesScalesOfMoreThanEightValues) {
   TZolmModel m2;
   m2.Root()->AddAttribute(b);
   EXPECT_TRUE(TCompactOptions::Supports(m2));
+}
+
+// Blocks go out whole and in order, whatever the threads and rounds; an
+// error of the output stops it at that block.
+TEST(CompactOptions, BlocksAreWrittenInOrder) {
+  for (int threads : {1, 2, 3}) {
+    for (std::size_t blocks : {0, 1, 2, 5, 7}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", blocks " + std::to_string(blocks));
+      const auto format = [](std::size_t K, std::string& S) {
+        // Block 3 is empty: it is not handed out.
+        S = K == 3 ? std::string() : "<" + std::to_string(K) + ">";
+      };
+      std::vector<std::string> got;
+      WriteBlocksInOrder(blocks, threads, format,
+                         [&got](std::string_view T) { got.emplace_back(T); });
+      std::vector<std::string> want;
+      for (std::size_t k = 0; k < blocks; ++k) {
+        if (k != 3) want.push_back("<" + std::to_string(k) + ">");
+      }
+      EXPECT_EQ(got, want);
+
+      got.clear();
+      const auto failing = [&got](std::string_view T) {
+        if (T == "<4>") throw std::runtime_error("disk full");
+        got.emplace_back(T);
+      };
+      if (blocks > 4) {
+        EXPECT_THROW(WriteBlocksInOrder(blocks, threads, format, failing), std::runtime_error);
+        EXPECT_EQ(got, (std::vector<std::string>{"<0>", "<1>", "<2>"}));
+      }
+    }
+  }
+}
+
+// The cells of a column are found in order of their first option, with
+// their counts, also where the first options lie in different parts of the
+// parallel pass.
+TEST(CompactOptions, CellsOfColumnsInOrderOfFirstOption) {
+  TZolmModel m;
+  for (const char* name : {"A", "B"}) {
+    auto* a = new TZolmAttribute(name);
+    a->SetScale(TCase::Scale(3, name));
+    m.Root()->AddAttribute(a);
+  }
+  ASSERT_TRUE(TCompactOptions::Supports(m));
+  const std::size_t rows = 300000;
+  TCompactOptions t(m, rows);
+  const int a = t.Column(m.Root()->GetInputs(0));
+  const int b = t.Column(m.Root()->GetInputs(1));
+  // A: 0 everywhere but 4 at option 250000 and 1 from option 7 on every
+  // 1000th; B stays 0 (undefined).
+  std::array<std::size_t, 256> want{};
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::uint8_t v = i == 250000 ? 4 : i % 1000 == 7 ? 1 : 0;
+    t.SetCell(i, a, v);
+    ++want[v];
+  }
+  for (int threads : {1, 3}) {
+    const auto cells = t.CellsOfColumns({a, b, a}, rows, threads);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].Cells, (std::vector<std::uint8_t>{0, 1, 4}));
+    EXPECT_EQ(cells[0].Count, want);
+    EXPECT_EQ(cells[1].Cells, (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(cells[1].Count[0], rows);
+    EXPECT_EQ(cells[2].Cells, cells[0].Cells);
+    // Over the first options only: the later cell is not there.
+    EXPECT_EQ(t.CellsOfColumns({a}, 100, threads)[0].Cells, (std::vector<std::uint8_t>{0, 1}));
+  }
 }
 
 }  // namespace

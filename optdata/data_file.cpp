@@ -21,6 +21,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 #include "optdata/field_text.h"
 #include "model/lookup.h"
 
@@ -103,55 +104,25 @@ struct TCellReader {
   std::string Header;               // the name as the file writes it (for messages)
   TZolmAttribute* Att = nullptr;    // null: an ignored name, its cells are not read
   int Slot = -1;                    // -1: checked only (aggregate or linked attribute)
-  int Count = 0;                    // values of the scale
-  std::vector<std::string> Names;   // value names
+  TValueCellReader Values;          // the scale's values (names always, for messages)
 };
 
 enum class TCellError { ceNone, ceNoValue };
 
-// Reads one cell. On a mistake Bad is the item that is no value.
-TCellError ReadCell(const TCellReader& S, const TDataReadOptions& Opt, std::string_view Text,
-                    TCellValue& V, std::string_view& Bad) {
+// Reads one cell: blanks around the cell and its items are dropped, empty items skipped, and
+// a name is matched exactly, else with letter case ignored where that names one value only.
+// On a mistake Bad is the item that is no value.
+TCellError ReadCell(const TCellReader& S, std::string_view Text, TCellValue& V,
+                    std::string_view& Bad) {
   V = TCellValue();
-  Text = TrimBlanks(Text);
-  if (Text.empty() || Text == "*") return TCellError::ceNone;
-  std::string_view Rest = Text;
-  while (!Rest.empty()) {
-    const std::string_view Item = TrimBlanks(NextPiece(Rest, ';'));
-    if (Item.empty()) continue;
-    int K = -1;
-    if (Opt.Values == TValueForm::vfNumbers) {
-      long long N = 0;
-      if (ParseDigits(Item, N) && N >= Opt.FirstNumber && N - Opt.FirstNumber < S.Count) {
-        K = static_cast<int>(N - Opt.FirstNumber);
-      }
-    } else {
-      for (int i = 0; i < S.Count; ++i) {
-        const std::string& Name = S.Names[static_cast<std::size_t>(i)];
-        if (Name.size() == Item.size() && std::memcmp(Name.data(), Item.data(), Item.size()) == 0) {
-          K = i;
-          break;
-        }
-      }
-      if (K < 0) {
-        // Letter case ignored, when that names one value only.
-        for (int i = 0; i < S.Count; ++i) {
-          if (!SameText(S.Names[static_cast<std::size_t>(i)], Item)) continue;
-          if (K >= 0) {
-            K = -1;
-            break;
-          }
-          K = i;
-        }
-      }
-    }
-    if (K < 0) {
-      Bad = Item;
-      return TCellError::ceNoValue;
-    }
-    V.Add(K);
-  }
-  return TCellError::ceNone;
+  const TCellRead Read = S.Values.Read(
+      Text,
+      [&V](long long K) {
+        V.Add(static_cast<int>(K));
+        return true;
+      },
+      &Bad);
+  return Read == TCellRead::NoValue ? TCellError::ceNoValue : TCellError::ceNone;
 }
 
 // The first mistake a part of the work met: its line and message.
@@ -437,19 +408,19 @@ std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column, co
   const std::string AttName = DisplayName(Model, S.Att);
   if (Opt.Values == TValueForm::vfNumbers) {
     return Format(msg::kDataNoValueNumber, Name, Line, Column, Bad, AttName, Opt.FirstNumber,
-                  S.Count - 1 + Opt.FirstNumber);
+                  S.Values.Count() - 1 + Opt.FirstNumber);
   }
   std::string Values;
-  for (const std::string& V : S.Names) {
+  for (const std::string& V : S.Values.Names()) {
     if (!Values.empty()) Values += ", ";
     Values += V;
   }
   std::string Text = Format(msg::kDataNoValue, Name, Line, Column, Bad, AttName, Values);
-  const std::string Near = ClosestName(Bad, S.Names);
+  const std::string Near = ClosestName(Bad, S.Values.Names());
   long long N = 0;
   if (!Near.empty()) {
     Text = Format(msg::kDataDidYouMean, Text, Near);
-  } else if (ParseDigits(Bad, N) && N >= 1 && N <= S.Count) {
+  } else if (ParseDigits(Bad, N) && N >= 1 && N <= S.Values.Count()) {
     Text = Format(msg::kDataNumbersHint, Text);
   }
   return Text;
@@ -457,6 +428,7 @@ std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column, co
 
 void TDataFile::Impl::MakeReaders(std::vector<std::string>& AWarnings) {
   const bool Rows = Layout == TDataLayout::dlRows;
+  const TValueCellForm CellForm{Opt.Values == TValueForm::vfNames, Opt.FirstNumber, true, true};
   // The names: header fields 1.. (rows) or first fields of the body lines (columns).
   std::vector<std::pair<std::string, int>> Names;  // name, line
   if (Rows) {
@@ -486,8 +458,11 @@ void TDataFile::Impl::MakeReaders(std::vector<std::string>& AWarnings) {
     }
     Used.emplace_back(S.Att, AName);
     if (const TZolmDiscreteScale* Scale = S.Att->DiscreteScale()) {
-      S.Count = Scale->Count();
-      for (int k = 0; k < S.Count; ++k) S.Names.push_back(Scale->GetNames(k));
+      std::vector<std::string> ValueNames;
+      for (int k = 0; k < Scale->Count(); ++k) ValueNames.push_back(Scale->GetNames(k));
+      S.Values = TValueCellReader(CellForm, Scale->Count(), std::move(ValueNames));
+    } else {
+      S.Values = TValueCellReader(CellForm, 0, {});
     }
     if (Opt.AllAttributes || (S.Att->IsBasic() && S.Att->Link() == nullptr)) {
       S.Slot = static_cast<int>(Slots.size());
@@ -574,7 +549,7 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
           const TCellReader& S = D.Readers[c - 1];
           if (S.Att == nullptr) continue;
           const std::string_view Cell = c < N ? F[c] : std::string_view();
-          if (ReadCell(S, D.Opt, Cell, V, Bad) != TCellError::ceNone) {
+          if (ReadCell(S, Cell, V, Bad) != TCellError::ceNone) {
             return Stop(L.Line, D.CellMessage(L.Line, S.Header, S, Bad));
           }
           if (S.Slot >= 0) ASink.Cell(j, S.Slot, V);
@@ -584,7 +559,7 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
         if (S.Att == nullptr) continue;
         for (std::size_t c = 1; c < Fields; ++c) {
           const std::string_view Cell = c < N ? F[c] : std::string_view();
-          if (ReadCell(S, D.Opt, Cell, V, Bad) != TCellError::ceNone) {
+          if (ReadCell(S, Cell, V, Bad) != TCellError::ceNone) {
             return Stop(L.Line, D.CellMessage(L.Line, D.Header[c], S, Bad));
           }
           if (S.Slot >= 0) ASink.Cell(c - 1, S.Slot, V);
@@ -612,7 +587,7 @@ class TModelSink : public TCellSink {
       FText = "*";
     } else {
       for (int k = 0; k < 256; ++k) {
-        if (AValue.Has(k)) AppendUtf8(FText, static_cast<char32_t>(U'0' + k));
+        if (AValue.Has(k)) AppendUtf8(FText, ValueChar(k));
       }
     }
     FSlots[static_cast<std::size_t>(ASlot)]->SetOptVal(static_cast<int>(AOption), FText);

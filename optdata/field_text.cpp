@@ -2,17 +2,6 @@
 
 namespace zolm {
 
-bool ParseDigits(std::string_view F, long long& N) {
-  if (F.empty()) return false;
-  N = 0;
-  for (char ch : F) {
-    if (ch < '0' || ch > '9') return false;
-    N = N * 10 + (ch - '0');
-    if (N > (1LL << 40)) return false;
-  }
-  return true;
-}
-
 void AppendFieldText(std::string& Out, std::string_view F, bool Csv) {
   static constexpr std::string_view kSpecial("\t\r\n\0\"", 5);
   if (F.find_first_of(kSpecial) == std::string_view::npos) {

@@ -16,6 +16,7 @@
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 #include "optdata/field_text.h"
 #include "optdata/option_name_index.h"
 
@@ -23,18 +24,7 @@ namespace zolm {
 
 namespace {
 
-constexpr char32_t kZero = U'0';
 constexpr std::string_view kIndent = ". ";
-
-void AppendNumber(std::string& Out, long long N) {
-  if (N >= 0 && N < 10) {
-    Out.push_back(static_cast<char>('0' + N));
-    return;
-  }
-  char buf[24];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, N);
-  Out.append(buf, static_cast<std::size_t>(end - buf));
-}
 
 // Copies cell I of Src into cell K of Dst with the store semantics of
 // SetOptVal: an empty value beyond the end of Dst changes nothing.
@@ -122,32 +112,14 @@ class TLineCursor {
 
 // What a row's conversions need of its attribute, looked up once per row in
 // the bulk loops.
-// What a row's conversions need of its attribute, looked up once per row in
-// the bulk loops.
 struct TZolmOptData::RowScale {
   // The scale of the matched attribute; null for an unmatched row or an
   // attribute without scale (its texts are then taken as they stand).
   const TZolmScale* Scale = nullptr;
   const TZolmDiscreteScale* Discrete = nullptr;
-  int Count = 0;
-  // Value names, filled for the text form (made safe for a field when the
-  // grid is written).
-  std::vector<std::string> Names;
-  // First value of each name, for long scales where a scan of Names per
-  // value text would cost too much.
-  std::map<std::string, int, std::less<>> ByName;
-
-  // Index of the first value named exactly F; -1 when there is none.
-  int Find(std::string_view F) const {
-    if (!ByName.empty()) {
-      const auto it = ByName.find(F);
-      return it == ByName.end() ? -1 : it->second;
-    }
-    for (std::size_t k = 0; k < Names.size(); ++k) {
-      if (Names[k] == F) return static_cast<int>(k);
-    }
-    return -1;
-  }
+  // The value texts of the table's form (value names made safe for a field
+  // when the grid is written).
+  TValueCellReader Values;
 };
 
 // Reused buffers of the reading loop, so a value text becomes a cell
@@ -265,17 +237,11 @@ void TZolmOptData::SetVal(int IAtt, int IOpt, std::string_view AVal) {
 TZolmOptData::RowScale TZolmOptData::ScaleOf(int IAtt, TOptDataType AType) const {
   RowScale r;
   const TZolmAttribute* att = FAttributes[IAtt];
-  if (att == nullptr || att->Scale() == nullptr) return r;
-  r.Scale = att->Scale();
-  r.Discrete = att->DiscreteScale();
-  r.Count = r.Scale->Count();
-  if (r.Discrete != nullptr && AType == odtText) {
-    r.Names.reserve(static_cast<std::size_t>(r.Count));
-    for (int k = 0; k < r.Count; ++k) r.Names.push_back(r.Discrete->GetNames(k));
-    if (r.Count > 16) {
-      for (int k = 0; k < r.Count; ++k) r.ByName.emplace(r.Names[static_cast<std::size_t>(k)], k);
-    }
+  if (att != nullptr && att->Scale() != nullptr) {
+    r.Scale = att->Scale();
+    r.Discrete = att->DiscreteScale();
   }
+  r.Values = TValueCellReader(TValueCellForm::Of(AType), r.Scale);
   return r;
 }
 
@@ -301,52 +267,25 @@ void TZolmOptData::AppendText(const RowScale& R, TOptDataType AType, int IAtt, i
   char32_t buf[TOptionValues::kInlineMax];
   const int n = row.CodePoints(at, buf);
   std::string_view pooled = n < 0 ? row.Pooled(at) : std::string_view();
-  if (n == 0 || (n == 1 && buf[0] == U'*') || pooled == "*") {
-    Out.push_back('*');
-    return;
-  }
-  auto piece = [&](char32_t c) {
-    switch (AType) {
-      case odtZero:
-      case odtOne:
-        // Value characters are written as decimal numbers of any length;
-        // a character below "0" encodes no value and is written as it is.
-        if (c >= kZero) {
-          AppendNumber(Out, static_cast<long long>(c - kZero) + (AType == odtOne ? 1 : 0));
-        } else {
-          AppendChar(Out, c, AEsc);
-        }
-        break;
-      case odtText:
-        if (R.Discrete != nullptr) {
-          const long long k = static_cast<long long>(c) - kZero;
-          if (k >= 0 && k < R.Count) {
-            Out += R.Names[static_cast<std::size_t>(k)];
-          } else {
-            // A character outside the scale: the scale's own index error.
-            Out += R.Discrete->GetNames(static_cast<int>(k));
-          }
-        } else {
-          AppendChar(Out, c, AEsc);
-        }
-        break;
+  // A character without a value text: in the text form of a discrete scale
+  // the scale's own index error, otherwise the character as it is.
+  const auto other = [&](std::string& O, char32_t c) {
+    if (AType == odtText && R.Discrete != nullptr) {
+      O += R.Discrete->GetNames(static_cast<int>(ValueIndex(c)));
+    } else {
+      AppendChar(O, c, AEsc);
     }
   };
-  if (n > 0) {
-    piece(buf[0]);
-    for (int k = 1; k < n; ++k) {
-      Out.push_back(';');
-      piece(buf[k]);
-    }
+  if (n >= 0) {
+    R.Values.AppendCellText(Out, std::u32string_view(buf, static_cast<std::size_t>(n)), other);
   } else {
-    for (std::size_t p = 0; p < pooled.size();) {
-      if (p > 0) Out.push_back(';');
-      piece(NextCodePoint(pooled, p));
-    }
+    std::u32string chars;
+    for (std::size_t p = 0; p < pooled.size();) chars.push_back(NextCodePoint(pooled, p));
+    R.Values.AppendCellText(Out, chars, other);
   }
 }
 
-void TZolmOptData::ReadText(const RowScale& R, TOptDataType AType, int IAtt, int IOpt,
+void TZolmOptData::ReadText(const RowScale& R, TOptDataType /*AType*/, int IAtt, int IOpt,
                             std::string_view ATxt, ReadBuffers& Buf) {
   if (ATxt.empty() || ATxt == "*") {
     const char32_t star = U'*';
@@ -362,21 +301,11 @@ void TZolmOptData::ReadText(const RowScale& R, TOptDataType AType, int IAtt, int
     return;
   }
   Buf.Chars.clear();
-  while (!rest.empty()) {
-    const std::string_view f = NextPiece(rest, ';');
-    long long idx = -1;
-    if (AType == odtText) {
-      idx = R.Find(f);
-    } else if (ParseDigits(f, idx)) {
-      if (AType == odtOne) --idx;
-    } else {
-      idx = -1;
-    }
-    if (idx < 0 || idx >= R.Count) {
-      throw EZolmError(Format(msg::kDataReadError, IAtt, IOpt, ATxt));
-    }
-    Buf.Chars.push_back(static_cast<char32_t>(kZero + idx));
-  }
+  const TCellRead read = R.Values.Read(ATxt, [&](long long K) {
+    Buf.Chars.push_back(ValueChar(K));
+    return true;
+  });
+  if (read == TCellRead::NoValue) throw EZolmError(Format(msg::kDataReadError, IAtt, IOpt, ATxt));
   StoreChars(IAtt, IOpt, Buf.Chars.data(), static_cast<int>(Buf.Chars.size()));
 }
 
@@ -681,12 +610,17 @@ void TZolmOptData::EmitGrid(bool Csv, std::size_t FlushAt, Sink&& Out) const {
   scales.reserve(static_cast<std::size_t>(atts));
   std::string field;
   for (int a = 0; a < atts; ++a) {
-    scales.push_back(ScaleOf(a, type));
-    for (std::string& name : scales.back().Names) {
-      field.clear();
-      AppendFieldText(field, name, Csv);
-      name = field;
+    RowScale r = ScaleOf(a, type);
+    if (!r.Values.Names().empty()) {
+      std::vector<std::string> names;
+      for (const std::string& name : r.Values.Names()) {
+        field.clear();
+        AppendFieldText(field, name, Csv);
+        names.push_back(field);
+      }
+      r.Values = TValueCellReader(r.Values.Form(), r.Values.Count(), std::move(names));
     }
+    scales.push_back(std::move(r));
   }
   const auto appendHeader = [&](std::string& Line, int A) {
     const TZolmAttribute* att = FAttributes[A];

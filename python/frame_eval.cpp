@@ -25,6 +25,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/optvalues.h"
+#include "model/value_text.h"
 #include "optdata/data_file.h"
 #include "optdata/opt_data.h"
 #include "foundation/parallel.h"
@@ -58,7 +59,7 @@ class TCellMaker {
       std::u32string members(V);
       if (members.empty() || members == U"*") {
         members.clear();
-        for (int k = 0; k < FTexts.Count(); ++k) members.push_back(static_cast<char32_t>(U'0' + k));
+        for (int k = 0; k < FTexts.Count(); ++k) members.push_back(ValueChar(k));
       }
       std::sort(members.begin(), members.end());
       members.erase(std::unique(members.begin(), members.end()), members.end());
@@ -213,9 +214,9 @@ class TResultBuilder {
 bool MaskOf(std::u32string_view V, int Count, std::uint8_t& Out) {
   Out = 0;
   if (V.empty() || V == U"*") return true;
-  long last = -1;
+  long long last = -1;
   for (const char32_t c : V) {
-    const long v = static_cast<long>(c) - static_cast<long>(U'0');
+    const long long v = ValueIndex(c);
     if (v <= last || v >= Count) return false;
     last = v;
     Out = static_cast<std::uint8_t>(Out | (1u << v));
@@ -371,19 +372,17 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   const std::size_t n = Atts.size();
   std::vector<int> tableCol(n);
   for (std::size_t c = 0; c < n; ++c) tableCol[c] = T.Column(Atts[c]);
-  const std::vector<TCellTally> tally = TallyCompactCells(T, tableCol, Rows, Threads);
+  const std::vector<TCompactOptions::TColumnCells> tally = T.CellsOfColumns(tableCol, Rows, Threads);
   TFrameResult result;
-  std::vector<std::array<PyObject*, 256>> objs(n);
   std::vector<std::array<std::int32_t, 256>> catOf(n);
-  std::vector<py::list> catLists;  // of categorical columns
-  std::size_t most = 0;            // categories of a column, at most
+  std::vector<py::list> cats;
   for (std::size_t c = 0; c < n; ++c) {
     result.Names.push_back(Atts[c]->GetName());
     TCellMaker maker(Atts[c], AForm);
-    for (const std::uint8_t m : tally[c].Present) {
+    for (const std::uint8_t m : tally[c].Cells) {
       std::u32string v;
       for (unsigned k = 0; k < 8; ++k) {
-        if (m & (1u << k)) v.push_back(static_cast<char32_t>(U'0' + k));
+        if (m & (1u << k)) v.push_back(ValueChar(k));
       }
       catOf[c][m] = maker.Category(v);
     }
@@ -393,7 +392,7 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
       most = std::max(most, cats.size());
     } else {
       // Each cell holds a reference: the counts are added at once.
-      for (const std::uint8_t m : tally[c].Present) {
+      for (const std::uint8_t m : tally[c].Cells) {
         PyObject* o = cats[static_cast<std::size_t>(catOf[c][m])].ptr();
         objs[c][m] = o;
         Py_SET_REFCNT(o, Py_REFCNT(o) + static_cast<Py_ssize_t>(tally[c].Count[m]));
@@ -411,7 +410,7 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
       AdviseHugePages(data, n * Rows * sizeof(TCode));
       std::vector<std::array<TCode, 256>> byCell(n);
       for (std::size_t c = 0; c < n; ++c) {
-        for (const std::uint8_t m : tally[c].Present) {
+        for (const std::uint8_t m : tally[c].Cells) {
           byCell[c][m] = static_cast<TCode>(catOf[c][m]);
         }
       }
@@ -434,6 +433,13 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
     FillFromCompact(T, tableCol, objs, out, Rows, Threads);
     result.Cells = cells;
   }
+  std::vector<std::array<PyObject*, 256>> objs(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    for (const std::uint8_t m : census[c].Cells) {
+      objs[c][m] = cats[c][static_cast<std::size_t>(catOf[c][m])].ptr();
+    }
+  }
+  result.Cells = FillCellObjects(T, tableCol, Rows, census, objs, Threads);
   return result;
 }
 

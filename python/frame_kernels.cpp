@@ -11,6 +11,7 @@
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/object.h"
+#include "model/value_text.h"
 
 namespace zolm::python {
 
@@ -85,7 +86,7 @@ void TStoreSink::Cell(std::size_t AOption, int ASlot, const TCellValue& AValue) 
   char32_t Cps[256];
   int N = 0;
   for (int k = 0; k < 256; ++k) {
-    if (AValue.Has(k)) Cps[N++] = static_cast<char32_t>(U'0' + k);
+    if (AValue.Has(k)) Cps[N++] = ValueChar(k);
   }
   if (N == 0) Cps[N++] = U'*';
   TOptionValues& Store = FStores[static_cast<std::size_t>(ASlot)];
@@ -180,61 +181,6 @@ bool EvaluateCompactTable(TCompactOptions& T, int Threads) {
   } catch (const std::exception&) {
     return false;
   }
-}
-
-std::vector<TCellTally> TallyCompactCells(const TCompactOptions& T, std::span<const int> Cols,
-                                          std::size_t Rows, int Threads) {
-  const std::size_t n = Cols.size();
-  // Per part of the options and column: how often each cell occurs, and
-  // its first option in the part.
-  const std::size_t block = CompactPart(Rows);
-  const std::size_t parts = (Rows + block - 1) / block;
-  struct TPartTally {
-    std::uint32_t Count[256];
-    std::uint32_t First[256];
-  };
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<TPartTally> tally(parts * n);
-  ParallelFor(parts, Threads, [&](std::size_t p) {
-    const std::size_t from = p * block, to = std::min(Rows, from + block);
-    for (std::size_t c = 0; c < n; ++c) {
-      TPartTally& t = tally[p * n + c];
-      std::fill(std::begin(t.Count), std::end(t.Count), 0);
-      std::fill(std::begin(t.First), std::end(t.First), kNone);
-    }
-    // A few rows of the table at a time, so that they stay in the cache
-    // while every column is read.
-    for (std::size_t sub = from; sub < to; sub += kCompactBlock) {
-      const std::size_t end = std::min(to, sub + kCompactBlock);
-      for (std::size_t c = 0; c < n; ++c) {
-        TPartTally& t = tally[p * n + c];
-        for (std::size_t i = sub; i < end; ++i) {
-          const std::uint8_t m = T.Cell(i, Cols[c]);
-          if (t.Count[m]++ == 0) t.First[m] = static_cast<std::uint32_t>(i - from);
-        }
-      }
-    }
-  });
-  std::vector<TCellTally> out(n);
-  for (std::size_t c = 0; c < n; ++c) {
-    std::array<std::size_t, 256> first{};
-    first.fill(std::numeric_limits<std::size_t>::max());
-    std::array<std::size_t, 256>& count = out[c].Count;
-    for (std::size_t p = 0; p < parts; ++p) {
-      const TPartTally& t = tally[p * n + c];
-      for (std::size_t m = 0; m < 256; ++m) {
-        count[m] += t.Count[m];
-        if (t.First[m] != kNone) first[m] = std::min(first[m], p * block + t.First[m]);
-      }
-    }
-    std::vector<std::uint8_t>& present = out[c].Present;
-    for (std::size_t m = 0; m < 256; ++m) {
-      if (count[m] > 0) present.push_back(static_cast<std::uint8_t>(m));
-    }
-    std::sort(present.begin(), present.end(),
-              [&](std::uint8_t a, std::uint8_t b) { return first[a] < first[b]; });
-  }
-  return out;
 }
 
 }  // namespace zolm::python

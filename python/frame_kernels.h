@@ -134,17 +134,6 @@ bool FillCompactTable(std::span<const TCompactCells> Cols, TCompactOptions& T, s
 // the error, with the options named).
 bool EvaluateCompactTable(TCompactOptions& T, int Threads);
 
-// The cells that occur in a column of an evaluated table, in order of their first option (as
-// the general path finds them), and how many options hold each.
-struct TCellTally {
-  std::vector<std::uint8_t> Present;
-  std::array<std::size_t, 256> Count{};
-};
-
-// The tally of the table columns Cols, counted in parts of the options on up to Threads threads.
-std::vector<TCellTally> TallyCompactCells(const TCompactOptions& T, std::span<const int> Cols,
-                                          std::size_t Rows, int Threads);
-
 // Options of one part of a pass over a table of Rows options: at least kCompactBlock, and at
 // most 64 parts.
 inline std::size_t CompactPart(std::size_t Rows) {

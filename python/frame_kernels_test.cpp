@@ -149,7 +149,8 @@ TBlock CompactResult(TZolmModel& M, const TFrame& F, int Threads) {
   std::vector<int> tableCols;
   for (const TZolmAttribute* a : AllAttributes(M)) tableCols.push_back(table.Column(a));
   const std::size_t n = tableCols.size();
-  const std::vector<TCellTally> tally = TallyCompactCells(table, tableCols, F.Rows, Threads);
+  const std::vector<TCompactOptions::TColumnCells> tally =
+      table.CellsOfColumns(tableCols, F.Rows, Threads);
   std::vector<std::array<std::uint8_t, 256>> same(n);
   for (auto& s : same) {
     for (std::size_t m = 0; m < 256; ++m) s[m] = static_cast<std::uint8_t>(m);
@@ -163,7 +164,7 @@ TBlock CompactResult(TZolmModel& M, const TFrame& F, int Threads) {
       const std::uint8_t m = out[c * F.Rows + i];
       if (count[m]++ == 0) order.push_back(m);
     }
-    EXPECT_EQ(tally[c].Present, order) << "column " << c;
+    EXPECT_EQ(tally[c].Cells, order) << "column " << c;
     EXPECT_EQ(tally[c].Count, count) << "column " << c;
   }
   return out;

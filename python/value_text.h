@@ -1,12 +1,11 @@
 // Value texts of single cells, for converting data frame columns in bulk.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/settings.h"
+#include "model/value_text.h"
 
 namespace zolm {
 
@@ -21,8 +20,8 @@ namespace python {
 // the same data read from a tab file. The attribute's scale is looked up
 // once; the attribute must outlive the object and keep its scale.
 //
-// Option value strings are handled as code points (a value index v is the
-// code point 48 + v).
+// Option value strings are handled as code points (value characters, see
+// model/value_text.h), the cells read and written by the shared value texts.
 class TValueTexts {
  public:
   TValueTexts(const TZolmAttribute* AAtt, TOptDataType AForm);
@@ -37,19 +36,15 @@ class TValueTexts {
   // the scale raises the scale's index error in the text form.
   void Write(std::u32string_view AValue, std::string& AOut) const;
 
-  bool HasScale() const { return FCount > 0 || FHasScale; }
-  int Count() const { return FCount; }
+  bool HasScale() const { return FHasScale; }
+  int Count() const { return FValues.Count(); }
   TOptDataType Form() const { return FForm; }
 
  private:
-  int Find(std::string_view AName) const;
-
   TOptDataType FForm;
   bool FHasScale = false;
   const TZolmDiscreteScale* FDiscrete = nullptr;
-  int FCount = 0;
-  std::vector<std::string> FNames;
-  std::map<std::string, int, std::less<>> FByName;  // first value of each name, long scales
+  TValueCellReader FValues;
 };
 
 // The value text form named "text", "base0" or "base1"; EZolmError otherwise.

@@ -21,6 +21,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "model/value_text.h"
 #include "serve/edit_session.h"
 #include "serve/model_io.h"
 #include "toolkit/dot_export.h"
@@ -416,7 +417,7 @@ json ProjectionJson(TModelIds& Ids, const TEditorApi::TQuery& Q) {
     } else if (V < 0 || V >= F.ArgSizes()[static_cast<std::size_t>(j)]) {
       Refuse(422, Format(msg::kServeBadProjection, A->Name()));
     } else {
-      AppendUtf8(Proj, static_cast<char32_t>(48 + V));
+      AppendUtf8(Proj, ValueChar(V));
     }
   }
   const TRuleArray2 Grid = F.Projection2(Proj);

@@ -14,6 +14,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
+#include "model/value_text.h"
 #include "optdata/compact_options.h"
 #include "model/lookup.h"
 
@@ -271,7 +272,7 @@ void EvaluateGeneral(TZolmModel& AModel, const TDataFile& AData, const TEvaluate
         for (std::size_t P = 0; P < V.size();) Chars.push_back(NextCodePoint(V, P));
         const int Count = static_cast<int>(Texts[Col].Values.size());
         Texts[Col].Append(S, Count, [&](int k) {
-          return Chars.find(static_cast<char32_t>(U'0' + k)) != std::u32string::npos;
+          return Chars.find(ValueChar(k)) != std::u32string::npos;
         });
       },
       Out);

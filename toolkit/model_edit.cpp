@@ -15,6 +15,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "model/value_text.h"
 #include "toolkit/model_ids.h"
 
 namespace zolm::toolkit {
@@ -597,7 +598,7 @@ void TModelEdit::SetOptionValues(int Option, int Att, const std::vector<int>& Va
   for (const int v : Values) Set.set(static_cast<std::size_t>(ValuePosition(A, S, v)));
   std::string Raw;
   for (int v = 0; v < S.Count(); ++v) {
-    if (Set.test(static_cast<std::size_t>(v))) AppendUtf8(Raw, static_cast<char32_t>(48 + v));
+    if (Set.test(static_cast<std::size_t>(v))) AppendUtf8(Raw, ValueChar(v));
   }
   A.SetOptVal(O, Raw);
 }

@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/lookup.h"
+#include "model/value_text.h"
 #include "toolkit/text_table.h"
 #include "toolkit/values.h"
 
@@ -76,7 +77,8 @@ TWhatIfResult WhatIf(TZolmModel& AModel, int AOpt) {
     const TZolmDiscreteScale* Scale = Att->DiscreteScale();
     const std::string Saved = Att->GetOptVal(AOpt);
     const int Value = Att->GetOptValue(AOpt);
-    const bool Single = Scale != nullptr && Value >= 0 && Saved.size() == Utf8Of(U'0' + Value).size();
+    const bool Single =
+        Scale != nullptr && Value >= 0 && Saved.size() == Utf8Of(ValueChar(Value)).size();
     TByteSet TopBefore;
     if (Single && !Row.Path.empty()) {
       TZolmAttribute* Top = Row.Path.back();
