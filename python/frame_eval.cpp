@@ -374,8 +374,10 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   for (std::size_t c = 0; c < n; ++c) tableCol[c] = T.Column(Atts[c]);
   const std::vector<TCompactOptions::TColumnCells> tally = T.CellsOfColumns(tableCol, Rows, Threads);
   TFrameResult result;
+  std::vector<std::array<PyObject*, 256>> objs(n);
   std::vector<std::array<std::int32_t, 256>> catOf(n);
-  std::vector<py::list> cats;
+  std::vector<py::list> catLists;  // of categorical columns
+  std::size_t most = 0;            // categories of a column, at most
   for (std::size_t c = 0; c < n; ++c) {
     result.Names.push_back(Atts[c]->GetName());
     TCellMaker maker(Atts[c], AForm);
@@ -433,13 +435,6 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
     FillFromCompact(T, tableCol, objs, out, Rows, Threads);
     result.Cells = cells;
   }
-  std::vector<std::array<PyObject*, 256>> objs(n);
-  for (std::size_t c = 0; c < n; ++c) {
-    for (const std::uint8_t m : census[c].Cells) {
-      objs[c][m] = cats[c][static_cast<std::size_t>(catOf[c][m])].ptr();
-    }
-  }
-  result.Cells = FillCellObjects(T, tableCol, Rows, census, objs, Threads);
   return result;
 }
 
