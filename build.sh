@@ -40,6 +40,8 @@ configure() {  # configure DIR [cmake args...]
 # The JSON form of models; the zolm toolkit: argument parsing, Graphviz rendering and the
 # model editor's HTTP server.
 toolkit_packages=(nlohmann-json3-dev pkg-config libcli11-dev libgraphviz-dev libcpp-httplib-dev)
+# clang-format checks the layout of every source; clang checks the annotated locks.
+check_packages=(clang-format clang)
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev "${toolkit_packages[@]}")
 # Two tests read numbers in a decimal-comma locale.
 test_locale() {
@@ -65,7 +67,7 @@ case "${1:-}" in
     ;;
   test)
     need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}" \
-      "${install_packages[@]}"
+      "${install_packages[@]}" "${check_packages[@]}"
     test_locale
     configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
     cmake --build build/release -j "$jobs"

@@ -27,6 +27,9 @@ class ERangeError : public Exception {
   using Exception::Exception;
 };
 
+// Throws ERangeError with the message table's text.
+[[noreturn]] void ThrowRangeError();
+
 // A file that cannot be opened, read or created.
 class EFileError : public Exception {
  public:

@@ -21,7 +21,7 @@ void CheckOption(int AOpt) {
 
 // {0..count-1}; ERangeError for a scale that cannot carry value sets.
 TByteSet FullScaleSet(int Count) {
-  if (Count < 1 || Count > 256) throw ERangeError(std::string(msg::kRangeCheckError));
+  if (Count < 1 || Count > 256) ThrowRangeError();
   TByteSet Set;
   for (int k = 0; k < Count; ++k) Set.set(k);
   return Set;
@@ -307,12 +307,12 @@ TByteSet TZolmAttribute::GetOptValues(int AOpt) const {
   // A scale that cannot carry value sets fails only where its full set is needed ("" and
   // "*") or where a member does not fit a set; other texts read as usual.
   const std::string Text = FOptions.Get(Opt);
-  if (Text.empty() || Text == "*") throw ERangeError(std::string(msg::kRangeCheckError));
+  if (Text.empty() || Text == "*") ThrowRangeError();
   TByteSet Set;
   for (std::size_t Pos = 0; Pos < Text.size();) {
     const long long K = ValueIndex(NextCodePoint(Text, Pos));
     if (K < 0 || K >= Count) continue;
-    if (K > 255) throw ERangeError(std::string(msg::kRangeCheckError));
+    if (K > 255) ThrowRangeError();
     Set.set(static_cast<std::size_t>(K));
   }
   return Set;

@@ -112,7 +112,7 @@ int TZolmFunction::TopValue() const {
 
 int TZolmFunction::GetArgVal(int AArg, int ARule) const {
   Check(ARule);
-  if (AArg < 0 || AArg >= ArgCount()) throw ERangeError(std::string(msg::kRangeCheckError));
+  if (AArg < 0 || AArg >= ArgCount()) ThrowRangeError();
   int Index = ARule;
   if (FFirstFastest) {
     for (int b = 0; b < AArg; ++b) Index /= FArgSizes[b];

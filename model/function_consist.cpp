@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/messages.h"
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/scale.h"
@@ -139,8 +138,6 @@ std::vector<bool> MarkInconsistent(const Grid& G, const std::vector<Dir>& Dirs,
   return Bad;
 }
 
-[[noreturn]] void ThrowRange() { throw ERangeError(std::string(msg::kRangeCheckError)); }
-
 }  // namespace
 
 TRuleCompare TZolmFunction::CompareRule(int i, int j) const {
@@ -164,7 +161,7 @@ TRuleCompare TZolmFunction::CompareRule(int i, int j) const {
 }
 
 TRuleCompare TZolmFunction::CompareArgValue(int a, int r1, int r2) const {
-  if (a < 0 || a >= ArgCount()) ThrowRange();
+  if (a < 0 || a >= ArgCount()) ThrowRangeError();
   for (int b = 0; b < ArgCount(); ++b) {
     if (b != a && GetArgVal(b, r1) != GetArgVal(b, r2)) return crNE;
   }
@@ -253,7 +250,7 @@ void TZolmFunction::UpdateValues() {
 }
 
 TZolmFunction::TActualScaleOrder TZolmFunction::ArgActualOrder(int a) const {
-  if (a < 0 || a >= ArgCount()) ThrowRange();
+  if (a < 0 || a >= ArgCount()) ThrowRangeError();
   // Every pair of entered rules on one line along a, the lower value of a first. The result
   // is asoNone as soon as one pair is incomparable or two pairs disagree, so the order in
   // which pairs are met does not matter.
@@ -304,7 +301,7 @@ bool TZolmFunction::IsActuallyMonotone() const {
 }
 
 bool TZolmFunction::ArgAffects(int a) const {
-  if (a < 0 || a >= ArgCount()) ThrowRange();
+  if (a < 0 || a >= ArgCount()) ThrowRangeError();
   const Grid G = GridOf(FArgSizes, FFirstFastest, FRules.size());
   const std::size_t St = G.Stride[a];
   // Some pair on a line differs exactly when some rule differs from the line's first.
@@ -319,7 +316,7 @@ bool TZolmFunction::ArgAffects(int a) const {
 }
 
 bool TZolmFunction::ArgValuePairEqual(int a, int v1, int v2) const {
-  if (a < 0 || a >= ArgCount()) ThrowRange();
+  if (a < 0 || a >= ArgCount()) ThrowRangeError();
   if (v1 >= v2 || v1 < 0 || v2 >= FArgSizes[a]) return true;  // no such pair of rules
   const Grid G = GridOf(FArgSizes, FFirstFastest, FRules.size());
   const std::size_t St = G.Stride[a];
@@ -331,7 +328,7 @@ bool TZolmFunction::ArgValuePairEqual(int a, int v1, int v2) const {
 }
 
 bool TZolmFunction::ArgIsSymmetricWith(int i, int j) const {
-  if (i < 0 || i >= ArgCount() || j < 0 || j >= ArgCount()) ThrowRange();
+  if (i < 0 || i >= ArgCount() || j < 0 || j >= ArgCount()) ThrowRangeError();
   if (FArgSizes[i] != FArgSizes[j]) return false;
   if (i == j) return true;
   const Grid G = GridOf(FArgSizes, FFirstFastest, FRules.size());
@@ -351,7 +348,7 @@ bool TZolmFunction::ArgIsSymmetricWith(int i, int j) const {
 }
 
 bool TZolmFunction::ArgIsSymmetric(int i) const {
-  if (i < 0 || i >= ArgCount()) ThrowRange();
+  if (i < 0 || i >= ArgCount()) ThrowRangeError();
   for (int j = 0; j < ArgCount(); ++j) {
     if (j != i && !ArgIsSymmetricWith(i, j)) return false;
   }
@@ -359,7 +356,7 @@ bool TZolmFunction::ArgIsSymmetric(int i) const {
 }
 
 double TZolmFunction::ArgSymmetricity(int a) const {
-  if (a < 0 || a >= ArgCount()) ThrowRange();
+  if (a < 0 || a >= ArgCount()) ThrowRangeError();
   if (ArgCount() <= 1) return 1.0;
   int N = 0;
   for (int j = 0; j < ArgCount(); ++j) N += j != a && ArgIsSymmetricWith(a, j);

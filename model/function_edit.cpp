@@ -22,8 +22,6 @@
 namespace zolm {
 namespace {
 
-[[noreturn]] void ThrowRange() { throw ERangeError(std::string(msg::kRangeCheckError)); }
-
 // The canonical table seen along one argument: Outer blocks (the combinations of the inputs
 // before it), each of Size runs (its values) of Inner rules (the combinations after it).
 struct Blocks {
@@ -45,7 +43,7 @@ Blocks BlocksOf(const std::vector<int>& Sizes, int AArg) {
 }  // namespace
 
 void TZolmFunction::InsertArgValue(int AArg, int AVal) {
-  if (AArg < 0 || AArg >= ArgCount() || AVal < 0 || AVal > FArgSizes[AArg]) ThrowRange();
+  if (AArg < 0 || AArg >= ArgCount() || AVal < 0 || AVal > FArgSizes[AArg]) ThrowRangeError();
   // The new number of rules, saturating just above the Integer range so that it never
   // overflows (as when the table is built).
   std::int64_t NewCount = 1;
@@ -87,7 +85,7 @@ void TZolmFunction::InsertArgValue(int AArg, int AVal) {
 }
 
 void TZolmFunction::DeleteArgValue(int AArg, int AVal) {
-  if (AArg < 0 || AArg >= ArgCount() || AVal < 0 || AVal >= FArgSizes[AArg]) ThrowRange();
+  if (AArg < 0 || AArg >= ArgCount() || AVal < 0 || AVal >= FArgSizes[AArg]) ThrowRangeError();
   SortRules(false);
   const Blocks B = BlocksOf(FArgSizes, AArg);
   // Compacts in place: every run keeps its relative order and moves only towards the front.
@@ -170,7 +168,7 @@ void TZolmFunction::ReverseAttr(int AIdx) {
 void TZolmFunction::ExchangeArgValues(int AArg, int AVal1, int AVal2) {
   if (AArg < 0 || AArg >= ArgCount() || AVal1 < 0 || AVal1 >= FArgSizes[AArg] || AVal2 < 0 ||
       AVal2 >= FArgSizes[AArg]) {
-    ThrowRange();
+    ThrowRangeError();
   }
   SortRules(false);
   if (AVal1 == AVal2) return;
@@ -188,7 +186,7 @@ void TZolmFunction::ExchangeArgValues(int AArg, int AVal1, int AVal2) {
 
 void TZolmFunction::ExchangeFunctionValues(int AVal1, int AVal2) {
   const int Top = TopValue();
-  if (AVal1 < 0 || AVal1 > Top || AVal2 < 0 || AVal2 > Top) ThrowRange();
+  if (AVal1 < 0 || AVal1 > Top || AVal2 < 0 || AVal2 > Top) ThrowRangeError();
   if (AVal1 == AVal2) return;
   auto Moved = [AVal1, AVal2](std::int32_t V) {
     return V == AVal1 ? AVal2 : V == AVal2 ? AVal1 : V;
@@ -210,7 +208,7 @@ void TZolmFunction::ExchangeFunctionValues(int AVal1, int AVal2) {
 }
 
 void TZolmFunction::ExchangeArgs(int A1, int A2) {
-  if (A1 < 1 || A1 > ArgCount() || A2 < 1 || A2 > ArgCount()) ThrowRange();
+  if (A1 < 1 || A1 > ArgCount() || A2 < 1 || A2 > ArgCount()) ThrowRangeError();
   SortRules(false);
   if (A1 == A2) return;
   const int I = A1 - 1;

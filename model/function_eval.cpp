@@ -5,7 +5,6 @@
 
 #include "foundation/errors.h"
 #include "foundation/lists.h"
-#include "foundation/messages.h"
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/scale.h"
@@ -30,7 +29,7 @@ TFunctionEvaluator::TFunctionEvaluator(const TZolmFunction& AFunct) {
 
 void TFunctionEvaluator::CheckArgCount(int AGiven) const {
   if (!eval_ || AGiven >= arg_count_) return;
-  if (own_count_ < 1 || own_count_ > 256) throw ERangeError(std::string(msg::kRangeCheckError));
+  if (own_count_ < 1 || own_count_ > 256) ThrowRangeError();
   detail::ThrowListIndex(AGiven);
 }
 
@@ -41,7 +40,7 @@ namespace {
 void CheckOwnScale(const TZolmFunction& AFunct) {
   const TZolmAttribute* att = AFunct.Attribute();
   if (att != nullptr && att->Scale() == nullptr) {
-    throw ERangeError(std::string(msg::kRangeCheckError));
+    ThrowRangeError();
   }
 }
 }  // namespace

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/messages.h"
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
@@ -16,8 +15,6 @@
 
 namespace zolm {
 namespace {
-
-[[noreturn]] void ThrowRange() { throw ERangeError(std::string(msg::kRangeCheckError)); }
 
 // A decoded projection string: per input the fixed value, or -1 when the input is free, and
 // the inputs that carry the two axes (-1 when absent). Characters are code points, so values
@@ -89,7 +86,7 @@ bool Matches(const TProjection& P, const std::vector<int>& Args) {
 
 // Element Index of an array of Size elements; ERangeError beyond it.
 std::size_t At(int Index, std::size_t Size) {
-  if (Index < 0 || static_cast<std::size_t>(Index) >= Size) ThrowRange();
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Size) ThrowRangeError();
   return static_cast<std::size_t>(Index);
 }
 
@@ -109,7 +106,7 @@ TRuleArray1 TZolmFunction::ProjSum(int AIdx, bool All) const {
   TRuleArray1 Result(Low.size());
   for (std::size_t E = 0; E < Low.size(); ++E) {
     if (Low[E] < INT32_MIN || Low[E] > INT32_MAX || High[E] < INT32_MIN || High[E] > INT32_MAX) {
-      ThrowRange();
+      ThrowRangeError();
     }
     Result[E] =
         TRuleValue{static_cast<std::int32_t>(Low[E]), static_cast<std::int32_t>(High[E]), false};

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/messages.h"
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/scale.h"
@@ -305,7 +304,7 @@ void ReadInterval(std::string_view Text, const TValueReader& Own, int Top, int& 
 
 char RuleDigit(int V) {
   if (V < 0 || V >= static_cast<int>(kRuleDigits.size())) {
-    throw ERangeError(std::string(msg::kRangeCheckError));
+    ThrowRangeError();
   }
   return kRuleDigits[V];
 }

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "foundation/errors.h"
-#include "foundation/messages.h"
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/scale.h"
 
 namespace zolm {
 namespace {
-
-[[noreturn]] void ThrowRange() { throw ERangeError(std::string(msg::kRangeCheckError)); }
 
 // Calls Visit(Rule, X) for every rule in table order, X holding the rule's argument values.
 template <class F>
@@ -192,7 +189,7 @@ void TZolmFunction::CalcWeightKN(bool All) {
 
 double TZolmFunction::Weighted(int ARule) const {
   Check(ARule);
-  if (static_cast<int>(RequiredWeights.size()) < ArgCount()) ThrowRange();
+  if (static_cast<int>(RequiredWeights.size()) < ArgCount()) ThrowRangeError();
   double Sum = 0;
   for (int a = 0; a < ArgCount(); ++a) Sum += RequiredWeights[a] * GetArgVal(a, ARule);
   return FFunctK * Sum + FFunctN;
@@ -201,7 +198,7 @@ double TZolmFunction::Weighted(int ARule) const {
 double TZolmFunction::WeightedActual(int ARule) const {
   Check(ARule);
   const int n = ArgCount();
-  if (static_cast<int>(WeightFactors.size()) < n + 1) ThrowRange();
+  if (static_cast<int>(WeightFactors.size()) < n + 1) ThrowRangeError();
   double Sum = 0;
   for (int a = 0; a < n; ++a) Sum += WeightFactors[a] * GetArgVal(a, ARule);
   return Sum + WeightFactors[n];
@@ -220,7 +217,7 @@ void TZolmFunction::UpdateWeightValBounded(bool AExistingBounds) {
   if (!FUseWeights || FRules.empty()) return;
   if (static_cast<int>(RequiredWeights.size()) < ArgCount()) {
     // Only an error when some rule needs its weighted value.
-    if (EntCount() < Count()) ThrowRange();
+    if (EntCount() < Count()) ThrowRangeError();
     return;
   }
   const int Top = TopValue();
@@ -239,7 +236,7 @@ int TZolmFunction::LinCount(bool AAll, bool AStrict) const {
   ForEachRule(FArgSizes, FFirstFastest, FRules.size(), [&](std::size_t r, const auto& X) {
     const TRuleValue& R = FRules[r];
     if (!AAll && !R.Entered) return;
-    if (static_cast<int>(WeightFactors.size()) < n + 1) ThrowRange();
+    if (static_cast<int>(WeightFactors.size()) < n + 1) ThrowRangeError();
     const double V = Dot(WeightFactors, X) + WeightFactors[n];
     auto Passes = [&](double D) {
       return AStrict ? D - kFloatTolerance < 0.5 : D + kFloatTolerance < 0.5;
@@ -256,7 +253,7 @@ double TZolmFunction::LinDistance(bool AAll) const {
   ForEachRule(FArgSizes, FFirstFastest, FRules.size(), [&](std::size_t r, const auto& X) {
     const TRuleValue& R = FRules[r];
     if (!AAll && !R.Entered) return;
-    if (static_cast<int>(WeightFactors.size()) < n + 1) ThrowRange();
+    if (static_cast<int>(WeightFactors.size()) < n + 1) ThrowRangeError();
     Sum += std::abs(Dot(WeightFactors, X) + WeightFactors[n] - Midpoint(R));
     Used += 1;
   });

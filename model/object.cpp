@@ -189,7 +189,7 @@ std::string DateTimeToIsoString(std::chrono::system_clock::time_point ADateTime)
 void ExchangeFloats(floatarray& A, int I, int J) {
   const auto Size = static_cast<long long>(A.size());
   if (I < 0 || J < 0 || I >= Size || J >= Size) {
-    throw ERangeError(std::string(msg::kRangeCheckError));
+    ThrowRangeError();
   }
   std::swap(A[static_cast<std::size_t>(I)], A[static_cast<std::size_t>(J)]);
 }

@@ -4,14 +4,11 @@
 #include <utility>
 
 #include "foundation/errors.h"
-#include "foundation/messages.h"
 #include "foundation/utils.h"
 #include "model/value_text.h"
 
 namespace zolm {
 namespace {
-
-[[noreturn]] void RangeError() { throw ERangeError(std::string(msg::kRangeCheckError)); }
 
 // Decodes one strict UTF-8 sequence at pos; returns false on a malformed
 // sequence without moving pos.
@@ -46,7 +43,7 @@ void AddValues(std::string_view s, int count, TByteSet& set) noexcept {
 }
 
 void CheckCount(int count) {
-  if (count < 1 || count > 256) RangeError();
+  if (count < 1 || count > 256) ThrowRangeError();
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ std::uint32_t TOptionValues::PoolCell(std::string_view value) {
     pool_[idx].assign(value);
     free_.pop_back();
   } else {
-    if (pool_.size() >= kPoolBit) RangeError();
+    if (pool_.size() >= kPoolBit) ThrowRangeError();
     idx = static_cast<std::uint32_t>(pool_.size());
     pool_.emplace_back(value);
   }
@@ -170,19 +167,19 @@ void TOptionValues::CopyEntries(const TOptionValues& src, std::size_t from, std:
 }
 
 void TOptionValues::Insert(std::size_t i) {
-  if (i > cells_.size()) RangeError();
+  if (i > cells_.size()) ThrowRangeError();
   cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(i), 0u);
 }
 
 void TOptionValues::Delete(std::size_t i) {
-  if (i >= cells_.size()) RangeError();
+  if (i >= cells_.size()) ThrowRangeError();
   const std::uint32_t cell = cells_[i];
   cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(i));
   Release(cell);
 }
 
 void TOptionValues::Exchange(std::size_t i, std::size_t j) {
-  if (i >= cells_.size() || j >= cells_.size()) RangeError();
+  if (i >= cells_.size() || j >= cells_.size()) ThrowRangeError();
   std::swap(cells_[i], cells_[j]);
 }
 

@@ -45,13 +45,11 @@ void AddRange(TWords& w, int lo, int hi) {
   w[last] |= highMask;
 }
 
-[[noreturn]] void RangeError() { throw ERangeError(std::string(msg::kRangeCheckError)); }
-
 // Adds the interval of a matching rule to the union; true when the union
 // has become the whole scale.
 inline bool AddRule(const TRuleValue& r, TWords& acc, const TWords& full) {
   if (static_cast<std::uint32_t>(r.Low) > 255u || static_cast<std::uint32_t>(r.High) > 255u) {
-    RangeError();
+    ThrowRangeError();
   }
   if (r.Low <= r.High) AddRange(acc, r.Low, r.High);
   return acc == full;
@@ -164,7 +162,7 @@ void TRuleEvaluator::SetArgCodePoints(int arg, std::span<const char32_t> text) {
 }
 
 std::string_view TRuleEvaluator::Evaluate() {
-  if (own_count_ < 1 || own_count_ > 256) RangeError();
+  if (own_count_ < 1 || own_count_ > 256) ThrowRangeError();
   const std::size_t k = counts_.size();
   // One rule when every input has exactly one candidate value; none when an
   // argument selects no value of its input.
@@ -273,7 +271,7 @@ std::string EvaluateRules(std::span<const TRuleValue> rules, std::span<const int
   TRuleEvaluator eval(rules, inputCounts, ownCount);
   if (args.size() < inputCounts.size()) {
     // What the scan meets first: the own scale, then the missing argument.
-    if (ownCount < 1 || ownCount > 256) RangeError();
+    if (ownCount < 1 || ownCount > 256) ThrowRangeError();
     detail::ThrowListIndex(static_cast<long long>(args.size()));
   }
   for (int b = 0; b < eval.ArgCount(); ++b) eval.SetArg(b, args[static_cast<std::size_t>(b)]);

@@ -8,7 +8,7 @@ namespace zolm {
 namespace {
 
 void CheckMemberIndex(int Idx) {
-  if (Idx < 0) throw ERangeError(std::string(msg::kRangeCheckError));
+  if (Idx < 0) ThrowRangeError();
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ char32_t SplitFirst(std::string_view S, std::string_view* Rest) {
 
 // Number - 1 as a 32-bit value (numbers in the file count values from 1).
 int MinusOne(int Number) {
-  if (Number == INT_MIN) throw ERangeError(std::string(msg::kRangeCheckError));
+  if (Number == INT_MIN) ThrowRangeError();
   return Number - 1;
 }
 
@@ -456,7 +456,7 @@ class TKelReader {
         case U'V': {
           const std::string_view Text = P.GetAsView(i);
           const int V = MinusOne(StrToInt(Text.substr(0, Text.find('='))));
-          if (V < 0 || V > kMaxValueIndex) throw ERangeError(std::string(msg::kRangeCheckError));
+          if (V < 0 || V > kMaxValueIndex) ThrowRangeError();
           AppendUtf8(Value, kValueBase + static_cast<char32_t>(V));
           break;
         }

@@ -195,7 +195,7 @@ void TZolmOptData::SetAttRowName(int IAtt, std::string_view ATxt) {
 
 void TZolmOptData::CheckCell(int IAtt, int IOpt) const {
   if (IAtt < 0 || IAtt >= AttCount() || IOpt < 0 || IOpt >= OptCount()) {
-    throw ERangeError(std::string(msg::kRangeCheckError));
+    ThrowRangeError();
   }
 }
 
