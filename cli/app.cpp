@@ -1,8 +1,8 @@
 #include "cli/app.h"
 
-#include <CLI/CLI.hpp>
 #include <sys/resource.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -15,9 +15,7 @@
 
 namespace zolm::cli {
 
-int EditDistance(const std::string& A, const std::string& B) {
-  return zolm::EditDistance(A, B);
-}
+int EditDistance(const std::string& A, const std::string& B) { return zolm::EditDistance(A, B); }
 
 namespace {
 

@@ -16,9 +16,8 @@ TEST(EditDistanceTest, CountsInsertionsDeletionsAndSubstitutions) {
     int D;
   };
   for (const Case& C : {Case{"", "", 0}, Case{"info", "info", 0}, Case{"infp", "info", 1},
-                        Case{"inf", "info", 1}, Case{"infoo", "info", 1},
-                        Case{"chekc", "check", 2}, Case{"", "abc", 3},
-                        Case{"kitten", "sitting", 3}}) {
+                        Case{"inf", "info", 1}, Case{"infoo", "info", 1}, Case{"chekc", "check", 2},
+                        Case{"", "abc", 3}, Case{"kitten", "sitting", 3}}) {
     EXPECT_EQ(EditDistance(C.A, C.B), C.D) << C.A << " / " << C.B;
     EXPECT_EQ(EditDistance(C.B, C.A), C.D) << "symmetric";
   }
@@ -68,7 +67,8 @@ TEST(RunZolmTest, AFailingStandardOutputFailsTheCommandOnce) {
   std::ostream Out2(&Full);
   std::ostringstream Err2;
   EXPECT_EQ(RunZolm({"info", "/no/such/model.zlm"}, Out2, Err2), kExitFailure);
-  EXPECT_EQ(Err2.str(), "zolm: error: Cannot open file \"/no/such/model.zlm\". No such file or directory\n");
+  EXPECT_EQ(Err2.str(),
+            "zolm: error: Cannot open file \"/no/such/model.zlm\". No such file or directory\n");
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "model/model.h"
 #include "model/lookup.h"
-#include "toolkit/option_chart.h"
+#include "model/model.h"
 #include "optdata/data_file.h"
+#include "toolkit/option_chart.h"
 
 namespace zolm::cli {
 

@@ -3,10 +3,10 @@
 
 #include "cli/app.h"
 #include "cli/commands.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/json_reports.h"
-#include "model/lookup.h"
 
 namespace zolm::cli {
 

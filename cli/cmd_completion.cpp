@@ -1,7 +1,6 @@
 // zolm completion: the bash completion script, made from the commands and options themselves,
 // so it never lists a command or option that zolm does not have.
 #include <CLI/CLI.hpp>
-
 #include <memory>
 #include <string>
 
@@ -39,7 +38,8 @@ std::string Script(const CLI::App& App) {
          "_zolm() {\n"
          "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} opts\n"
          "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
-         "    COMPREPLY=($(compgen -W " + Quoted(Commands + " " + LongOptions(App)) +
+         "    COMPREPLY=($(compgen -W " +
+         Quoted(Commands + " " + LongOptions(App)) +
          " -- \"$cur\"))\n"
          "    return\n"
          "  fi\n"

@@ -1,6 +1,5 @@
 // zolm evaluate MODEL DATA [-o OUT]: the options of a data file evaluated, one row per option.
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <system_error>
 

@@ -16,8 +16,7 @@ void RegisterInfo(CLI::App& App, TCommandContext& Ctx) {
   };
   auto Args = std::make_shared<TArgs>();
   CLI::App* Cmd = App.add_subcommand(
-      "info",
-      "Show a model: counts, attribute tree with scales, functions, options");
+      "info", "Show a model: counts, attribute tree with scales, functions, options");
   Cmd->footer(
       "The tree marks bad values (-) and good values (+), names the target of each linked "
       "attribute, and gives every function's rule count, entered rules and degree of "

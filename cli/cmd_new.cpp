@@ -1,6 +1,5 @@
 // zolm new FILE [--name NAME]: an empty model to start from.
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -23,7 +22,8 @@ void RegisterNew(CLI::App& App, TCommandContext& Ctx) {
   };
   auto Args = std::make_shared<TArgs>();
   CLI::App* Cmd = App.add_subcommand("new", "Write an empty model to start from");
-  Cmd->add_option("FILE", Args->File, "Model file to create (.zlm, .kel, .murn, .json)")->required();
+  Cmd->add_option("FILE", Args->File, "Model file to create (.zlm, .kel, .murn, .json)")
+      ->required();
   Cmd->add_option("--name", Args->Name,
                   "Name of the model: its top attribute, with the values low and high");
   Cmd->add_option("--to", Args->To, "Format of FILE: zlm, kel, murn or json")->type_name("FORMAT");
@@ -31,7 +31,8 @@ void RegisterNew(CLI::App& App, TCommandContext& Ctx) {
   Cmd->callback([Args, &Ctx] {
     FormatOf(Args->File, Args->To);
     std::error_code Ec;
-    if (std::filesystem::exists(Args->File, Ec)) throw EUsageError(Format(msg::kCliNewExists, Args->File));
+    if (std::filesystem::exists(Args->File, Ec))
+      throw EUsageError(Format(msg::kCliNewExists, Args->File));
     TZolmModel Model;
     UseNewModelSettings(Model);
     if (!Args->Name.empty()) {

@@ -1,6 +1,5 @@
 // zolm render MODEL OUT.svg|OUT.png: the attribute tree drawn by Graphviz.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -8,9 +7,9 @@
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "model/model.h"
+#include "optdata/data_file.h"
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
-#include "optdata/data_file.h"
 #include "toolkit/option_data.h"
 
 namespace zolm::cli {

@@ -1,16 +1,14 @@
 // zolm report MODEL [DATA] -o OUT: the model, its functions and the options as one HTML
 // document, or as PDF printed from that document by headless Chromium.
-#include <CLI/CLI.hpp>
-
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
-#include <cstdlib>
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +18,8 @@
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/textfile.h"
-#include "model/model.h"
 #include "model/lookup.h"
+#include "model/model.h"
 #include "optdata/data_file.h"
 #include "toolkit/option_data.h"
 #include "toolkit/report.h"
@@ -119,11 +117,13 @@ void PrintToPdf(const std::string& AHtml, const std::string& APdf) {
   if (Rc != 0) throw EZolmError(Format(msg::kRptChromiumFailed, APdf, std::strerror(Rc)));
   if (TimedOut) {
     std::filesystem::remove(APdf, Ec);
-    throw EZolmError(Format(msg::kRptChromiumFailed, APdf, Format(msg::kRptTimedOut, kPrintSeconds)));
+    throw EZolmError(
+        Format(msg::kRptChromiumFailed, APdf, Format(msg::kRptTimedOut, kPrintSeconds)));
   }
   if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0 || !std::filesystem::exists(APdf)) {
-    throw EZolmError(Format(msg::kRptChromiumFailed, APdf,
-                            Format(msg::kRptExitCode, WIFEXITED(Status) ? WEXITSTATUS(Status) : -1)));
+    throw EZolmError(
+        Format(msg::kRptChromiumFailed, APdf,
+               Format(msg::kRptExitCode, WIFEXITED(Status) ? WEXITSTATUS(Status) : -1)));
   }
 }
 
@@ -178,7 +178,8 @@ void RegisterReport(CLI::App& App, TCommandContext& Ctx) {
   CLI::App* Cmd = App.add_subcommand(
       "report", "Write the model, its functions and the options as one HTML or PDF document");
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
-  Cmd->add_option("DATA", Args->Data, "Option data file (.tab, or .csv); default: the model's options");
+  Cmd->add_option("DATA", Args->Data,
+                  "Option data file (.tab, or .csv); default: the model's options");
   Cmd->add_option("-o,--output", Args->Output, "The document: .html, or .pdf (printed by Chromium)")
       ->type_name("FILE")
       ->required();

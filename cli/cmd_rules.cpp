@@ -1,6 +1,5 @@
 // zolm rules MODEL ATTRIBUTE: shows a decision function as a table and changes it.
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 
 #include "cli/commands.h"
@@ -11,12 +10,12 @@
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/function_text.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
 #include "toolkit/compact_rules.h"
 #include "toolkit/function_reports.h"
-#include "model/lookup.h"
 
 namespace zolm::cli {
 
@@ -112,7 +111,8 @@ void SetOneRule(const TZolmAttribute& AAtt, TZolmFunction& F, const std::string&
   const int Then = RuleValue(AAtt, Trim(std::string_view(ARule).substr(Eq + 1)), ARule);
   for (int r = 0; r < F.Count(); ++r) {
     bool Match = true;
-    for (int b = 0; b < F.ArgCount() && Match; ++b) Match = F.GetArgVal(b, r) == Args[static_cast<std::size_t>(b)];
+    for (int b = 0; b < F.ArgCount() && Match; ++b)
+      Match = F.GetArgVal(b, r) == Args[static_cast<std::size_t>(b)];
     if (!Match) continue;
     F.SetRuleVal(r, Then);
     F.SetRuleEntered(r, true);
@@ -152,8 +152,8 @@ void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
   if (!Args.Weights.empty()) {
     const std::vector<double> W = ParseWeights(Args.Weights);
     if (static_cast<int>(W.size()) != F->ArgCount()) {
-      throw EUsageError(Format(msg::kCliWeightsCount, F->ArgCount(), Att->Name(),
-                               static_cast<int>(W.size())));
+      throw EUsageError(
+          Format(msg::kCliWeightsCount, F->ArgCount(), Att->Name(), static_cast<int>(W.size())));
     }
     // As the editor takes them: a share of a positive whole.
     double Sum = 0;
@@ -178,19 +178,16 @@ void RunRules(const TRulesArgs& Args, TCommandContext& Ctx) {
   } else if (Changed) {
     Ctx.Warn(msg::kCliChangesNotSaved);
   }
-  WriteOutput("", Args.Compact ? toolkit::CompactRulesTable(*Att) : toolkit::RulesTable(*Att),
-              Ctx);
+  WriteOutput("", Args.Compact ? toolkit::CompactRulesTable(*Att) : toolkit::RulesTable(*Att), Ctx);
 }
 
 }  // namespace
 
 void RegisterRules(CLI::App& App, TCommandContext& Ctx) {
   auto Args = std::make_shared<TRulesArgs>();
-  CLI::App* Cmd =
-      App.add_subcommand("rules", "Show a function as a readable table, and change it");
+  CLI::App* Cmd = App.add_subcommand("rules", "Show a function as a readable table, and change it");
   Cmd->add_option("MODEL", Args->Model, "Model file")->required();
-  Cmd->add_option("ATTRIBUTE", Args->Attribute, "The attribute whose function to show")
-      ->required();
+  Cmd->add_option("ATTRIBUTE", Args->Attribute, "The attribute whose function to show")->required();
   AddFromOption(*Cmd, Args->From);
   Cmd->add_option("--set", Args->Set,
                   "Replace the whole rule table by a rule string (items like 12:3; rules not "
@@ -221,9 +218,11 @@ void RegisterRules(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("--to", Args->To, "Format of the -o file: zlm, kel, murn or json")
       ->type_name("FORMAT");
   Cmd->footer(
-      "Changes are made in this order: --load, --set, --rule, --weights, --complete; then --save and "
+      "Changes are made in this order: --load, --set, --rule, --weights, --complete; then --save "
+      "and "
       "-o/--in-place. The table lists every rule: the inputs' values, the attribute's value (an "
-      "interval low..high while a rule is open) and * for a rule entered by the user. With --compact "
+      "interval low..high while a rule is open) and * for a rule entered by the user. With "
+      "--compact "
       "each row stands for every combination of its inputs' ranges, with the number of rules "
       "it stands for and of those entered.");
   Cmd->callback([Args, Cmd, &Ctx] {

@@ -20,7 +20,8 @@ void RegisterServe(CLI::App& App, TCommandContext& Ctx) {
       "that only this run knows. Changes stay in memory until Save in the editor writes the "
       "model file (and DATA). Stop the server with Ctrl+C.");
   Cmd->add_option("MODEL", Args->Model, "Model file (.zlm, .kel, .murn, .json)")->required();
-  Cmd->add_option("DATA", Args->Data, "Option data file (.tab or .csv) in place of the model's options");
+  Cmd->add_option("DATA", Args->Data,
+                  "Option data file (.tab or .csv) in place of the model's options");
   Cmd->add_option("--port", Args->Options.Port, "Port to listen on; 0 picks a free one")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));

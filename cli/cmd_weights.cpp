@@ -2,10 +2,10 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/json_reports.h"
-#include "model/lookup.h"
 
 namespace zolm::cli {
 
@@ -30,8 +30,9 @@ void RegisterWeights(CLI::App& App, TCommandContext& Ctx) {
   Cmd->callback([Args, &Ctx] {
     auto Model = LoadModelFile(Args->Model, Args->From, Ctx);
     const auto Atts = zolm::FunctionAttributes(*Model, Args->Attributes);
-    WriteOutput("", Args->Json ? toolkit::WeightsJson(*Model, Atts) : toolkit::WeightsReport(*Model, Atts),
-                Ctx);
+    WriteOutput(
+        "", Args->Json ? toolkit::WeightsJson(*Model, Atts) : toolkit::WeightsReport(*Model, Atts),
+        Ctx);
   });
 }
 

@@ -24,9 +24,7 @@ void RegisterWhatIf(CLI::App& App, TCommandContext& Ctx) {
   Cmd->add_option("DATA", Args->Data,
                   "Data file of options: .csv comma-separated, anything else tab-delimited")
       ->required();
-  Cmd->add_option("--option", Args->Option, "The option to analyse")
-      ->type_name("NAME")
-      ->required();
+  Cmd->add_option("--option", Args->Option, "The option to analyse")->type_name("NAME")->required();
   AddFromOption(*Cmd, Args->From);
   AddDataOptions(*Cmd, Args->DataArgs);
   Cmd->footer(

@@ -54,7 +54,8 @@ void SaveModelFile(TZolmModel& AModel, const std::string& FN, const std::string&
   const TModelFormat F = FormatOf(FN, AFormat);
   std::vector<std::string> Warnings;
   TOutput Out(FN, Ctx);
-  WriteModel(AModel, F, [&Out](std::string_view Bytes) { Out.Write(Bytes); }, &Warnings);
+  WriteModel(
+      AModel, F, [&Out](std::string_view Bytes) { Out.Write(Bytes); }, &Warnings);
   Out.Commit();
   // The file keeps what it now holds.
   if (F != TModelFormat::mfKel && !IsStdout(FN)) AModel.SetModified(false);

@@ -14,7 +14,7 @@ namespace zolm {
 class TZolmModel;
 class TextFileWriter;
 enum class TModelFormat;
-}
+}  // namespace zolm
 
 namespace zolm::cli {
 

@@ -1,9 +1,9 @@
 #include "foundation/bulk_memory.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 namespace zolm {
 namespace {

@@ -46,9 +46,12 @@ std::string ArgText(char conv, const FormatArg& arg, int prec) {
     return std::string(std::get<std::string_view>(arg));
   }
   double x = 0;
-  if (auto* d = std::get_if<double>(&arg)) x = *d;
-  else if (auto* i = std::get_if<long long>(&arg)) x = static_cast<double>(*i);
-  else return std::string(std::get<std::string_view>(arg));
+  if (auto* d = std::get_if<double>(&arg))
+    x = *d;
+  else if (auto* i = std::get_if<long long>(&arg))
+    x = static_cast<double>(*i);
+  else
+    return std::string(std::get<std::string_view>(arg));
   return Fixed(x, prec < 0 ? 2 : prec);
 }
 
@@ -81,7 +84,8 @@ std::string FormatArgs(std::string_view fmt, const FormatArg* args, std::size_t 
     if (j < fmt.size() && fmt[j] == '.') {
       prec = 0;
       ++j;
-      while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') prec = std::min(prec * 10 + (fmt[j++] - '0'), 40);
+      while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9')
+        prec = std::min(prec * 10 + (fmt[j++] - '0'), 40);
     }
     width = std::min(width, 1 << 16);
     if (j >= fmt.size() || (fmt[j] != 's' && fmt[j] != 'd' && fmt[j] != 'f')) {

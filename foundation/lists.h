@@ -111,7 +111,8 @@ void HoareSort(std::vector<E>& V, int L, int R, Cmp& C, int Budget = -1) {
     int I = L;
     int J = R;
     // A copy: the swaps below may move the pivot element.
-    const E P = V[static_cast<std::size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) >> 1)];
+    const E P =
+        V[static_cast<std::size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) >> 1)];
     do {
       // The bounds only matter for an inconsistent comparison.
       while (I < R && C(V[static_cast<std::size_t>(I)], P) < 0) ++I;
@@ -173,7 +174,8 @@ class TObjList {
   int Capacity() const { return static_cast<int>(FItems.capacity()); }
   // Reserves room for NewCapacity items; below Count is a list error.
   void SetCapacity(int NewCapacity) {
-    if (NewCapacity < Count()) detail::ThrowListError(Format(msg::kListCapacityOutOfBounds, NewCapacity));
+    if (NewCapacity < Count())
+      detail::ThrowListError(Format(msg::kListCapacityOutOfBounds, NewCapacity));
     FItems.reserve(static_cast<std::size_t>(NewCapacity));
   }
   bool ValidIndex(int Idx) const { return Idx >= 0 && Idx < Count(); }
@@ -423,7 +425,8 @@ class TStrList {
   bool IsEmpty() const { return FItems.empty(); }
   int Capacity() const { return static_cast<int>(FItems.capacity()); }
   void SetCapacity(int NewCapacity) {
-    if (NewCapacity < Count()) detail::ThrowListError(Format(msg::kListCapacityOutOfBounds, NewCapacity));
+    if (NewCapacity < Count())
+      detail::ThrowListError(Format(msg::kListCapacityOutOfBounds, NewCapacity));
     FItems.reserve(static_cast<std::size_t>(NewCapacity));
   }
   bool ValidIndex(int Idx) const { return Idx >= 0 && Idx < Count(); }

@@ -74,7 +74,8 @@ TEST_F(ListTest, ObjListBadIndicesReportTheIndex) {
       {"Delete absent object", [&] { List.Delete(Stranger); }, "List index out of bounds (-1)"},
       {"Insert past end", [&] { List.Insert(3, A); }, "List index out of bounds (3)"},
       {"Exchange", [&] { List.Exchange(0, 7); }, "List index out of bounds (7)"},
-      {"Exchange absent object", [&] { List.Exchange(A, Stranger); }, "List index out of bounds (-1)"},
+      {"Exchange absent object", [&] { List.Exchange(A, Stranger); },
+       "List index out of bounds (-1)"},
       {"Move", [&] { List.Move(0, 2); }, "List index out of bounds (2)"},
       {"Pull", [&] { List.Pull(Stranger); }, "List index out of bounds (-1)"},
       {"PullOut", [&] { List.PullOut(-3); }, "List index out of bounds (-3)"},
@@ -147,7 +148,8 @@ TEST_F(ListTest, ObjListFindOnEmptyListAndWithoutComparison) {
   EXPECT_EQ(ErrorOf([&] { List.Sort(); }), "TObjList: undefined CompareObj method");
   TMyItemList Derived;
   Derived.Add(Make(1));
-  EXPECT_EQ(ErrorOf([&] { Derived.Find(Make(1), Index); }), "TMyItemList: undefined CompareObj method");
+  EXPECT_EQ(ErrorOf([&] { Derived.Find(Make(1), Index); }),
+            "TMyItemList: undefined CompareObj method");
 }
 
 TEST_F(ListTest, ObjListPositionalEditsClearSorted) {

@@ -22,7 +22,8 @@ class TMappedFile {
     if (Fd < 0) return;
     struct stat St {};
     if (::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size > 0) {
-      void* P = ::mmap(nullptr, static_cast<std::size_t>(St.st_size), PROT_READ, MAP_PRIVATE, Fd, 0);
+      void* P =
+          ::mmap(nullptr, static_cast<std::size_t>(St.st_size), PROT_READ, MAP_PRIVATE, Fd, 0);
       if (P != MAP_FAILED) {
         FData = static_cast<const char*>(P);
         FSize = static_cast<std::size_t>(St.st_size);

@@ -201,7 +201,6 @@ constinit const std::string_view kPyOutputIsModelFile =
     "\"%s\" is the model file the model was loaded from; writing it would destroy the model";
 constinit const std::string_view kPyDuplicateColumn = "Two columns are named \"%s\"";
 
-
 // ---- JSON form of models and model formats ----
 constinit const std::string_view kJsonSyntax = "Not a JSON model: %s";
 constinit const std::string_view kJsonWhere = "%s: %s";
@@ -309,7 +308,8 @@ constinit const std::string_view kToolCheckInconsistentRules = "Inconsistent rul
 constinit const std::string_view kToolCheckRuleLine = "    #%d  %s -> %s";
 constinit const std::string_view kToolCheckSummary =
     "Functions checked: %d; sound: %d; needing attention: %d";
-constinit const std::string_view kToolWeightsHeading = "%s (rules %d, entered %d, uses weights: %s)";
+constinit const std::string_view kToolWeightsHeading =
+    "%s (rules %d, entered %d, uses weights: %s)";
 constinit const std::string_view kToolWeightsInput = "input";
 constinit const std::string_view kToolWeightsRequired = "required %";
 constinit const std::string_view kToolWeightsActual = "actual %";
@@ -391,7 +391,8 @@ constinit const std::string_view kRptMaxRules = "--max-rules must be at least 1"
 constinit const std::string_view kDataWordColumn = "column";
 constinit const std::string_view kDataWordRow = "row";
 constinit const std::string_view kDataDidYouMean = "%s; did you mean \"%s\"?";
-constinit const std::string_view kDataNoValue = "%s:%d: column \"%s\": \"%s\" is no value of %s (%s)";
+constinit const std::string_view kDataNoValue =
+    "%s:%d: column \"%s\": \"%s\" is no value of %s (%s)";
 constinit const std::string_view kDataNumbersHint = "%s; value numbers need --values numbers";
 constinit const std::string_view kDataNoValueNumber =
     "%s:%d: column \"%s\": \"%s\" is no value number of %s (%d to %d)";
@@ -418,7 +419,6 @@ constinit const std::string_view kEvalCsvAndTab = "--csv and --tab exclude each 
 constinit const std::string_view kEvalStdoutFailed = "Cannot write the result to standard output";
 constinit const std::string_view kEvalAttributeDidYouMean = "%s; did you mean \"%s\"?";
 
-
 // ---- zolm command line ----
 constinit const std::string_view kCliErrorLine = "zolm: error: %s";
 constinit const std::string_view kCliWarningLine = "zolm: warning: %s";
@@ -439,7 +439,8 @@ constinit const std::string_view kCliUnknownFormatName =
     "Unknown model format \"%s\"; use zlm, kel, murn or json";
 constinit const std::string_view kCliRuleStringItems =
     "Rule string for \"%s\": %d of its items are malformed, name no rule or repeat a rule";
-constinit const std::string_view kCliNoRulesLoaded = "No rule of \"%s\" applies to the function of \"%s\"";
+constinit const std::string_view kCliNoRulesLoaded =
+    "No rule of \"%s\" applies to the function of \"%s\"";
 constinit const std::string_view kCliRulesLoaded = "Loaded %d rules from \"%s\" (%d changed)";
 constinit const std::string_view kCliWeightsCount =
     "--weights needs %d numbers for the inputs of \"%s\", got %d";
@@ -466,13 +467,14 @@ constinit const std::string_view kCliRuleNoValue = "--rule \"%s\": \"%s\" is no 
 constinit const std::string_view kCliVersion = "zolm %s";
 constinit const std::string_view kCliStdoutNeedsTo = "writing to standard output needs --to FORMAT";
 
-
 // ---- Model editor server ----
 constinit const std::string_view kServeListening = "Model editor: %s";
 constinit const std::string_view kServeStop = "Press Ctrl+C to stop.";
 constinit const std::string_view kServeNewModel =
-    "New model: \"%s\" does not exist yet; the editor starts an empty model and Save writes it there";
-constinit const std::string_view kCliNewExists = "\"%s\" exists already; zolm new writes only a new file";
+    "New model: \"%s\" does not exist yet; the editor starts an empty model and Save writes it "
+    "there";
+constinit const std::string_view kCliNewExists =
+    "\"%s\" exists already; zolm new writes only a new file";
 constinit const std::string_view kServeUnsaved = "the editor stopped with unsaved changes";
 constinit const std::string_view kServeRecoveryWritten =
     "the editor stopped with unsaved changes; they are in \"%s\" (zolm serve \"%s\" opens them)";
@@ -480,7 +482,8 @@ constinit const std::string_view kServeRecoveryFailed =
     "the editor stopped with unsaved changes, and they could not be written to \"%s\": %s";
 constinit const std::string_view kServeRecoveryFound =
     "\"%s\" holds unsaved changes of an earlier run: zolm serve \"%s\" opens them";
-constinit const std::string_view kServeStopped = "The editor has stopped; the change was not applied";
+constinit const std::string_view kServeStopped =
+    "The editor has stopped; the change was not applied";
 constinit const std::string_view kServeCannotListen = "Cannot listen on %s port %d";
 constinit const std::string_view kServeForbidden = "Missing or wrong editor token";
 constinit const std::string_view kServeBadHost = "Requests must be addressed to the local host";
@@ -497,8 +500,7 @@ constinit const std::string_view kServeBadWeights =
     "Weights of \"%s\": %d numbers, not negative, not all zero, are needed";
 constinit const std::string_view kServeNoScale = "Attribute \"%s\" has no scale of named values";
 constinit const std::string_view kServeNoValue = "Attribute \"%s\" has no value %d";
-constinit const std::string_view kServeLastValues =
-    "Attribute \"%s\" needs at least %d values";
+constinit const std::string_view kServeLastValues = "Attribute \"%s\" needs at least %d values";
 constinit const std::string_view kServeEmptyName = "A name must not be empty";
 constinit const std::string_view kServeBadGroups =
     "Values of \"%s\": bad values must lie together at the worse end and good values at the "
@@ -507,10 +509,12 @@ constinit const std::string_view kServeNoValueId = "Attribute \"%s\" has no valu
 constinit const std::string_view kServeStale =
     "The model was changed in another window; the change was not applied";
 constinit const std::string_view kServeNoOption = "No option with id %d";
-constinit const std::string_view kServeDuplicateAttribute = "An attribute named \"%s\" exists already";
+constinit const std::string_view kServeDuplicateAttribute =
+    "An attribute named \"%s\" exists already";
 constinit const std::string_view kServeDuplicateValue = "\"%s\" has a value named \"%s\" already";
 constinit const std::string_view kServeDuplicateOption = "An option named \"%s\" exists already";
-constinit const std::string_view kServeNotBasic = "\"%s\" is not a basic attribute: its values are evaluated";
+constinit const std::string_view kServeNotBasic =
+    "\"%s\" is not a basic attribute: its values are evaluated";
 constinit const std::string_view kServeCannotMove = "\"%s\" cannot move there";
 constinit const std::string_view kServeBadFormat = "Unknown format \"%s\"";
 constinit const std::string_view kServeNothingToUndo = "Nothing to undo";
@@ -525,8 +529,7 @@ constinit const std::string_view kServeControlChar =
     "Field \"%s\" holds a control character (code %d); names and texts cannot carry it";
 constinit const std::string_view kServeModelControlChar =
     "The model holds a control character (code %d) in \"%s\"; its files cannot carry it";
-constinit const std::string_view kServeTooDeep =
-    "Malformed JSON: nested deeper than %d levels";
+constinit const std::string_view kServeTooDeep = "Malformed JSON: nested deeper than %d levels";
 constinit const std::string_view kServeHeaderTooLarge = "Request header too large";
 constinit const std::string_view kServeNetworkWarning =
     "the editor listens on %s: it is reachable from the network, protected only by the token "

@@ -141,7 +141,6 @@ extern const std::string_view kPyTooManyOptions;
 extern const std::string_view kPyOutputIsModelFile;
 extern const std::string_view kPyDuplicateColumn;
 
-
 // ---- JSON form of models and model formats ----
 extern const std::string_view kJsonSyntax;
 extern const std::string_view kJsonWhere;
@@ -326,7 +325,6 @@ extern const std::string_view kEvalCsvAndTab;
 extern const std::string_view kEvalStdoutFailed;
 extern const std::string_view kEvalAttributeDidYouMean;
 
-
 // ---- zolm command line ----
 extern const std::string_view kCliErrorLine;
 extern const std::string_view kCliWarningLine;
@@ -358,7 +356,6 @@ extern const std::string_view kCliRuleForm;
 extern const std::string_view kCliRuleNoValue;
 extern const std::string_view kCliVersion;
 extern const std::string_view kCliStdoutNeedsTo;
-
 
 // ---- Model editor server ----
 extern const std::string_view kServeListening;

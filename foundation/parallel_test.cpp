@@ -38,7 +38,8 @@ TEST(ParallelFor, ThreadCountFromTheEnvironment) {
   struct Case {
     const char* Value;
     int Expected;  // 0: the number of cores
-  } cases[] = {{"1", 1}, {"2", 2}, {"256", 256}, {"0", 0}, {"257", 0}, {"x", 0}, {"2x", 0}, {"", 0}};
+  } cases[] = {{"1", 1},   {"2", 2}, {"256", 256}, {"0", 0},
+               {"257", 0}, {"x", 0}, {"2x", 0},    {"", 0}};
   ::unsetenv("ZOLM_THREADS");
   const int cores = WorkerCount();
   EXPECT_GE(cores, 1);

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +91,9 @@ std::string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
   return Out;
 }
 
-bool StartsWith(std::string_view S, std::string_view Prefix) { return S.substr(0, Prefix.size()) == Prefix; }
+bool StartsWith(std::string_view S, std::string_view Prefix) {
+  return S.substr(0, Prefix.size()) == Prefix;
+}
 
 }  // namespace
 
@@ -106,8 +108,8 @@ std::string DecodeText(std::string_view Bytes) {
 std::string DecodeText(std::string&& Bytes) {
   // The common case, plain valid UTF-8, keeps the buffer without a copy.
   const std::string_view View = Bytes;
-  if (!StartsWith(View, "\xEF\xBB\xBF") && !StartsWith(View, "\xFF\xFE") && !StartsWith(View, "\xFE\xFF") &&
-      IsValidUtf8(View))
+  if (!StartsWith(View, "\xEF\xBB\xBF") && !StartsWith(View, "\xFF\xFE") &&
+      !StartsWith(View, "\xFE\xFF") && IsValidUtf8(View))
     return std::move(Bytes);
   return DecodeText(View);
 }
@@ -140,7 +142,9 @@ TextLines SplitLines(std::string_view Text) {
 }
 
 std::string ReadFileBytes(const std::string& Path) {
-  auto Fail = [&](int Err) { return EFileError(Format(msg::kCannotOpenFile, Path, OsErrorText(Err))); };
+  auto Fail = [&](int Err) {
+    return EFileError(Format(msg::kCannotOpenFile, Path, OsErrorText(Err)));
+  };
   const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (Fd < 0) throw Fail(errno);
   std::string Bytes;
@@ -398,7 +402,8 @@ void TextFileWriter::Impl::Open() {
   // and group where allowed, then the permission bits, which a change of
   // owner may have cleared), or what a new file would get.
   if (Exists) {
-    if (::fchown(Fd, St.st_uid, St.st_gid) != 0 && ::fchown(Fd, static_cast<uid_t>(-1), St.st_gid) != 0) {
+    if (::fchown(Fd, St.st_uid, St.st_gid) != 0 &&
+        ::fchown(Fd, static_cast<uid_t>(-1), St.st_gid) != 0) {
       // Neither owner nor group may be given: the user's own stay.
     }
     ::fchmod(Fd, St.st_mode & 07777);

@@ -25,13 +25,15 @@ const std::string& SampleText() {
 }
 
 std::string TempPath() {
-  return (std::filesystem::temp_directory_path() / ("zolm_bench_" + std::to_string(::getpid()))).string();
+  return (std::filesystem::temp_directory_path() / ("zolm_bench_" + std::to_string(::getpid())))
+      .string();
 }
 
 void BM_DecodeText(benchmark::State& State) {
   const std::string& Text = SampleText();
   for (auto _ : State) benchmark::DoNotOptimize(DecodeText(std::string_view(Text)));
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
+                          static_cast<int64_t>(Text.size()));
 }
 BENCHMARK(BM_DecodeText)->Unit(benchmark::kMillisecond);
 
@@ -40,14 +42,16 @@ void BM_DecodeCp1252(benchmark::State& State) {
   for (char& C : Text)
     if (C == '\xC3') C = 'x';  // leaves lone 0xA9 bytes: not UTF-8
   for (auto _ : State) benchmark::DoNotOptimize(DecodeText(std::string_view(Text)));
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
+                          static_cast<int64_t>(Text.size()));
 }
 BENCHMARK(BM_DecodeCp1252)->Unit(benchmark::kMillisecond);
 
 void BM_SplitLines(benchmark::State& State) {
   const std::string& Text = SampleText();
   for (auto _ : State) benchmark::DoNotOptimize(SplitLines(Text));
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
+                          static_cast<int64_t>(Text.size()));
 }
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
@@ -76,7 +80,8 @@ BENCHMARK(BM_StrListAppend)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_StrListSort(benchmark::State& State) {
   std::vector<std::string> Keys;
-  for (int i = 0; i < State.range(0); ++i) Keys.push_back("name" + std::to_string((i * 7919) % State.range(0)));
+  for (int i = 0; i < State.range(0); ++i)
+    Keys.push_back("name" + std::to_string((i * 7919) % State.range(0)));
   for (auto _ : State) {
     TStrList<> List;
     for (const std::string& K : Keys) List.Add(K);

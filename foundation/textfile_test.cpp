@@ -75,13 +75,35 @@ TEST(DecodeTextTest, EncodingsAndByteOrderMarks) {
   using namespace std::string_literals;
   const Case Cases[] = {
       {"UTF-8 without mark", "Aé€", "Aé€"},
-      {"UTF-8 mark dropped", "\xEF\xBB\xBF" "Aé", "Aé"},
-      {"UTF-8 mark, malformed byte", "\xEF\xBB\xBF" "a\xE9z", "a\uFFFDz"},
-      {"UTF-16LE", "\xFF\xFE" "A\0\xE9\0\xAC\x20"s, "Aé€"},
-      {"UTF-16BE", "\xFE\xFF" "\0A\0\xE9\x20\xAC"s, "Aé€"},
-      {"UTF-16LE surrogate pair", "\xFF\xFE" "\x3D\xD8\x00\xDE"s, "\U0001F600"},
-      {"UTF-16LE lone surrogate", "\xFF\xFE" "\x3D\xD8" "A\0"s, "\uFFFDA"},
-      {"UTF-16BE odd last byte", "\xFE\xFF" "\0A\0"s, "A\uFFFD"},
+      {"UTF-8 mark dropped",
+       "\xEF\xBB\xBF"
+       "Aé",
+       "Aé"},
+      {"UTF-8 mark, malformed byte",
+       "\xEF\xBB\xBF"
+       "a\xE9z",
+       "a\uFFFDz"},
+      {"UTF-16LE",
+       "\xFF\xFE"
+       "A\0\xE9\0\xAC\x20"s,
+       "Aé€"},
+      {"UTF-16BE",
+       "\xFE\xFF"
+       "\0A\0\xE9\x20\xAC"s,
+       "Aé€"},
+      {"UTF-16LE surrogate pair",
+       "\xFF\xFE"
+       "\x3D\xD8\x00\xDE"s,
+       "\U0001F600"},
+      {"UTF-16LE lone surrogate",
+       "\xFF\xFE"
+       "\x3D\xD8"
+       "A\0"s,
+       "\uFFFDA"},
+      {"UTF-16BE odd last byte",
+       "\xFE\xFF"
+       "\0A\0"s,
+       "A\uFFFD"},
       {"Windows-1252", "caf\xE9 \x80 \x9F", "café € Ÿ"},
       {"Windows-1252 undefined bytes", "\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
       {"almost UTF-8", "\xC3\xA9\xC3", "Ã©Ã"},
@@ -117,7 +139,9 @@ TEST(SplitLinesTest, LineEnds) {
 
 TEST_F(TextFileTest, ReadsFilesInTheirEncoding) {
   using namespace std::string_literals;
-  Spit(PathOf("le.txt"), "\xFF\xFE" "a\0\r\0\n\0\xE9\0"s);
+  Spit(PathOf("le.txt"),
+       "\xFF\xFE"
+       "a\0\r\0\n\0\xE9\0"s);
   EXPECT_EQ(ReadTextLines(PathOf("le.txt")), (TextLines{"a", "é"}));
   Spit(PathOf("ansi.tab"), "\tA\r\nPreis\t\xE9\r\n");
   EXPECT_EQ(ReadTextLines(PathOf("ansi.tab")), (TextLines{"\tA", "Preis\té"}));
@@ -135,7 +159,8 @@ TEST_F(TextFileTest, ReadsFilesInTheirEncoding) {
 TEST_F(TextFileTest, ReadFailuresNameTheFileAndTheReason) {
   EXPECT_EQ(FileErrorOf([&] { ReadTextLines(PathOf("missing.zlm")); }),
             "Cannot open file \"" + PathOf("missing.zlm") + "\". No such file or directory");
-  EXPECT_EQ(FileErrorOf([&] { ReadTextFile(Dir); }), "Cannot open file \"" + Dir + "\". Is a directory");
+  EXPECT_EQ(FileErrorOf([&] { ReadTextFile(Dir); }),
+            "Cannot open file \"" + Dir + "\". Is a directory");
 }
 
 TEST_F(TextFileTest, WritesUtf8WithCrLfAndReplacesTheTarget) {
@@ -181,15 +206,17 @@ TEST_F(TextFileTest, FailedWritesLeaveNoPartialFile) {
   // the temporary file is gone.
   const std::string Target = PathOf("data.csv");
   Spit(Target, "previous");
-  struct sigaction Ignore {}, Old {};
+  struct sigaction Ignore {
+  }, Old{};
   Ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &Ignore, &Old);
-  rlimit Saved {};
+  rlimit Saved{};
   ::getrlimit(RLIMIT_FSIZE, &Saved);
   rlimit Small = Saved;
   Small.rlim_cur = 100000;
   ::setrlimit(RLIMIT_FSIZE, &Small);
-  const std::string Message = FileErrorOf([&] { WriteTextLines(Target, TextLines(50000, "0123456789")); });
+  const std::string Message =
+      FileErrorOf([&] { WriteTextLines(Target, TextLines(50000, "0123456789")); });
   ::setrlimit(RLIMIT_FSIZE, &Saved);
   ::sigaction(SIGXFSZ, &Old, nullptr);
   EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". File too large");

@@ -406,7 +406,8 @@ std::string FloatToTextLocal(double X, int Dec) {
   const bool Negative = std::signbit(X);
   if (X != 0) {
     char Buf[48];
-    auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(X), std::chars_format::scientific, 14);
+    auto [End, Ec] =
+        std::to_chars(Buf, Buf + sizeof Buf, std::fabs(X), std::chars_format::scientific, 14);
     std::string_view T(Buf, static_cast<std::size_t>(End - Buf));
     const auto E = T.find('e');
     Digits += T[0];
@@ -442,8 +443,9 @@ std::string FloatToTextLocal(double X, int Dec) {
   // Lay out the digits: Digits[k] stands for 10^(Exp - k).
   auto DigitAt = [&](long long Power) {
     const long long Idx = static_cast<long long>(Exp) - Power;
-    return (Idx >= 0 && Idx < static_cast<long long>(Digits.size())) ? Digits[static_cast<std::size_t>(Idx)]
-                                                                      : '0';
+    return (Idx >= 0 && Idx < static_cast<long long>(Digits.size()))
+               ? Digits[static_cast<std::size_t>(Idx)]
+               : '0';
   };
   std::string IntPart;
   for (long long p = std::max(Exp, 0); p >= 0; --p) IntPart += DigitAt(p);
@@ -566,7 +568,8 @@ int CountChar(std::string_view S, char32_t C) {
     return N;
   }
   const std::string Needle = Utf8Of(C);
-  for (auto P = S.find(Needle); P != std::string_view::npos; P = S.find(Needle, P + Needle.size())) ++N;
+  for (auto P = S.find(Needle); P != std::string_view::npos; P = S.find(Needle, P + Needle.size()))
+    ++N;
   return N;
 }
 

@@ -27,9 +27,9 @@ TEST(UtilsTest, Booleans) {
     const char* Text;
     int Expected;  // 0, 1, or -1 for an error
   };
-  const Case Cases[] = {{"yes", 1}, {"t", 1},     {"TRUE", 1},  {"1", 1},      {"0", 0},   {"False", 0},
-                        {"f", 0},   {"No", 0},    {" yes", -1}, {"", -1},      {"2", -1},  {"yes ", -1},
-                        {"ja", -1}, {"truE", 1},  {"n", -1},    {"FALSE", 0}};
+  const Case Cases[] = {{"yes", 1}, {"t", 1},    {"TRUE", 1},  {"1", 1},    {"0", 0},  {"False", 0},
+                        {"f", 0},   {"No", 0},   {" yes", -1}, {"", -1},    {"2", -1}, {"yes ", -1},
+                        {"ja", -1}, {"truE", 1}, {"n", -1},    {"FALSE", 0}};
   for (const Case& C : Cases) {
     if (C.Expected < 0) {
       EXPECT_EQ(ConvertErrorOf([&] { TextToBool(C.Text); }),
@@ -49,11 +49,11 @@ TEST(UtilsTest, ReadingNumbers) {
     bool Ok;
   };
   const Case Cases[] = {
-      {"1.5", 1.5, true},   {"-2", -2, true},      {"+3.25", 3.25, true}, {" 7 ", 7, true},
-      {".5", 0.5, true},    {"5.", 5, true},       {"1e3", 1000, true},   {"2.5E-2", 0.025, true},
-      {"1e-400", 0, true},  {"", 0, false},        {"1,5", 0, false},     {"abc", 0, false},
-      {"1e", 0, false},     {"inf", 0, false},     {"nan", 0, false},     {"0x10", 0, false},
-      {"1e400", 0, false},  {"1.2.3", 0, false},   {"-", 0, false},       {".", 0, false},
+      {"1.5", 1.5, true},  {"-2", -2, true},    {"+3.25", 3.25, true}, {" 7 ", 7, true},
+      {".5", 0.5, true},   {"5.", 5, true},     {"1e3", 1000, true},   {"2.5E-2", 0.025, true},
+      {"1e-400", 0, true}, {"", 0, false},      {"1,5", 0, false},     {"abc", 0, false},
+      {"1e", 0, false},    {"inf", 0, false},   {"nan", 0, false},     {"0x10", 0, false},
+      {"1e400", 0, false}, {"1.2.3", 0, false}, {"-", 0, false},       {".", 0, false},
   };
   for (const Case& C : Cases) {
     if (C.Ok) {
@@ -68,11 +68,18 @@ TEST(UtilsTest, ReadingNumbers) {
     int Expected;
     bool Ok;
   };
-  const IntCase IntCases[] = {{"42", 42, true},          {"-7", -7, true},           {" 3", 3, true},
-                              {"+5", 5, true},           {"2147483647", 2147483647, true},
+  const IntCase IntCases[] = {{"42", 42, true},
+                              {"-7", -7, true},
+                              {" 3", 3, true},
+                              {"+5", 5, true},
+                              {"2147483647", 2147483647, true},
                               {"-2147483648", -2147483647 - 1, true},
-                              {"2147483648", 0, false},  {"3 ", 0, false},           {"", 0, false},
-                              {"1.0", 0, false},         {"x", 0, false},            {"-", 0, false}};
+                              {"2147483648", 0, false},
+                              {"3 ", 0, false},
+                              {"", 0, false},
+                              {"1.0", 0, false},
+                              {"x", 0, false},
+                              {"-", 0, false}};
   for (const IntCase& C : IntCases) {
     if (C.Ok) {
       EXPECT_EQ(StrToInt(C.Text), C.Expected) << C.Text;
@@ -107,11 +114,21 @@ TEST(UtilsTest, WritingNumbers) {
     int Dec;
     const char* Text;
   };
-  const FixedCase Fixed[] = {{2.5, 2, "2.50"},    {2.675, 2, "2.68"},   {-2.675, 2, "-2.68"},
-                             {0.005, 2, "0.01"},  {0.004, 2, "0.00"},   {-0.004, 2, "0.00"},
-                             {9.995, 2, "10.00"}, {99.5, 0, "100"},     {0.4, 0, "0"},
-                             {1234.5, 1, "1234.5"}, {0, 3, "0.000"},    {1e-9, 3, "0.000"},
-                             {12345678, 2, "12345678.00"}, {1.25, -1, "1"}, {33.333333, 4, "33.3333"}};
+  const FixedCase Fixed[] = {{2.5, 2, "2.50"},
+                             {2.675, 2, "2.68"},
+                             {-2.675, 2, "-2.68"},
+                             {0.005, 2, "0.01"},
+                             {0.004, 2, "0.00"},
+                             {-0.004, 2, "0.00"},
+                             {9.995, 2, "10.00"},
+                             {99.5, 0, "100"},
+                             {0.4, 0, "0"},
+                             {1234.5, 1, "1234.5"},
+                             {0, 3, "0.000"},
+                             {1e-9, 3, "0.000"},
+                             {12345678, 2, "12345678.00"},
+                             {1.25, -1, "1"},
+                             {33.333333, 4, "33.3333"}};
   for (const FixedCase& C : Fixed) EXPECT_EQ(FloatToTextFixed(C.X, C.Dec), C.Text) << C.Text;
 }
 
@@ -130,8 +147,10 @@ TEST(UtilsTest, NumberTextsIgnoreTheLocale) {
 TEST(UtilsTest, FloatArrays) {
   EXPECT_EQ(TextToFloatArray("1.5;2"), (floatarray{1.5, 2.0}));
   EXPECT_EQ(TextToFloatArray(""), floatarray{});
-  EXPECT_EQ(ConvertErrorOf([] { TextToFloatArray("1;"); }), "'' is not a valid floating point value");
-  EXPECT_EQ(ConvertErrorOf([] { TextToFloatArray(";1"); }), "'' is not a valid floating point value");
+  EXPECT_EQ(ConvertErrorOf([] { TextToFloatArray("1;"); }),
+            "'' is not a valid floating point value");
+  EXPECT_EQ(ConvertErrorOf([] { TextToFloatArray(";1"); }),
+            "'' is not a valid floating point value");
   EXPECT_EQ(FloatArrayToText({}), "");
   EXPECT_EQ(FloatArrayToText({25, 12.5, 1.0 / 3}), "25;12.5;0.333333333333333");
   EXPECT_EQ(FloatArrayToTextFixed({25, 12.345}, 2), "25.00;12.35");
@@ -178,14 +197,18 @@ TEST(UtilsTest, ByteSets) {
 
 TEST(UtilsTest, CharactersAndSubstrings) {
   // Positions count code points: "é" and the value character U+012F are one each.
-  const std::string S = "aé\xC4\xAF" "b";
+  const std::string S =
+      "aé\xC4\xAF"
+      "b";
   EXPECT_EQ(CharAt("abc", 0), U'\0');
   EXPECT_EQ(CharAt("abc", 4), U'\0');
   EXPECT_EQ(CharAt("abc", 1), U'a');
   EXPECT_EQ(CharAt(S, 2), U'é');
   EXPECT_EQ(CharAt(S, 3), char32_t{0x12F});
   EXPECT_EQ(CharAt(S, 4), U'b');
-  EXPECT_EQ(RestOf(S, 3), "\xC4\xAF" "b");
+  EXPECT_EQ(RestOf(S, 3),
+            "\xC4\xAF"
+            "b");
   EXPECT_EQ(RestOf("abc", 0), "abc");
   EXPECT_EQ(RestOf("abc", 5), "");
   EXPECT_EQ(CopyFromTo(S, 2, 3), "é\xC4\xAF");
@@ -267,9 +290,9 @@ TEST(UtilsTest, LetterCase) {
     const char* Upper;
     const char* Lower;
   };
-  const Case Pairs[] = {{"ABC XYZ", "abc xyz"},       {"ÀÉÎÕÜÇÑ", "àéîõüçñ"}, {"ĀĞŁŇŒŠŽ", "āğłňœšž"},
-                        {"ƏƠǍǄ", "əơǎǆ"},             {"ΑΒΓΔΩΆΏ", "αβγδωάώ"}, {"ЁАБВЯЎ", "ёабвяў"},
-                        {"ѢҐӁӐԀ", "ѣґӂӑԁ"},           {"ԱՖ", "աֆ"},           {"ḀẞỲ", "ḁßỳ"},
+  const Case Pairs[] = {{"ABC XYZ", "abc xyz"}, {"ÀÉÎÕÜÇÑ", "àéîõüçñ"}, {"ĀĞŁŇŒŠŽ", "āğłňœšž"},
+                        {"ƏƠǍǄ", "əơǎǆ"},       {"ΑΒΓΔΩΆΏ", "αβγδωάώ"}, {"ЁАБВЯЎ", "ёабвяў"},
+                        {"ѢҐӁӐԀ", "ѣґӂӑԁ"},     {"ԱՖ", "աֆ"},           {"ḀẞỲ", "ḁßỳ"},
                         {"ＡＺ", "ａｚ"}};
   for (const Case& C : Pairs) EXPECT_EQ(LowerCase(C.Upper), C.Lower) << C.Upper;
   for (const Case& C : Pairs) {
@@ -281,7 +304,10 @@ TEST(UtilsTest, LetterCase) {
   EXPECT_EQ(LowerCase("Ǆ"), "ǆ");
   EXPECT_EQ(UpperCase("ǅ"), "Ǆ");
   EXPECT_EQ(LowerCase("×÷ß1€"), "×÷ß1€");  // no case: unchanged
-  EXPECT_EQ(LowerCase("\xFF" "A"), "\xFF" "a");  // malformed bytes stay as they are
+  EXPECT_EQ(LowerCase("\xFF"
+                      "A"),
+            "\xFF"
+            "a");  // malformed bytes stay as they are
 
   EXPECT_EQ(CompareText("abc", "ABC"), 0);
   EXPECT_LT(CompareText("abc", "abd"), 0);
@@ -397,7 +423,8 @@ TEST(UtilsTest, IsLetterOrDigit) {
 
 TEST(UtilsTest, Utf8Helpers) {
   std::string Out;
-  for (char32_t C : {U'A', U'é', U'€', U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}}) AppendUtf8(Out, C);
+  for (char32_t C : {U'A', U'é', U'€', U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}})
+    AppendUtf8(Out, C);
   EXPECT_EQ(Out, "Aé€\U0001F600\uFFFD\uFFFD");
   std::vector<char32_t> Decoded;
   for (std::size_t Pos = 0; Pos < Out.size();) Decoded.push_back(NextCodePoint(Out, Pos));

@@ -26,9 +26,12 @@ enum class Dir { None, Up, Down };
 
 Dir DirOf(TZolmOrder Order) {
   switch (Order) {
-    case ordAscending: return Dir::Up;
-    case ordDescending: return Dir::Down;
-    default: return Dir::None;
+    case ordAscending:
+      return Dir::Up;
+    case ordDescending:
+      return Dir::Down;
+    default:
+      return Dir::None;
   }
 }
 
@@ -150,9 +153,14 @@ TRuleCompare TZolmFunction::CompareRule(int i, int j) const {
     if (x == y) continue;
     TRuleCompare Vote;
     switch (OrderOf(FAttribute->GetInputs(a))) {
-      case ordAscending: Vote = x < y ? crLT : crGT; break;
-      case ordDescending: Vote = x < y ? crGT : crLT; break;
-      default: return crNE;
+      case ordAscending:
+        Vote = x < y ? crLT : crGT;
+        break;
+      case ordDescending:
+        Vote = x < y ? crGT : crLT;
+        break;
+      default:
+        return crNE;
     }
     if (Result != crEQ && Result != Vote) return crNE;
     Result = Vote;
@@ -187,7 +195,8 @@ bool TZolmFunction::RuleIsConsistentWith(int i, int j) const {
       return Asc ? Rj.Low <= Ri.Low && Rj.High <= Ri.High : Rj.Low >= Ri.Low && Rj.High >= Ri.High;
     case crGT:  // rule j's arguments are better
       return Asc ? Ri.Low <= Rj.Low && Ri.High <= Rj.High : Ri.Low >= Rj.Low && Ri.High >= Rj.High;
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -266,10 +275,17 @@ TZolmFunction::TActualScaleOrder TZolmFunction::ArgActualOrder(int a) const {
         const TRuleValue& R2 = FRules[First + x2 * St];
         if (!R2.Entered) continue;
         switch (CompareIntervals(R2.Low, R2.High, R1.Low, R1.High)) {
-          case crGT: Result = Result == asoDescending ? asoNone : asoAscending; break;
-          case crLT: Result = Result == asoAscending ? asoNone : asoDescending; break;
-          case crNE: Result = asoNone; break;
-          case crEQ: break;
+          case crGT:
+            Result = Result == asoDescending ? asoNone : asoAscending;
+            break;
+          case crLT:
+            Result = Result == asoAscending ? asoNone : asoDescending;
+            break;
+          case crNE:
+            Result = asoNone;
+            break;
+          case crEQ:
+            break;
         }
         if (Result == asoNone) return false;
       }

@@ -486,7 +486,8 @@ TEST_F(FunctionConsistTest, AnalysesAgreeWithPairwiseDefinitions) {
     const std::vector<bool> Marks = F.InconsistentRules();
     ASSERT_EQ(static_cast<int>(Marks.size()), F.Count());
     for (int r = 0; r < F.Count(); ++r) {
-      EXPECT_EQ(Marks[static_cast<std::size_t>(r)], F.GetRuleEntered(r) && !F.RuleIsConsistent(r)) << r << ": " << Values(F);
+      EXPECT_EQ(Marks[static_cast<std::size_t>(r)], F.GetRuleEntered(r) && !F.RuleIsConsistent(r))
+          << r << ": " << Values(F);
     }
     EXPECT_EQ(F.IsActuallyMonotone(), RefIsActuallyMonotone(F)) << Values(F);
     bool AllSymmetric = true;

@@ -176,8 +176,10 @@ void TZolmFunction::ExchangeArgValues(int AArg, int AVal1, int AVal2) {
   const Blocks B = BlocksOf(FArgSizes, AArg);
   for (std::size_t o = 0; o < B.Outer; ++o) {
     const auto Block = FRules.begin() + static_cast<std::ptrdiff_t>(o * B.Size * B.Inner);
-    const auto Run1 = Block + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(AVal1) * B.Inner);
-    const auto Run2 = Block + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(AVal2) * B.Inner);
+    const auto Run1 =
+        Block + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(AVal1) * B.Inner);
+    const auto Run2 =
+        Block + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(AVal2) * B.Inner);
     std::swap_ranges(Run1, Run1 + static_cast<std::ptrdiff_t>(B.Inner), Run2);
   }
   if (!FRules.empty()) AffectsWeights();

@@ -268,10 +268,10 @@ TEST_F(FunctionEditTest, EditsOfSmallFunction) {
 // widened and opened. The scales are unordered, so that any table stays consistent.
 TEST_F(FunctionEditTest, ExchangedValuesTakeTheirRulesAlong) {
   const EditCase Cases[] = {
-      {"values of input 0", "0000+ 0111+ 1011+ 1122+", [](Model& M) { M.ExchangeInputValues(0, 1, 0); },
-       "0011+ 0122+ 1000+ 1111+"},
-      {"values of input 1", "0000+ 0101- 1012+ 1122+", [](Model& M) { M.ExchangeInputValues(1, 0, 1); },
-       "0001- 0100+ 1022+ 1112+"},
+      {"values of input 0", "0000+ 0111+ 1011+ 1122+",
+       [](Model& M) { M.ExchangeInputValues(0, 1, 0); }, "0011+ 0122+ 1000+ 1111+"},
+      {"values of input 1", "0000+ 0101- 1012+ 1122+",
+       [](Model& M) { M.ExchangeInputValues(1, 0, 1); }, "0001- 0100+ 1022+ 1112+"},
       {"own values 0 and 1", "0000+ 0102+ 1012+ 1122+",
        [](Model& M) { M.F->ExchangeFunctionValues(0, 1); }, "0011+ 0102+ 1002- 1122+"},
       {"own values 2 and 1", "0000+ 0101+ 1012+ 1122+",
@@ -334,7 +334,8 @@ TEST_F(FunctionEditTest, RandomArgEditsMatchRewriting) {
         break;
       case 3: {
         const int v1 = Pick(Sizes[a]), v2 = (v1 + 1 + Pick(Sizes[a] - 1)) % Sizes[a];
-        Op = "exchange values " + std::to_string(a) + "," + std::to_string(v1) + "," + std::to_string(v2);
+        Op = "exchange values " + std::to_string(a) + "," + std::to_string(v1) + "," +
+             std::to_string(v2);
         RefExchangeArgValues(E, a, v1, v2);
         M.ExchangeInputValues(a, v1, v2);
         break;

@@ -223,9 +223,13 @@ TEST_F(FunctionProjTest, UnmappedValuesWithEmptyNamesAreListed) {
   };
   const Case Cases[] = {
       {"an empty name alone", {"y0", "", "y2"}, true, "Function does not map to value(s): "},
-      {"an empty name first among others", {"y0", "", "y2"}, false,
+      {"an empty name first among others",
+       {"y0", "", "y2"},
+       false,
        "Function does not map to value(s): , y2"},
-      {"an empty name last among others", {"y0", "y1", ""}, false,
+      {"an empty name last among others",
+       {"y0", "y1", ""},
+       false,
        "Function does not map to value(s): y1, "},
       {"two empty names", {"y0", "", ""}, false, "Function does not map to value(s): , "},
   };

@@ -99,8 +99,8 @@ TZolmSettings MakeSettings(TOptDataType Type, bool All, TFncFormatType Format) {
 
 TEST(RuleDigitTest, DigitsAndTheirValues) {
   // The digit of v is the character at position v + 1 of "1..9A..Za..z" (61 digits).
-  const std::vector<std::pair<int, char>> Cases = {
-      {0, '1'}, {8, '9'}, {9, 'A'}, {34, 'Z'}, {35, 'a'}, {60, 'z'}};
+  const std::vector<std::pair<int, char>> Cases = {{0, '1'},  {8, '9'},  {9, 'A'},
+                                                   {34, 'Z'}, {35, 'a'}, {60, 'z'}};
   for (const auto& [V, C] : Cases) {
     EXPECT_EQ(RuleDigit(V), C) << V;
     EXPECT_EQ(RuleDigitValue(static_cast<unsigned char>(C)), V) << C;
@@ -172,8 +172,8 @@ TEST_F(FunctionTextTest, SetAsRuleStringCases) {
       {"11=1-2-3", 1, ""},
       {"11", 1, ""},
       {"1\xc3\xa9=1", 1, ""},
-      {"11=4", 0, "11=4"},            // not checked against the own scale
-      {"11:1-3 11=2", 0, "11=2"},      // 0..top not entered is still cleared
+      {"11=4", 0, "11=4"},         // not checked against the own scale
+      {"11:1-3 11=2", 0, "11=2"},  // 0..top not entered is still cleared
       {"x 11=2 y 22=1", 2, "11=2 22=1"},
   };
   for (const Case& C : Cases) {
@@ -216,11 +216,15 @@ TEST_F(FunctionTextTest, SavedLinesPerSettings) {
     TextLines Rules;  // the lines after the header
   };
   const std::vector<Case> Cases = {
-      {odtText, true, fftSgn,
+      {odtText,
+       true,
+       fftSgn,
        {"1\ta0\tb0\t*\t+", "2\ta0\tb1\ty2\t-", "3\ta0\tb2\t<=y2\t+", "4\ta1\tb0\t>=y1\t-",
         "5\ta1\tb1\ty1:y2\t+", "6\ta1\tb2\t*\t-"}},
       {odtOne, false, fftCol, {"1\t1\t1\t1:4", "3\t1\t3\t1:3", "5\t2\t2\t2:3"}},
-      {odtZero, true, fftTab,
+      {odtZero,
+       true,
+       fftTab,
        {"1\t0\t0\t0\t3\t+", "2\t0\t1\t2\t2\t-", "3\t0\t2\t0\t2\t+", "4\t1\t0\t1\t3\t-",
         "5\t1\t1\t1\t2\t+", "6\t1\t2\t0\t3\t-"}},
       {odtZero, false, fftSgn, {"1\t0\t0\t*", "3\t0\t2\t<=2", "5\t1\t1\t1:2"}},
@@ -265,8 +269,8 @@ TEST_F(FunctionTextTest, EverySettingReadsBackWhatItWrote) {
         int Loaded = -1;
         int Changed = -1;
         LoadFunctionFromTextLines(*Y.F, Lines, S, Loaded, Changed);
-        const std::string Where = std::to_string(Type) + " " + std::to_string(All) + " " +
-                                  std::to_string(Format);
+        const std::string Where =
+            std::to_string(Type) + " " + std::to_string(All) + " " + std::to_string(Format);
         // Without all rules only the entered ones are written, and they read as entered.
         std::vector<TRuleValue> Expected = X.F->Rules();
         if (!All) {
@@ -294,18 +298,21 @@ TEST_F(FunctionTextTest, LoadLinesCases) {
   const std::vector<Case> Cases = {
       {odtOne, fftCol, {"\tA\tB\tY"}, 0, ""},
       {odtOne, fftCol, {"5\t2\t2\t2:3\t-"}, 1, "22:2-3"},
-      {odtOne, fftCol, {"5\t3"}, 1, "22=3"},          // no arguments: not compared
-      {odtOne, fftCol, {"5\t1\t2\t3"}, 0, ""},        // arguments of another rule
-      {odtOne, fftCol, {"5\t2\t3"}, 1, "22=3"},       // one argument field: not compared
-      {odtOne, fftCol, {"3\t+"}, 0, ""},              // no value field
+      {odtOne, fftCol, {"5\t3"}, 1, "22=3"},     // no arguments: not compared
+      {odtOne, fftCol, {"5\t1\t2\t3"}, 0, ""},   // arguments of another rule
+      {odtOne, fftCol, {"5\t2\t3"}, 1, "22=3"},  // one argument field: not compared
+      {odtOne, fftCol, {"3\t+"}, 0, ""},         // no value field
       {odtOne, fftCol, {"3"}, 0, ""},
-      {odtOne, fftCol, {"5\t2\t"}, 1, "22=2"},        // a trailing tab makes no field
+      {odtOne, fftCol, {"5\t2\t"}, 1, "22=2"},  // a trailing tab makes no field
       {odtOne, fftCol, {" 5 \t2"}, 1, "22=2"},
       {odtOne, fftCol, {"0\t2", "7\t2", "x\t2", "\t2", "2.0\t2", "+\t2"}, 0, ""},
       {odtOne, fftCol, {"5\t3:2", "5\t5", "5\t0", "5\t1:x"}, 0, ""},
       {odtOne, fftCol, {"5\t2\t2\t2:3\t - \r"}, 1, "22:2-3"},
       {odtOne, fftCol, {"5\t*\t-", "6\t*"}, 2, "23=*"},
-      {odtText, fftSgn, {"1\t>=y1", "2\t<=y2\t-", "3\ty1:y2", "4\ty3"}, 4,
+      {odtText,
+       fftSgn,
+       {"1\t>=y1", "2\t<=y2\t-", "3\ty1:y2", "4\ty3"},
+       4,
        "11=2-4 12:1-3 13=2-3 21=4"},
       {odtText, fftSgn, {"1\ty9", "2\t>=y9", "3\ty2:", "4\t y1"}, 0, ""},
       {odtText, fftCol, {"5\ta1\tb1\ty2"}, 1, "22=3"},
@@ -319,8 +326,7 @@ TEST_F(FunctionTextTest, LoadLinesCases) {
     TFixture X = Named();
     int Loaded = -1;
     int Changed = -1;
-    LoadFunctionFromTextLines(*X.F, C.Lines, MakeSettings(C.Type, true, C.Format), Loaded,
-                              Changed);
+    LoadFunctionFromTextLines(*X.F, C.Lines, MakeSettings(C.Type, true, C.Format), Loaded, Changed);
     const std::string Where = C.Lines.empty() ? std::string() : C.Lines[0];
     EXPECT_EQ(Loaded, C.Loaded) << Where;
     EXPECT_EQ(GetAsRuleString(*X.F), C.After) << Where;
@@ -335,8 +341,8 @@ TEST_F(FunctionTextTest, LoadCountsChangedRules) {
   int Loaded = 0;
   int Changed = 0;
   // Same value; other flag; same line twice (changes once); other value.
-  LoadFunctionFromTextLines(*X.F, {"2\t2\t+", "3\t0:3\t+", "4\t1", "4\t1", "5\t0:3\t-"}, S,
-                            Loaded, Changed);
+  LoadFunctionFromTextLines(*X.F, {"2\t2\t+", "3\t0:3\t+", "4\t1", "4\t1", "5\t0:3\t-"}, S, Loaded,
+                            Changed);
   EXPECT_EQ(Loaded, 5);
   EXPECT_EQ(Changed, 2);
 
@@ -356,18 +362,12 @@ TEST_F(FunctionTextTest, ValueTextsReadByNameOrNumber) {
     int Value;  // -1: denotes no value
   };
   const std::vector<Case> Cases = {
-      {odtOne, "0", 1},    // 0 - 1 is negative: looked up as a name
-      {odtOne, "2", 1},    // the number comes first
-      {odtOne, "3", 2},
-      {odtOne, "x", 2},
-      {odtOne, "4", -1},
-      {odtZero, "0", 0},
-      {odtZero, "-1", -1},
-      {odtZero, "x", 2},
-      {odtText, "2", 0},   // the name comes first
-      {odtText, "1", 1},   // no such name: read as a number
-      {odtText, "0", 1},
-      {odtText, "X", -1},  // names are case-sensitive
+      {odtOne, "0", 1},  // 0 - 1 is negative: looked up as a name
+      {odtOne, "2", 1},  // the number comes first
+      {odtOne, "3", 2},    {odtOne, "x", 2},   {odtOne, "4", -1}, {odtZero, "0", 0},
+      {odtZero, "-1", -1}, {odtZero, "x", 2},  {odtText, "2", 0},  // the name comes first
+      {odtText, "1", 1},                                           // no such name: read as a number
+      {odtText, "0", 1},   {odtText, "X", -1},                     // names are case-sensitive
       {odtText, "", -1},
   };
   for (const Case& C : Cases) {

@@ -354,7 +354,8 @@ void SaveToGMLFile(const TZolmModel& AModel, const std::string& FN) {
 
 void SaveToJSStringList(const TZolmModel& AModel, TextLines& ALines, std::string_view ACreated) {
   ALines.clear();
-  WriteJSLines(AModel, [&ALines](std::string_view L) { ALines.emplace_back(L); }, ACreated);
+  WriteJSLines(
+      AModel, [&ALines](std::string_view L) { ALines.emplace_back(L); }, ACreated);
 }
 
 void WriteJSLines(const TZolmModel& AModel, const TLineSink& ALine, std::string_view ACreated) {

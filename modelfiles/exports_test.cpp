@@ -367,7 +367,6 @@ TEST(ExportsTest, DeepTreeIsExportedWithoutRecursion) {
   SaveToGMLStringList(M, L);
   ASSERT_EQ(L.size(), 3u + 4u * kDepth + 4u * (kDepth - 1));
   EXPECT_EQ(L[L.size() - 3], " target \"n_99999\"");
-
 }
 
 TEST(ExportsTest, IndentationStopsGrowingSoDeepTreesExportInLinearText) {
@@ -430,7 +429,8 @@ TEST(ExportsTest, JSIndentCodesMarkLastInputs) {
     const auto At = S.find("indent: ");
     if (At != std::string::npos) Codes.push_back(S.substr(At + 8));
   }
-  EXPECT_EQ(Codes, (std::vector<std::string>{"\"\",", "\"*\",", "\"|*\",", "\"|+\",", "\"+\",", "\"%+\","}));
+  EXPECT_EQ(Codes, (std::vector<std::string>{"\"\",", "\"*\",", "\"|*\",", "\"|+\",", "\"+\",",
+                                             "\"%+\","}));
 }
 
 TEST(ExportsTest, JSBracketsBalanceOnNestedTrees) {

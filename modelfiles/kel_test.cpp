@@ -188,7 +188,8 @@ TEST(KelParser, UnknownSectionNamesItsLine) {
   };
   const Case Cases[] = {
       {{" XYZ a"}, "Error reading KEL around line 0: Unrecognized section \"XYZ\""},
-      {{" QEN I1", "cont", " ATTX"}, "Error reading KEL around line 2: Unrecognized section \"ATTX\""},
+      {{" QEN I1", "cont", " ATTX"},
+       "Error reading KEL around line 2: Unrecognized section \"ATTX\""},
       {{" QEN I1", " QE N"}, "Error reading KEL around line 1: Unrecognized section \"QE N\""},
       {{" EOF"}, "Error reading KEL around line 0: Unrecognized section \"EOF\""},
       // The name is cut after five characters, not five bytes.
@@ -319,8 +320,8 @@ TEST(KelRead, HeaderIsRequired) {
 
 TEST(KelRead, LevelsPlaceAttributes) {
   TZolmModel M;
-  Load(M, Kel({" ATT A", "L1", " ATT B", "L2", " ATT C", "L3", " ATT D", " ATT E", "L2",
-               " ATT F", "L1", " ATT G", "L5", " ATT H", "L0"}));
+  Load(M, Kel({" ATT A", "L1", " ATT B", "L2", " ATT C", "L3", " ATT D", " ATT E", "L2", " ATT F",
+               "L1", " ATT G", "L5", " ATT H", "L0"}));
   std::string Tree;
   M.ForEachAttribute([&Tree](TZolmAttribute* A, int Depth) {
     Tree += std::string(static_cast<std::size_t>(Depth), '.') + A->Name() + " ";
@@ -357,10 +358,9 @@ TEST(KelRead, ScaleOrderAndBadGoodMarks) {
 
 TEST(KelRead, RuleForms) {
   // Inputs of 2 and 3 values; the own scale has 4.
-  const std::vector<std::string> Att{" ATT Y",  "L1 I1", " DOM D+", "Na", "Nb",
-                                     "Nc",      "Nd",    " ATT P",  "L2 I2", " DOM D+",
-                                     "Na",      "Nb",    " ATT Q",  "L2 I3", " DOM D+",
-                                     "Na",      "Nb",    "Nc",      " GRP"};
+  const std::vector<std::string> Att{" ATT Y",  "L1 I1", " DOM D+", "Na", "Nb",  "Nc",     "Nd",
+                                     " ATT P",  "L2 I2", " DOM D+", "Na", "Nb",  " ATT Q", "L2 I3",
+                                     " DOM D+", "Na",    "Nb",      "Nc", " GRP"};
   struct Case {
     std::vector<std::string> Fnc;
     std::string Rules;
@@ -403,20 +403,17 @@ TEST(KelRead, RulesOfThreeInputsTakeTheFileOrder) {
 }
 
 TEST(KelRead, ConsistencyMarksAndWeights) {
-  const std::vector<std::string> Att{" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P",
-                                     "L2 I2", " DOM D+", "Na",      "Nb", " ATT Q", "L2 I3",
-                                     " DOM D+", "Na",    "Nb",      " GRP"};
+  const std::vector<std::string> Att{" ATT Y",  "L1 I1",   " DOM D+", "Na",  "Nb",     " ATT P",
+                                     "L2 I2",   " DOM D+", "Na",      "Nb",  " ATT Q", "L2 I3",
+                                     " DOM D+", "Na",      "Nb",      " GRP"};
   struct Case {
     std::string DkbMarks;
     std::string Fnc;
     bool UseConsist;
   };
   const Case Cases[] = {
-      {"MC*", "DI I1 MC*", true},
-      {"MC*", "DI I1 MC-", false},
-      {"MC-", "DI I1 MC*", false},
-      {"MC-", "DI I1 MC+", true},
-      {"ME- MD-", "DI I1 ME- MD-", true},
+      {"MC*", "DI I1 MC*", true}, {"MC*", "DI I1 MC-", false},        {"MC-", "DI I1 MC*", false},
+      {"MC-", "DI I1 MC+", true}, {"ME- MD-", "DI I1 ME- MD-", true},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.DkbMarks + " / " + C.Fnc);
@@ -445,8 +442,8 @@ TEST(KelRead, FunctionWithoutUsableAttributeIsDropped) {
   // A function naming a basic attribute, an empty table entry, or no attribute at all.
   for (const std::string_view Fnc : {" FNC DI I2", " FNC DI I5", " FNC DI"}) {
     TZolmModel M;
-    Load(M, Kel({" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P", "L2 I2", " DOM D+", "Na",
-                 "Nb", " ATT Q", "L2 I6", " GRP", std::string(Fnc)}));
+    Load(M, Kel({" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P", "L2 I2", " DOM D+", "Na", "Nb",
+                 " ATT Q", "L2 I6", " GRP", std::string(Fnc)}));
     EXPECT_EQ(M.First()->Funct(), nullptr) << Fnc;
   }
 }
@@ -454,8 +451,8 @@ TEST(KelRead, FunctionWithoutUsableAttributeIsDropped) {
 TEST(KelRead, SecondFunctionOfAnAttributeReplacesTheFirst) {
   TZolmModel M;
   const int Before = ZolmObjects().Count();
-  Load(M, Kel({" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P", "L2 I2", " DOM D+", "Na",
-               "Nb", " GRP", " FNC DI I1", "R1 R1", " FNC DI I1", "R2 R2"}));
+  Load(M, Kel({" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P", "L2 I2", " DOM D+", "Na", "Nb",
+               " GRP", " FNC DI I1", "R1 R1", " FNC DI I1", "R2 R2"}));
   ASSERT_NE(M.First()->Funct(), nullptr);
   EXPECT_EQ(RulesText(*M.First()->Funct()), "1..1+ 1..1+");
   // Two attributes, two scales with two values each, one function.
@@ -486,14 +483,14 @@ TEST(KelRead, Warnings) {
   const std::string Distributions =
       "Input file includes distributions, which are anly partially supported by ZOLm. Some "
       "data may be lost.\r";
-  const std::vector<std::string> Att{" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", "Nc", " ATT P",
-                                     "L2 I2 C", " DOM D+", "Na",    "Nb", "Nc", " ATT Q", "L2 I3 C",
-                                     " DOM D+", "Na",      "Nb"};
+  const std::vector<std::string> Att{" ATT Y", "L1 I1",   " DOM D+", "Na", "Nb", "Nc",
+                                     " ATT P", "L2 I2 C", " DOM D+", "Na", "Nb", "Nc",
+                                     " ATT Q", "L2 I3 C", " DOM D+", "Na", "Nb"};
   std::vector<std::string> Body = Att;
-  Body.insert(Body.end(), {" GRP", " FNC DI I1", "R1 R1 R1 R1 R1 R1", " GRP", " FNC DI I1",
-                           "R3 R3 R3 R3 R3 R3", " GRP", " FNC DI I1", " OPT o1", " VAL G1 I2",
-                           "V1 V3", " VAL G1 I1", "V1 V3", " OPT o2", " VAL G1 I3", "V1 V2=0.5",
-                           " VAL G1 I2", "V2"});
+  Body.insert(Body.end(),
+              {" GRP", " FNC DI I1", "R1 R1 R1 R1 R1 R1", " GRP", " FNC DI I1", "R3 R3 R3 R3 R3 R3",
+               " GRP", " FNC DI I1", " OPT o1", " VAL G1 I2", "V1 V3", " VAL G1 I1", "V1 V3",
+               " OPT o2", " VAL G1 I3", "V1 V2=0.5", " VAL G1 I2", "V2"});
   TZolmModel M;
   EXPECT_EQ(Load(M, Kel(Body)), Chain + Groups + Distributions);
   // Only the first group is read; chain attributes are read as ordinary ones.
@@ -513,13 +510,11 @@ TEST(KelRead, OptionValueSections) {
     std::string Value;
   };
   const Case Cases[] = {
-      {" VAL G1 I1|V2", "1"},
-      {" VAL G2 I1|V2", ""},    // other groups are ignored
-      {" VAL I1|V2", ""},       // no group
-      {" VAL G1 I1", ""},       // no value
-      {" VAL * G1 I1", "*"},
-      {" VAL G1 I1|V13", "<"},  // value index 12 as its value character
-      {" VAL G1 I2|V1", ""},    // the number of no attribute
+      {" VAL G1 I1|V2", "1"}, {" VAL G2 I1|V2", ""},    // other groups are ignored
+      {" VAL I1|V2", ""},                               // no group
+      {" VAL G1 I1", ""},                               // no value
+      {" VAL * G1 I1", "*"},  {" VAL G1 I1|V13", "<"},  // value index 12 as its value character
+      {" VAL G1 I2|V1", ""},                            // the number of no attribute
       {" VAL G1 I0|V1", ""},
   };
   for (const Case& C : Cases) {
@@ -539,8 +534,8 @@ TEST(KelRead, OptionValueSections) {
 }
 
 TEST(KelRead, Failures) {
-  const std::vector<std::string> Att{" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P",
-                                     "L2 I2", " DOM D+", "Na",      "Nb"};
+  const std::vector<std::string> Att{" ATT Y", "L1 I1", " DOM D+", "Na", "Nb",
+                                     " ATT P", "L2 I2", " DOM D+", "Na", "Nb"};
   struct Case {
     std::vector<std::string> Tail;
     std::string Message;
@@ -708,8 +703,9 @@ TEST_F(KelModel, WriterDetails) {
 
 TEST_F(KelModel, RoundTripKeepsWhatTheFormatCarries) {
   // Values above 9 travel too.
-  auto* Wide = AddAtt(M.Root(), "WIDE", {"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8",
-                                         "v9", "v10", "v11", "v12"});
+  auto* Wide =
+      AddAtt(M.Root(), "WIDE",
+             {"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12"});
   AddAtt(Wide, "IN", {"x", "y"});
   auto* G = AddFunction(Wide);
   G->SetRule(0, {10, 12, true});

@@ -25,8 +25,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "foundation/textfile.h"
 

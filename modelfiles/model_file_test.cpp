@@ -24,8 +24,8 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "model/settings.h"
-#include "xml/xml_error.h"
 #include "tests/temp_dir.h"
+#include "xml/xml_error.h"
 
 namespace zolm {
 namespace {
@@ -236,7 +236,8 @@ TEST(ModelFileGolden, ClearedSettingsAreNewOnes) {
   TextLines FreshLines;
   SaveModelFileToStringList(Fresh, FreshLines, "2000-01-01");
   for (const std::string& L : Loaded) {
-    EXPECT_EQ(std::count(FreshLines.begin(), FreshLines.end(), L), 0) << "not changed by the file: " << L;
+    EXPECT_EQ(std::count(FreshLines.begin(), FreshLines.end(), L), 0)
+        << "not changed by the file: " << L;
   }
 
   M.Settings().Clear();

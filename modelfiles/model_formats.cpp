@@ -301,7 +301,8 @@ void WarnLosses(TZolmModel& AModel, const std::string& Text, TModelFormat F,
 void CheckJson(TZolmModel& AModel, std::vector<std::string>* Warnings) {
   const TJsonCheck Check = CheckModelForJson(AModel);
   if (!Check.Refusal.empty()) {
-    throw EZolmError(Format(msg::kFormatReadBack, DisplayName(TModelFormat::mfJson), Check.Refusal));
+    throw EZolmError(
+        Format(msg::kFormatReadBack, DisplayName(TModelFormat::mfJson), Check.Refusal));
   }
   if (Check.Replaced && Warnings != nullptr) {
     Warnings->push_back(
@@ -404,7 +405,8 @@ std::string SaveModelToText(TZolmModel& AModel, TModelFormat F,
 void SaveModel(TZolmModel& AModel, const std::string& FN, TModelFormat F,
                std::vector<std::string>* Warnings) {
   TextFileWriter W(FN);
-  WriteModel(AModel, F, [&W](std::string_view Bytes) { W.Write(Bytes); }, Warnings);
+  WriteModel(
+      AModel, F, [&W](std::string_view Bytes) { W.Write(Bytes); }, Warnings);
   W.Commit();
   // The model is saved as far as the format goes; KEL's writer leaves the
   // flag alone, as KEL files are exports.

@@ -285,7 +285,8 @@ TEST(ModelFormats, JsonIsStreamedInPiecesAsTheTextWouldBe) {
   // The other formats come whole, checked first.
   std::string Zlm;
   std::vector<std::string> Warnings;
-  WriteModel(M, TModelFormat::mfZlm, [&](std::string_view B) { Zlm += B; }, &Warnings);
+  WriteModel(
+      M, TModelFormat::mfZlm, [&](std::string_view B) { Zlm += B; }, &Warnings);
   EXPECT_EQ(Zlm.substr(0, 200), SaveModelToText(M, TModelFormat::mfZlm).substr(0, 200));
 }
 
@@ -298,10 +299,17 @@ TEST(ModelFormats, JsonRefusesWhatItsReaderWouldRefuseBeforeWritingAnything) {
     bool ExactMessage;  // the reader names the attribute of a character 0, the check does not
   };
   const TCase kCases[] = {
-      {"rule table too small", [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->AddValue("mid"); }, true},
-      {"no table possible", [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->DeleteValue(1); }, true},
-      {"character 0 in a name", [](TZolmModel& M) { M.AttributeByName("B")->SetName(std::string("B\0x", 3)); }, false},
-      {"character 0 in a value", [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->SetNames(0, std::string("l\0o", 3)); }, false},
+      {"rule table too small",
+       [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->AddValue("mid"); }, true},
+      {"no table possible",
+       [](TZolmModel& M) { M.AttributeByName("A")->DiscreteScale()->DeleteValue(1); }, true},
+      {"character 0 in a name",
+       [](TZolmModel& M) { M.AttributeByName("B")->SetName(std::string("B\0x", 3)); }, false},
+      {"character 0 in a value",
+       [](TZolmModel& M) {
+         M.AttributeByName("A")->DiscreteScale()->SetNames(0, std::string("l\0o", 3));
+       },
+       false},
   };
   const test::TTempDir Tmp;
   for (const TCase& C : kCases) {
@@ -332,7 +340,8 @@ TEST(ModelFormats, JsonRefusesWhatItsReaderWouldRefuseBeforeWritingAnything) {
       }
     }
     int Pieces = 0;
-    EXPECT_THROW(WriteModel(M, TModelFormat::mfJson, [&](std::string_view) { ++Pieces; }), EZolmError);
+    EXPECT_THROW(WriteModel(M, TModelFormat::mfJson, [&](std::string_view) { ++Pieces; }),
+                 EZolmError);
     EXPECT_EQ(Pieces, 0);
     EXPECT_THROW(SaveModel(M, Tmp.File("m.json"), TModelFormat::mfJson), EZolmError);
     EXPECT_FALSE(std::filesystem::exists(Tmp.File("m.json")));
@@ -367,8 +376,13 @@ TEST(ModelFormats, OptionValuesPastTheOptionCountAreDropped) {
     std::vector<std::string> Kept;
     std::vector<std::string> Warnings;
   } Cases[] = {
-      {1, {"0", "2"}, {"0"}, {"attribute \"X\": 2 option values for 1 option; the rest is ignored"}},
-      {2, {"0", "1", "2", "*"}, {"0", "1"},
+      {1,
+       {"0", "2"},
+       {"0"},
+       {"attribute \"X\": 2 option values for 1 option; the rest is ignored"}},
+      {2,
+       {"0", "1", "2", "*"},
+       {"0", "1"},
        {"attribute \"X\": 4 option values for 2 options; the rest is ignored"}},
       {0, {"1"}, {}, {"attribute \"X\": 1 option value for 0 options; the rest is ignored"}},
       {2, {"0", "2"}, {"0", "2"}, {}},
@@ -387,8 +401,8 @@ TEST(ModelFormats, OptionValuesPastTheOptionCountAreDropped) {
     for (TModelFormat F : {TModelFormat::mfZlm, TModelFormat::mfJson}) {
       SCOPED_TRACE(std::string(ModelFormatName(F)) + ", " + std::to_string(C.Values.size()) +
                    " values for " + std::to_string(C.Options) + " options");
-      const std::string Text = F == TModelFormat::mfZlm ? ModelFileText(Source)
-                                                        : SaveModelToText(Source, F);
+      const std::string Text =
+          F == TModelFormat::mfZlm ? ModelFileText(Source) : SaveModelToText(Source, F);
       TZolmModel M;
       std::vector<std::string> Warnings;
       LoadModelFromText(M, Text, F, &Warnings);

@@ -1301,8 +1301,8 @@ std::pair<std::size_t, std::size_t> KeyPosition(std::string_view Text, std::size
       if (Text[i] == '\\') ++i;  // strings hold no raw line break
     }
     std::size_t Next = i + 1;
-    while (Next < Text.size() && (Text[Next] == ' ' || Text[Next] == '\t' || Text[Next] == '\r' ||
-                                  Text[Next] == '\n')) {
+    while (Next < Text.size() &&
+           (Text[Next] == ' ' || Text[Next] == '\t' || Text[Next] == '\r' || Text[Next] == '\n')) {
       ++Next;
     }
     if (Next < Text.size() && Text[Next] == ':' && --N == 0) {

@@ -63,8 +63,8 @@ void LoadMurnFromStringList(TZolmModel& AModel, const TextLines& AList, const st
 // attribute, or an argument or lower value of a rule, is no value of its
 // scale (a rule table built for fewer inputs than the attribute has now
 // included), and whenever the text written would not read back (the reader's
-// error inside "MURN cannot carry this model: ..."); nothing is written then. A function of an attribute that
-// cannot have one holds no rule and is left out, since no reader takes it.
+// error inside "MURN cannot carry this model: ..."); nothing is written then. A function of an
+// attribute that cannot have one holds no rule and is left out, since no reader takes it.
 void SaveToMurnFile(TZolmModel& AModel, const std::string& FN);
 
 // Writes the MURN document into AList (cleared first); afterwards `Modified`

@@ -22,9 +22,9 @@
 #include "model/scale.h"
 #include "modelfiles/model_file.h"
 #include "modelfiles/test_models.h"
+#include "tests/temp_dir.h"
 #include "xml/xml_error.h"
 #include "xml/xml_text.h"
-#include "tests/temp_dir.h"
 
 namespace zolm {
 namespace {

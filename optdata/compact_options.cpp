@@ -538,9 +538,9 @@ struct TCompactOptions::Aggregate {
   int Column = 0;
   const TZolmFunction* Funct = nullptr;
   int OwnCount = 0;
-  std::vector<int> Inputs;       // table columns of the function's arguments
+  std::vector<int> Inputs;          // table columns of the function's arguments
   std::vector<std::size_t> Stride;  // memo key weight per argument
-  std::size_t MemoSize = 0;      // 0: no memo
+  std::size_t MemoSize = 0;         // 0: no memo
 };
 
 bool TCompactOptions::Supports(const TZolmModel& AModel) {

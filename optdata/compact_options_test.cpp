@@ -159,7 +159,8 @@ struct TCase {
     std::vector<std::string> opts;
     for (std::size_t o = 0; o < Options; ++o) opts.push_back("O" + std::to_string(o));
     if (Odd && Pick(3) == 0 && Options > 2) opts[Options - 1] = "o1";
-    const std::size_t shortLine = Pick(3) == 0 ? static_cast<std::size_t>(Pick(1 + static_cast<int>(Options))) : Options + 1;
+    const std::size_t shortLine =
+        Pick(3) == 0 ? static_cast<std::size_t>(Pick(1 + static_cast<int>(Options))) : Options + 1;
     const char sep = Csv ? ',' : '\t';
     auto cell = [&](std::size_t r) {
       return rows[r] == nullptr ? std::string("x") : Cell(rows[r], Odd && Pick(2000) == 0);

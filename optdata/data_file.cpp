@@ -10,20 +10,20 @@
 #include <filesystem>
 #include <limits>
 
-#include "foundation/mapped_file.h"
 #include "foundation/errors.h"
 #include "foundation/format.h"
+#include "foundation/mapped_file.h"
 #include "foundation/messages.h"
 #include "foundation/parallel.h"
 #include "foundation/textfile.h"
 #include "foundation/utils.h"
 #include "model/attribute.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
 #include "model/value_text.h"
 #include "optdata/field_text.h"
-#include "model/lookup.h"
 
 namespace zolm {
 
@@ -101,10 +101,10 @@ bool SplitFields(std::string_view Line, char Sep, std::vector<std::string_view>&
 
 // How the cells of one attribute are read.
 struct TCellReader {
-  std::string Header;               // the name as the file writes it (for messages)
-  TZolmAttribute* Att = nullptr;    // null: an ignored name, its cells are not read
-  int Slot = -1;                    // -1: checked only (aggregate or linked attribute)
-  TValueCellReader Values;          // the scale's values (names always, for messages)
+  std::string Header;             // the name as the file writes it (for messages)
+  TZolmAttribute* Att = nullptr;  // null: an ignored name, its cells are not read
+  int Slot = -1;                  // -1: checked only (aggregate or linked attribute)
+  TValueCellReader Values;        // the scale's values (names always, for messages)
 };
 
 enum class TCellError { ceNone, ceNoValue };
@@ -220,7 +220,8 @@ bool TDataFile::Impl::ScanLines(int Threads) {
     }
   }
   if (HeaderText.empty()) {
-    if (Mapped && (std::memchr(Text, 0, Size) != nullptr || !IsValidUtf8(std::string_view(Text, Size)))) {
+    if (Mapped &&
+        (std::memchr(Text, 0, Size) != nullptr || !IsValidUtf8(std::string_view(Text, Size)))) {
       return false;
     }
     throw EZolmError(Format(msg::kDataNoHeader, Name));
@@ -394,8 +395,8 @@ std::string TDataFile::Impl::UnknownMessage(int Line, const std::string& AName,
                                             bool Ignored) const {
   const std::string_view Word =
       Layout == TDataLayout::dlRows ? msg::kDataWordColumn : msg::kDataWordRow;
-  std::string Text = Format(Ignored ? msg::kDataUnknownIgnored : msg::kDataUnknownName, Name,
-                            Line, Word, AName);
+  std::string Text =
+      Format(Ignored ? msg::kDataUnknownIgnored : msg::kDataUnknownName, Name, Line, Word, AName);
   std::vector<std::string> Names;
   Model.ForEachAttribute([&](TZolmAttribute* Att, int) { Names.push_back(Att->Name()); });
   const std::string Near = ClosestName(PlainName(AName), Names);
@@ -434,7 +435,8 @@ void TDataFile::Impl::MakeReaders(std::vector<std::string>& AWarnings) {
   if (Rows) {
     for (std::size_t i = 1; i < Header.size(); ++i) Names.emplace_back(Header[i], HeaderLine);
   } else {
-    for (std::size_t j = 0; j < Lines.size(); ++j) Names.emplace_back(FirstFields[j], Lines[j].Line);
+    for (std::size_t j = 0; j < Lines.size(); ++j)
+      Names.emplace_back(FirstFields[j], Lines[j].Line);
   }
   std::vector<std::pair<TZolmAttribute*, std::string>> Used;
   for (const auto& [AName, Line] : Names) {
@@ -481,8 +483,8 @@ void TDataFile::Impl::MakeReaders(std::vector<std::string>& AWarnings) {
     Missing += "\"" + DisplayName(Model, Att) + "\"";
   }
   if (!Missing.empty() && !Opt.MissingUndefined) {
-    throw EZolmError(Format(msg::kDataMissing, Name, Rows ? msg::kDataWordColumn : msg::kDataWordRow,
-                            Missing));
+    throw EZolmError(
+        Format(msg::kDataMissing, Name, Rows ? msg::kDataWordColumn : msg::kDataWordRow, Missing));
   }
   if (Rows) {
     OptionNames = std::move(FirstFields);

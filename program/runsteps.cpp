@@ -114,9 +114,8 @@ void WriteTableToDescriptor(const TRunContext& Run, const TTableText& Text, int 
 
 // The general table's text: its lines, each ended by CR LF.
 TTableText GridText(const TZolmOptData& Data, bool Csv) {
-  return [&Data, Csv](const std::function<void(std::string_view)>& Out) {
-    Data.WriteGrid(Csv, Out);
-  };
+  return
+      [&Data, Csv](const std::function<void(std::string_view)>& Out) { Data.WriteGrid(Csv, Out); };
 }
 
 // Writes output file Idx through Write, which gets the name as given, so the
@@ -163,7 +162,8 @@ void ReadAsGiven(const TRunContext& Run, int Idx, const std::string& Shown,
 }
 
 // Writes the table to output file Idx in the current delimiter format.
-void WriteTable(const TRunContext& Run, const TZolmOptData& Data, int Idx, const std::string& Shown) {
+void WriteTable(const TRunContext& Run, const TZolmOptData& Data, int Idx,
+                const std::string& Shown) {
   const bool Csv = Run.FileFormat.CsvFormat;
   if (const std::optional<int> Fd = OwnDescriptor(Shown)) {
     WriteTableToDescriptor(Run, GridText(Data, Csv), *Fd, Shown);

@@ -39,7 +39,7 @@ inline constexpr std::string_view kProgramName = "ZOLmEval";
 struct TRunState {
   explicit TRunState(std::ostream& AOut) : Out(AOut) {}
 
-  std::ostream& Out;  // standard output: usage text and progress log
+  std::ostream& Out;            // standard output: usage text and progress log
   std::ostream* Err = nullptr;  // standard error: warnings (none when null)
   bool Verbose = false;
   bool SaveOnly = false;

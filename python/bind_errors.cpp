@@ -24,11 +24,13 @@ void RegisterErrors(py::module_& m) {
   body["__module__"] = "zolm";
   body["__doc__"] = "A file that cannot be opened, read or created.";
   static py::handle file =
-      py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))("FileError", py::make_tuple(error, py::handle(PyExc_OSError)), body)
+      py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))(
+          "FileError", py::make_tuple(error, py::handle(PyExc_OSError)), body)
           .release();
   m.attr("FileError") = file;
   error.attr("__module__") = "zolm";
-  for (const char* n : {"ModelError", "XmlError", "KelError", "ListError", "ConvertError", "RangeError"}) {
+  for (const char* n :
+       {"ModelError", "XmlError", "KelError", "ListError", "ConvertError", "RangeError"}) {
     m.attr(n).attr("__module__") = "zolm";
   }
   py::register_exception_translator([](std::exception_ptr p) {

@@ -1,11 +1,11 @@
 // _Model: data frame columns evaluated in bulk and option data files written and read.
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
 #include <cstddef>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include <pybind11/numpy.h>
-#include <pybind11/stl.h>
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -93,21 +93,22 @@ py::tuple ResultTuple(TFrameResult&& R) {
 
 void RegisterFrame(py::module_& m) {
   py::class_<TModelHandle, TModelPtr> cls = m.attr("_Model");
-  cls
-      .def("_evaluate",
-           [](const TModelPtr& h, const py::list& columns, std::size_t rows, const py::object& labels,
-              const py::tuple& missing, const std::string& form, const std::string& result, bool basic,
-              bool ignoreUnknown, bool categorical, int threads) {
-             TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
-             in.Threads = threads;
-             const TResultForm rf = ResultFormFromName(result);
-             TModelLock lock(*h);
-             return ResultTuple(EvaluateFrame(h->Model(), in, rf, basic, categorical));
-           })
+  cls.def(
+         "_evaluate",
+         [](const TModelPtr& h, const py::list& columns, std::size_t rows, const py::object& labels,
+            const py::tuple& missing, const std::string& form, const std::string& result,
+            bool basic, bool ignoreUnknown, bool categorical, int threads) {
+           TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
+           in.Threads = threads;
+           const TResultForm rf = ResultFormFromName(result);
+           TModelLock lock(*h);
+           return ResultTuple(EvaluateFrame(h->Model(), in, rf, basic, categorical));
+         })
       .def("_write_options",
-           [](const TModelPtr& h, const std::string& path, const py::list& columns, std::size_t rows,
-              const py::object& labels, const py::tuple& missing, const std::string& form, bool ignoreUnknown,
-              bool csv, bool evaluate, const py::object& outForm, const py::object& all, const py::object& transpose,
+           [](const TModelPtr& h, const std::string& path, const py::list& columns,
+              std::size_t rows, const py::object& labels, const py::tuple& missing,
+              const std::string& form, bool ignoreUnknown, bool csv, bool evaluate,
+              const py::object& outForm, const py::object& all, const py::object& transpose,
               const py::object& levels, int threads) {
              TFrameInput in = MakeInput(columns, rows, labels, missing, form, ignoreUnknown);
              in.Threads = threads;
@@ -117,30 +118,31 @@ void RegisterFrame(py::module_& m) {
              settings.Apply(outForm, all, transpose, levels);
              WriteFrame(h->Model(), in, path, csv, evaluate);
            })
-      .def("_read_options",
-           [](const TModelPtr& h, const std::string& path, const py::object& csv, const std::string& layout,
-              const py::object& form, bool ignoreUnknown, bool missingUndefined, const std::string& result,
-              bool categorical) {
-             const TResultForm rf = ResultFormFromName(result);
-             TDataReadOptions options;
-             if (!csv.is_none()) options.Delimiter = csv.cast<bool>() ? ',' : '\t';
-             options.Layout = layout == "rows"      ? TDataLayout::dlRows
-                              : layout == "columns" ? TDataLayout::dlColumns
-                                                    : TDataLayout::dlAuto;
-             TModelLock lock(*h);
-             const TOptDataType type =
-                 form.is_none() ? h->Model().Settings().OptDataType() : ValueFormFromName(form.cast<std::string>());
-             if (type != odtText) {
-               options.Values = TValueForm::vfNumbers;
-               options.FirstNumber = type == odtOne ? 1 : 0;
-             }
-             options.IgnoreUnknown = ignoreUnknown;
-             options.MissingUndefined = missingUndefined;
-             std::vector<std::string> names;
-             std::vector<std::string> warnings;
-             py::tuple cols = ResultTuple(ReadDataFile(h->Model(), path, options, rf, categorical, names, warnings));
-             return py::make_tuple(names, cols, warnings);
-           });
+      .def("_read_options", [](const TModelPtr& h, const std::string& path, const py::object& csv,
+                               const std::string& layout, const py::object& form,
+                               bool ignoreUnknown, bool missingUndefined, const std::string& result,
+                               bool categorical) {
+        const TResultForm rf = ResultFormFromName(result);
+        TDataReadOptions options;
+        if (!csv.is_none()) options.Delimiter = csv.cast<bool>() ? ',' : '\t';
+        options.Layout = layout == "rows"      ? TDataLayout::dlRows
+                         : layout == "columns" ? TDataLayout::dlColumns
+                                               : TDataLayout::dlAuto;
+        TModelLock lock(*h);
+        const TOptDataType type = form.is_none() ? h->Model().Settings().OptDataType()
+                                                 : ValueFormFromName(form.cast<std::string>());
+        if (type != odtText) {
+          options.Values = TValueForm::vfNumbers;
+          options.FirstNumber = type == odtOne ? 1 : 0;
+        }
+        options.IgnoreUnknown = ignoreUnknown;
+        options.MissingUndefined = missingUndefined;
+        std::vector<std::string> names;
+        std::vector<std::string> warnings;
+        py::tuple cols =
+            ResultTuple(ReadDataFile(h->Model(), path, options, rf, categorical, names, warnings));
+        return py::make_tuple(names, cols, warnings);
+      });
 }
 
 }  // namespace zolm::python

@@ -1,8 +1,8 @@
 // _Model: a model loaded from and saved to its files or bytes, its properties and its tree.
+#include <pybind11/stl.h>
+
 #include <string>
 #include <vector>
-
-#include <pybind11/stl.h>
 
 #include "foundation/textfile.h"
 #include "model/model.h"
@@ -58,22 +58,23 @@ void RegisterModel(py::module_& m) {
            })
       .def_property_readonly("warnings", [](const TModelHandle& h) { return h.WarningsUnderGil(); })
       .def_property_readonly("name", [](const TModelHandle& h) { return h.Tree().ModelName(); })
-      .def_property_readonly("description", [](const TModelHandle& h) { return h.Tree().GetDescription(); })
+      .def_property_readonly("description",
+                             [](const TModelHandle& h) { return h.Tree().GetDescription(); })
       .def_property_readonly("linking", [](const TModelHandle& h) { return h.Tree().Linking(); })
       .def_property_readonly("option_names",
                              [](const TModelHandle& h) {
                                std::vector<std::string> out;
-                               for (int i = 0; i < h.Tree().OptionCount(); ++i) out.push_back(h.Tree().Options()[i]);
+                               for (int i = 0; i < h.Tree().OptionCount(); ++i)
+                                 out.push_back(h.Tree().Options()[i]);
                                return out;
                              })
       .def("_attributes", [](const TModelPtr& h, bool basic) { return Collect(h, basic); })
-      .def("_top",
-           [](const TModelPtr& h) {
-             std::vector<TAttRef> out;
-             TZolmAttribute* root = h->Tree().Root();
-             for (int i = 0; i < root->InpCount(); ++i) out.push_back({h, root->GetInputs(i)});
-             return out;
-           });
+      .def("_top", [](const TModelPtr& h) {
+        std::vector<TAttRef> out;
+        TZolmAttribute* root = h->Tree().Root();
+        for (int i = 0; i < root->InpCount(); ++i) out.push_back({h, root->GetInputs(i)});
+        return out;
+      });
 }
 
 }  // namespace zolm::python

@@ -1,11 +1,11 @@
 #include "python/column_reader.h"
 
+#include <pybind11/numpy.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <type_traits>
-
-#include <pybind11/numpy.h>
 
 #include "foundation/errors.h"
 #include "foundation/format.h"

@@ -1,14 +1,14 @@
 // Data frame cells to option value strings, one column at a time.
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <pybind11/pybind11.h>
 
 #include "python/frame_eval.h"
 #include "python/value_text.h"
@@ -68,11 +68,20 @@ template <class F>
 bool WithCodeType(const pybind11::array& A, F&& Fn) {
   if (A.dtype().kind() != 'i') return false;
   switch (A.itemsize()) {
-    case 1: Fn(static_cast<const std::int8_t*>(nullptr)); return true;
-    case 2: Fn(static_cast<const std::int16_t*>(nullptr)); return true;
-    case 4: Fn(static_cast<const std::int32_t*>(nullptr)); return true;
-    case 8: Fn(static_cast<const std::int64_t*>(nullptr)); return true;
-    default: return false;
+    case 1:
+      Fn(static_cast<const std::int8_t*>(nullptr));
+      return true;
+    case 2:
+      Fn(static_cast<const std::int16_t*>(nullptr));
+      return true;
+    case 4:
+      Fn(static_cast<const std::int32_t*>(nullptr));
+      return true;
+    case 8:
+      Fn(static_cast<const std::int64_t*>(nullptr));
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <memory>
 #include <atomic>
-#include <deque>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -20,19 +19,19 @@
 #include "foundation/bulk_memory.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/parallel.h"
+#include "foundation/textfile.h"
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/model.h"
 #include "model/object.h"
 #include "model/optvalues.h"
 #include "model/value_text.h"
+#include "optdata/compact_options.h"
 #include "optdata/data_file.h"
 #include "optdata/opt_data.h"
-#include "foundation/parallel.h"
-#include "foundation/textfile.h"
 #include "python/column_reader.h"
 #include "python/frame_kernels.h"
-#include "optdata/compact_options.h"
 #include "python/value_text.h"
 
 namespace zolm::python {
@@ -101,7 +100,8 @@ class TResultBuilder {
       : FRows(ARows), FForm(AForm), FCategorical(ACategorical), FThreads(AThreads) {
     if (!FCategorical) {
       // Zero-filled (null) cells: each is set exactly once below.
-      FCells = py::array(py::dtype("O"), {static_cast<py::ssize_t>(ACols), static_cast<py::ssize_t>(ARows)});
+      FCells = py::array(py::dtype("O"),
+                         {static_cast<py::ssize_t>(ACols), static_cast<py::ssize_t>(ARows)});
     }
   }
 
@@ -154,7 +154,8 @@ class TResultBuilder {
       for (std::size_t k = 0; k < n; ++k) {
         py::array_t<std::int32_t> codes(static_cast<py::ssize_t>(FRows));
         std::int32_t* out = codes.mutable_data();
-        for (std::size_t i = 0; i < FRows; ++i) out[i] = toCat[k][static_cast<std::size_t>(keys[k].Codes[i])];
+        for (std::size_t i = 0; i < FRows; ++i)
+          out[i] = toCat[k][static_cast<std::size_t>(keys[k].Codes[i])];
         FResult.Categorical.emplace_back(std::move(codes), cats[k]);
       }
     } else {
@@ -261,7 +262,8 @@ void CodeObjects(TCompactColumn& C, std::size_t Rows) {
   const void* last = nullptr;
   int lastId = 0;
   for (std::size_t i = 0; i < Rows; ++i) {
-    const void* o = *reinterpret_cast<const void* const*>(base + static_cast<py::ssize_t>(i) * stride);
+    const void* o =
+        *reinterpret_cast<const void* const*>(base + static_cast<py::ssize_t>(i) * stride);
     if (o != last) {
       lastId = ids.Find(o);
       PyObject* p = static_cast<PyObject*>(const_cast<void*>(o));
@@ -372,7 +374,8 @@ TFrameResult BuildCompactResult(const TCompactOptions& T, const std::vector<TZol
   const std::size_t n = Atts.size();
   std::vector<int> tableCol(n);
   for (std::size_t c = 0; c < n; ++c) tableCol[c] = T.Column(Atts[c]);
-  const std::vector<TCompactOptions::TColumnCells> tally = T.CellsOfColumns(tableCol, Rows, Threads);
+  const std::vector<TCompactOptions::TColumnCells> tally =
+      T.CellsOfColumns(tableCol, Rows, Threads);
   TFrameResult result;
   std::vector<std::array<PyObject*, 256>> objs(n);
   std::vector<std::array<std::int32_t, 256>> catOf(n);
@@ -621,9 +624,9 @@ void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN
   }
 }
 
-TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN, TDataReadOptions AOptions,
-                          TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames,
-                          std::vector<std::string>& AWarnings) {
+TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN,
+                          TDataReadOptions AOptions, TResultForm AResult, bool Categorical,
+                          std::vector<std::string>& OptNames, std::vector<std::string>& AWarnings) {
   AOptions.AllAttributes = true;
   std::unique_ptr<TDataFile> Data;
   std::unique_ptr<TStoreSink> Sink;
@@ -636,7 +639,8 @@ TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN, TData
   OptNames = Data->OptionNames();
   const std::vector<TZolmAttribute*>& Slots = Data->Slots();
   TResultBuilder Out(Data->OptionCount(), Slots.size(), AResult, Categorical, WorkerCount());
-  for (std::size_t i = 0; i < Slots.size(); ++i) Out.Add(Slots[i]->Name(), Slots[i], Sink->Store(i));
+  for (std::size_t i = 0; i < Slots.size(); ++i)
+    Out.Add(Slots[i]->Name(), Slots[i], Sink->Store(i));
   return Out.Finish();
 }
 

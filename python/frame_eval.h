@@ -1,14 +1,14 @@
 // Data frame columns in and out of a model, in bulk.
 #pragma once
 
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
 
 #include "model/settings.h"
 #include "optdata/data_file.h"
@@ -85,9 +85,9 @@ void WriteFrame(TZolmModel& AModel, const TFrameInput& In, const std::string& FN
 // returns its option names and a column per attribute the file names (every attribute, not
 // only the basic ones: AOptions.AllAttributes is set), cells in AResult form. Warnings (names
 // ignored) are appended to AWarnings.
-TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN, TDataReadOptions AOptions,
-                          TResultForm AResult, bool Categorical, std::vector<std::string>& OptNames,
-                          std::vector<std::string>& AWarnings);
+TFrameResult ReadDataFile(const TZolmModel& AModel, const std::string& FN,
+                          TDataReadOptions AOptions, TResultForm AResult, bool Categorical,
+                          std::vector<std::string>& OptNames, std::vector<std::string>& AWarnings);
 
 }  // namespace python
 }  // namespace zolm

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -163,7 +163,8 @@ void TEditSession::SetUndoBudget(std::size_t Bytes) {
 // Drops the oldest undo steps, then the farthest redo steps, until the history fits; the step
 // next to the present state stays whatever its size.
 void TEditSession::Trim() {
-  while (FUndo.size() + FRedo.size() > 1 && (FHistoryBytes > FUndoBudget || FUndo.size() > kMaxUndo)) {
+  while (FUndo.size() + FRedo.size() > 1 &&
+         (FHistoryBytes > FUndoBudget || FUndo.size() > kMaxUndo)) {
     std::deque<TStep>& From = FUndo.size() > 1 || FRedo.empty() ? FUndo : FRedo;
     FHistoryBytes -= From.front().Text.size();
     From.pop_front();

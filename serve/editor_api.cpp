@@ -7,11 +7,10 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -77,7 +76,8 @@ int IntValue(const json& V, const char* Key, int Min, int Max) {
     N = V.get<std::int64_t>();
     Whole = true;
   }
-  if (!Whole || N < Min || N > Max) Refuse(422, Format(msg::kServeBadNumber, Key, Min, Max, V.dump()));
+  if (!Whole || N < Min || N > Max)
+    Refuse(422, Format(msg::kServeBadNumber, Key, Min, Max, V.dump()));
   return static_cast<int>(N);
 }
 
@@ -222,11 +222,12 @@ json ScaleJson(TModelIds& Ids, const TZolmAttribute* A) {
   for (int v = 0; v < S->Count(); ++v) {
     int Same = 0;
     for (int w = 0; w < S->Count(); ++w) Same += SameText(S->GetNames(w), S->GetNames(v)) ? 1 : 0;
-    Values.push_back({{"id", v < static_cast<int>(ValueIds.size()) ? ValueIds[static_cast<std::size_t>(v)] : -1},
-                      {"duplicate", Same > 1},
-                      {"name", S->GetNames(v)},
-                      {"description", S->GetDescriptions(v)},
-                      {"group", GroupOf(S, v)}});
+    Values.push_back(
+        {{"id", v < static_cast<int>(ValueIds.size()) ? ValueIds[static_cast<std::size_t>(v)] : -1},
+         {"duplicate", Same > 1},
+         {"name", S->GetNames(v)},
+         {"description", S->GetDescriptions(v)},
+         {"group", GroupOf(S, v)}});
   }
   return {{"order", OrderName(S->Order())}, {"values", Values}};
 }
@@ -316,12 +317,8 @@ json RuleJson(const TZolmFunction& F, int r, bool Inconsistent) {
   json Args = json::array();
   for (int j = 0; j < F.ArgCount(); ++j) Args.push_back(F.GetArgVal(j, r));
   const TRuleValue& R = F.GetRule(r);
-  return {{"index", r},
-          {"args", Args},
-          {"low", R.Low},
-          {"high", R.High},
-          {"entered", R.Entered},
-          {"consistent", !Inconsistent}};
+  return {{"index", r},     {"args", Args},         {"low", R.Low},
+          {"high", R.High}, {"entered", R.Entered}, {"consistent", !Inconsistent}};
 }
 
 // The function of A with a page of its rules: from Offset, at most Limit of the rules Filter
@@ -337,7 +334,8 @@ json FunctionJson(TModelIds& Ids, TZolmAttribute* A, int Offset, int Limit, TRul
   if (Filter != TRuleFilter::All) {
     for (int r = 0; r < F.Count(); ++r) {
       const bool Entered = F.GetRule(r).Entered;
-      if ((Filter == TRuleFilter::Entered && Entered) || (Filter == TRuleFilter::Derived && !Entered) ||
+      if ((Filter == TRuleFilter::Entered && Entered) ||
+          (Filter == TRuleFilter::Derived && !Entered) ||
           (Filter == TRuleFilter::Inconsistent && Bad[static_cast<std::size_t>(r)])) {
         Matching.push_back(r);
       }
@@ -424,7 +422,8 @@ json ProjectionJson(TModelIds& Ids, const TEditorApi::TQuery& Q) {
   json Cells = json::array();
   for (const TRuleArray1& Line : Grid) {
     json L = json::array();
-    for (const TRuleValue& R : Line) L.push_back({{"low", R.Low}, {"high", R.High}, {"entered", R.Entered}});
+    for (const TRuleValue& R : Line)
+      L.push_back({{"low", R.Low}, {"high", R.High}, {"entered", R.Entered}});
     Cells.push_back(L);
   }
   return {{"id", QueryInt(Q, "att")},
@@ -442,7 +441,8 @@ json CellJson(const TZolmAttribute* A, int Opt) {
   const std::string Raw = A->GetOptVal(Opt);
   json Members = json::array();
   const TZolmDiscreteScale* S = A->DiscreteScale();
-  if (S == nullptr || S->Count() < 1 || S->Count() > 256) return {{"raw", Raw}, {"text", Raw}, {"values", Members}, {"t", nullptr}, {"group", ""}};
+  if (S == nullptr || S->Count() < 1 || S->Count() > 256)
+    return {{"raw", Raw}, {"text", Raw}, {"values", Members}, {"t", nullptr}, {"group", ""}};
   const TByteSet Set = A->GetOptValues(Opt);
   double Sum = 0;
   int N = 0;
@@ -488,7 +488,9 @@ json OptionsJson(TZolmModel& M, TModelIds& Ids) {
   for (int o = 0; o < M.OptionCount(); ++o) {
     json Cells = json::array();
     for (const TZolmAttribute* A : AllAttributes(M)) Cells.push_back(CellJson(A, o));
-    Opts.push_back({{"id", Ids.Options()[static_cast<std::size_t>(o)]}, {"name", M.Options().Strings(o)}, {"values", Cells}});
+    Opts.push_back({{"id", Ids.Options()[static_cast<std::size_t>(o)]},
+                    {"name", M.Options().Strings(o)},
+                    {"values", Cells}});
   }
   return {{"attributes", Atts}, {"options", Opts}};
 }
@@ -589,12 +591,13 @@ void SetRule(TModelEdit& E, const json& J, json& Extra) {
   if (C.Count == 0) return;
   json Named = json::array();
   for (const int j : C.Rules) Named.push_back({{"index", j}, {"text", toolkit::RuleText(F, j)}});
-  Extra["conflicts"] = {{"att", Att},
-                        {"rule", R},
-                        {"text", toolkit::RuleText(F, R)},
-                        {"count", C.Count},
-                        {"message", Format(msg::kEditRuleConflicts, R + 1, F.Attribute()->Name(), C.Count)},
-                        {"rules", Named}};
+  Extra["conflicts"] = {
+      {"att", Att},
+      {"rule", R},
+      {"text", toolkit::RuleText(F, R)},
+      {"count", C.Count},
+      {"message", Format(msg::kEditRuleConflicts, R + 1, F.Attribute()->Name(), C.Count)},
+      {"rules", Named}};
 }
 
 void SetFunction(TModelEdit& E, const json& J, json&) {
@@ -683,11 +686,15 @@ void SetGroups(TModelEdit& E, const json& J, json&) {
   const int Att = IntField(J, "att");
   const int N = E.Scale(Att).Count();
   const json& G = J.contains("groups") ? J["groups"] : json();
-  if (!G.is_array() || static_cast<int>(G.size()) != N) Refuse(400, Format(msg::kServeMissingField, "groups"));
+  if (!G.is_array() || static_cast<int>(G.size()) != N)
+    Refuse(400, Format(msg::kServeMissingField, "groups"));
   std::vector<toolkit::TValueGroup> Groups;
   for (const json& X : G) {
-    if (!X.is_string() || (X != "bad" && X != "good" && X != "")) Refuse(400, Format(msg::kServeMissingField, "groups"));
-    Groups.push_back(X == "bad" ? toolkit::TValueGroup::Bad : X == "good" ? toolkit::TValueGroup::Good : toolkit::TValueGroup::None);
+    if (!X.is_string() || (X != "bad" && X != "good" && X != ""))
+      Refuse(400, Format(msg::kServeMissingField, "groups"));
+    Groups.push_back(X == "bad"    ? toolkit::TValueGroup::Bad
+                     : X == "good" ? toolkit::TValueGroup::Good
+                                   : toolkit::TValueGroup::None);
   }
   E.SetGroups(Att, Groups);
 }
@@ -696,7 +703,8 @@ void SetOrder(TModelEdit& E, const json& J, json&) {
   const int Att = IntField(J, "att");
   E.Scale(Att);
   const std::string O = StrField(J, "order");
-  if (O != "ascending" && O != "descending" && O != "none") Refuse(400, Format(msg::kServeMissingField, "order"));
+  if (O != "ascending" && O != "descending" && O != "none")
+    Refuse(400, Format(msg::kServeMissingField, "order"));
   E.SetOrder(Att, O == "ascending" ? ordAscending : O == "descending" ? ordDescending : ordNone);
 }
 
@@ -771,9 +779,9 @@ const std::map<std::string, TChange>& Changes() {
 }
 
 const std::vector<std::string>& Reads() {
-  static const std::vector<std::string> Table = {"state", "function", "projection", "options",
-                                                 "status", "whatif", "export", "render",
-                                                 "chart", "report"};
+  static const std::vector<std::string> Table = {"state",  "function", "projection", "options",
+                                                 "status", "whatif",   "export",     "render",
+                                                 "chart",  "report"};
   return Table;
 }
 
@@ -823,7 +831,8 @@ TApiResponse TEditorApi::Get(const std::string& Path, const TQuery& Query) {
     TModelIds& Ids = FSession.Ids();
     if (Path == "state") return Ok(StateJson(FSession));
     if (Path == "function") {
-      return Ok(FunctionJson(Ids, AttById(Ids, QueryInt(Query, "att")), QueryCount(Query, "offset", 0),
+      return Ok(FunctionJson(Ids, AttById(Ids, QueryInt(Query, "att")),
+                             QueryCount(Query, "offset", 0),
                              QueryCount(Query, "limit", kDefaultRulePage), RuleFilterOf(Query)));
     }
     if (Path == "render") return {200, RenderSvg(M, Ids, Query), "image/svg+xml", {}};
@@ -855,23 +864,26 @@ TApiResponse TEditorApi::Post(const std::string& Path, const std::string& Body) 
       return IsRead(Path) ? Error(405, Format(msg::kServeNotFound, "POST", "/api/" + Path))
                           : Error(404, Format(msg::kServeNotFound, "POST", "/api/" + Path));
     }
-    if (JsonDepth(Body, kMaxJsonDepth) > kMaxJsonDepth) return Error(400, Format(msg::kServeTooDeep, kMaxJsonDepth));
+    if (JsonDepth(Body, kMaxJsonDepth) > kMaxJsonDepth)
+      return Error(400, Format(msg::kServeTooDeep, kMaxJsonDepth));
     json J;
     try {
       J = Body.empty() ? json::object() : json::parse(Body);
     } catch (const json::parse_error& E) {
       return Error(400, Format(msg::kServeMalformedJson, std::string(E.what())));
     }
-    if (!J.is_object()) return Error(400, Format(msg::kServeMalformedJson, std::string("an object is expected")));
+    if (!J.is_object())
+      return Error(400, Format(msg::kServeMalformedJson, std::string("an object is expected")));
     // A change made on a view of an older state is refused: what it points at may have moved.
     // Saving depends on no view.
     if (Path != "save" && J.contains("revision")) {
       const json& R = J["revision"];
       if (!R.is_number_unsigned() || R.get<std::uint64_t>() != FSession.Revision()) {
-        return {409,
-                Dump(json{{"error", std::string(msg::kServeStale)}, {"revision", FSession.Revision()}}),
-                "application/json",
-                {}};
+        return {
+            409,
+            Dump(json{{"error", std::string(msg::kServeStale)}, {"revision", FSession.Revision()}}),
+            "application/json",
+            {}};
       }
     }
     if (Path == "undo") {

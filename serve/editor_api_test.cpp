@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "serve/edit_session.h"
 #include "tests/temp_dir.h"
@@ -25,7 +24,8 @@ class EditorApiTest : public ::testing::Test {
     Car = Post("attribute/add", {{"parent", -1}, {"name", "Car"}})["tree"][0]["id"];
     Price = Id(Post("attribute/add", {{"parent", Car}, {"name", "Price"}}), "Price");
     Safety = Id(Post("attribute/add", {{"parent", Car}, {"name", "Safety"}}), "Safety");
-    for (const int A : {Car, Price, Safety}) Post("value/insert", {{"att", A}, {"index", 1}, {"name", "mid"}});
+    for (const int A : {Car, Price, Safety})
+      Post("value/insert", {{"att", A}, {"index", 1}, {"name", "mid"}});
   }
 
   static int Id(const json& State, const std::string& Name) {
@@ -70,17 +70,19 @@ TEST_F(EditorApiTest, RefusalsMapToStatusCodes) {
     int Status;
   };
   const std::vector<TCase> Cases = {
-      {"attribute/update", {{"att", 99}, {"name", "X"}}, 404},          // unknown attribute
+      {"attribute/update", {{"att", 99}, {"name", "X"}}, 404},              // unknown attribute
       {"value/delete", {{"att", Price}, {"value", 999}}, 404},              // unknown value id
-      {"option/delete", {{"option", 7}}, 404},                          // unknown option
-      {"rule", {{"att", Car}, {"rule", 9}, {"low", 0}}, 404},             // rule beyond the table
+      {"option/delete", {{"option", 7}}, 404},                              // unknown option
+      {"rule", {{"att", Car}, {"rule", 9}, {"low", 0}}, 404},               // rule beyond the table
       {"rule", {{"att", Price}, {"rule", 0}, {"low", 0}}, 422},             // a basic attribute
       {"rule", {{"att", Car}, {"rule", 0}, {"low", 2}, {"high", 1}}, 422},  // no interval
-      {"attribute/add", {{"parent", Car}, {"name", "price"}}, 422},       // duplicate name
-      {"attribute/add", {{"parent", Car}, {"name", " "}}, 422},           // empty name
+      {"attribute/add", {{"parent", Car}, {"name", "price"}}, 422},         // duplicate name
+      {"attribute/add", {{"parent", Car}, {"name", " "}}, 422},             // empty name
       {"value/move", {{"att", Price}, {"index", 0}, {"offset", -1}}, 422},  // nowhere to move
-      {"scale/groups", {{"att", Price}, {"groups", json::array({"bad"})}}, 400},          // one group for three values
-      {"rule", {{"att", Car}, {"low", 0}}, 400},                          // no rule field
+      {"scale/groups",
+       {{"att", Price}, {"groups", json::array({"bad"})}},
+       400},                                      // one group for three values
+      {"rule", {{"att", Car}, {"low", 0}}, 400},  // no rule field
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Path) + " " + C.Body.dump());
@@ -109,14 +111,17 @@ TEST_F(EditorApiTest, AnEnteredRuleThatContradictsOthersSaysSo) {
   EXPECT_EQ(C["rules"][0]["index"], 5) << "the nearer rule first";
   EXPECT_EQ(C["rules"][0]["text"], "Price = mid, Safety = high → mid");
   EXPECT_EQ(C["rules"][1]["index"], 8);
-  EXPECT_NE(C["message"].get<std::string>().find("Rule 1 of \"Car\" contradicts 2 other entered rule(s)"),
-            std::string::npos);
+  EXPECT_NE(
+      C["message"].get<std::string>().find("Rule 1 of \"Car\" contradicts 2 other entered rule(s)"),
+      std::string::npos);
   // The answer is the new state besides.
   EXPECT_EQ(Answer["revision"], Session.Revision());
   // The rule is entered all the same; undo takes it back.
-  EXPECT_EQ(Get("function", {{"att", std::to_string(Car)}, {"filter", "inconsistent"}})["matching"], 3);
+  EXPECT_EQ(Get("function", {{"att", std::to_string(Car)}, {"filter", "inconsistent"}})["matching"],
+            3);
   Post("undo", json::object());
-  EXPECT_EQ(Get("function", {{"att", std::to_string(Car)}, {"filter", "inconsistent"}})["matching"], 0);
+  EXPECT_EQ(Get("function", {{"att", std::to_string(Car)}, {"filter", "inconsistent"}})["matching"],
+            0);
 }
 
 TEST_F(EditorApiTest, TheRuleTableFiltersAndPagesOnTheServer) {
@@ -133,17 +138,15 @@ TEST_F(EditorApiTest, TheRuleTableFiltersAndPagesOnTheServer) {
     std::vector<int> Rules;
   };
   const std::vector<TCase> Cases = {
-      {"entered", "0", "10", 4, {0, 4, 5, 8}},
-      {"entered", "1", "2", 4, {4, 5}},
-      {"inconsistent", "0", "10", 2, {4, 5}},
-      {"derived", "0", "10", 5, {1, 2, 3, 6, 7}},
-      {"derived", "4", "10", 5, {7}},
-      {"derived", "5", "10", 5, {}},
+      {"entered", "0", "10", 4, {0, 4, 5, 8}}, {"entered", "1", "2", 4, {4, 5}},
+      {"inconsistent", "0", "10", 2, {4, 5}},  {"derived", "0", "10", 5, {1, 2, 3, 6, 7}},
+      {"derived", "4", "10", 5, {7}},          {"derived", "5", "10", 5, {}},
       {"all", "7", "10", 9, {7, 8}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Filter) + " from " + C.Offset);
-    const json F = Get("function", {{"att", A}, {"filter", C.Filter}, {"offset", C.Offset}, {"limit", C.Limit}});
+    const json F = Get(
+        "function", {{"att", A}, {"filter", C.Filter}, {"offset", C.Offset}, {"limit", C.Limit}});
     EXPECT_EQ(F["matching"], C.Matching);
     EXPECT_EQ(F["total"], 9);
     EXPECT_EQ(Indices(F), C.Rules);
@@ -191,7 +194,8 @@ TEST_F(EditorApiTest, IdsSurviveUndoAndRedo) {
   Post("redo", json::object());
   EXPECT_EQ(ValueIds(Price), Inserted);
   const json State = Post("redo", json::object());
-  EXPECT_EQ(State["tree"][0]["inputs"][0], Wheels) << "the moved attribute is back first, with its id";
+  EXPECT_EQ(State["tree"][0]["inputs"][0], Wheels)
+      << "the moved attribute is back first, with its id";
   // A new attribute after all this gets an id never given before.
   const int Doors = Id(Post("attribute/add", {{"parent", Car}, {"name", "Doors"}}), "Doors");
   for (const int Old : {Car, Price, Safety, Wheels}) EXPECT_NE(Doors, Old);

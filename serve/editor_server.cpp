@@ -1,13 +1,13 @@
 #include "serve/editor_server.h"
 
+#include <httplib.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
 #include <string_view>
 #include <utility>
-
-#include <httplib.h>
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
@@ -130,9 +130,10 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     if (const std::size_t At = Page.find(kTokenPlaceholder); At != std::string::npos) {
       Page.replace(At, kTokenPlaceholder.size(), FOptions.Token);
     }
-    Res.set_header("Content-Security-Policy",
-                   "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
-                   "frame-ancestors 'none'");
+    Res.set_header(
+        "Content-Security-Policy",
+        "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
+        "frame-ancestors 'none'");
     Res.set_content(Page, "text/html; charset=utf-8");
   });
   H.Get(R"(/(\w+\.(js|css|svg)))", [](const httplib::Request& Req, httplib::Response& Res) {
@@ -169,9 +170,10 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     if (!Busy) {
       ++FImpl->Waiters;
       // The condition runs with the lock held (the wait takes it back first).
-      FImpl->Changed.wait_for(G, std::chrono::seconds(kWaitSeconds), [&]() ZOLM_NO_THREAD_SAFETY_ANALYSIS {
-        return FImpl->Stopping || FImpl->Session.Changes() != Seen;
-      });
+      FImpl->Changed.wait_for(G, std::chrono::seconds(kWaitSeconds),
+                              [&]() ZOLM_NO_THREAD_SAFETY_ANALYSIS {
+                                return FImpl->Stopping || FImpl->Session.Changes() != Seen;
+                              });
       --FImpl->Waiters;
     }
     Res.set_content("{\"changes\":" + std::to_string(FImpl->Session.Changes()) +
@@ -206,9 +208,10 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     if (TooLarge || !Whole) {
       THttpGateServer::CloseAfterAnswer();
       Res.status = TooLarge ? 413 : 400;
-      Res.set_content(ErrorJson(TooLarge ? Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))
-                                         : Format(msg::kServeMalformedJson, std::string("incomplete body"))),
-                      "application/json");
+      Res.set_content(
+          ErrorJson(TooLarge ? Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))
+                             : Format(msg::kServeMalformedJson, std::string("incomplete body"))),
+          "application/json");
       return;
     }
     const TMutexLock G(FImpl->Lock);
@@ -223,7 +226,8 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
   });
   auto WrongMethod = [](const httplib::Request& Req, httplib::Response& Res) {
     Res.status = 405;
-    Res.set_content(ErrorJson(Format(msg::kServeNotFound, Req.method, Req.path)), "application/json");
+    Res.set_content(ErrorJson(Format(msg::kServeNotFound, Req.method, Req.path)),
+                    "application/json");
   };
   H.Put(R"(/api/(.+))", WrongMethod);
   H.Delete(R"(/api/(.+))", WrongMethod);
@@ -234,9 +238,11 @@ TEditorServer::TEditorServer(TEditSession& ASession, TServeOptions AOptions)
     if (Res.status == 413) {
       // A declared length beyond the limit: the body stays unread, so the connection ends.
       THttpGateServer::CloseAfterAnswer();
-      Res.set_content(ErrorJson(Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))), "application/json");
+      Res.set_content(ErrorJson(Format(msg::kServeTooLarge, static_cast<long long>(MaxBody))),
+                      "application/json");
     } else if (Res.status == 404) {
-      Res.set_content(ErrorJson(Format(msg::kServeNotFound, Req.method, Req.path)), "application/json");
+      Res.set_content(ErrorJson(Format(msg::kServeNotFound, Req.method, Req.path)),
+                      "application/json");
     }
   });
 }
@@ -272,7 +278,8 @@ void TEditorServer::Stop() {
 bool TEditorServer::Running() const { return FImpl->Http.is_running(); }
 
 std::string TEditorServer::Url() const {
-  const std::string Host = FOptions.Host.find(':') != std::string::npos ? "[" + FOptions.Host + "]" : FOptions.Host;
+  const std::string Host =
+      FOptions.Host.find(':') != std::string::npos ? "[" + FOptions.Host + "]" : FOptions.Host;
   return "http://" + Host + ":" + std::to_string(FPort) + "/?token=" + FOptions.Token;
 }
 

@@ -2,30 +2,29 @@
 // this process on a free port, over copies of the bundled example.
 #include "serve/editor_server.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-#include <chrono>
-
-#include <nlohmann/json.hpp>
 
 #include "foundation/textfile.h"
 #include "model/attribute.h"
@@ -36,10 +35,9 @@
 #include "tests/temp_dir.h"
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz.h"
+#include "toolkit/graphviz_leaks.h"
 #include "toolkit/option_chart.h"
 #include "toolkit/report.h"
-#include "toolkit/graphviz_leaks.h"
-
 
 namespace zolm {
 namespace {
@@ -67,9 +65,12 @@ class EditorServerTest : public ::testing::Test {
 
   // A server on the example's copies (made once per test) with or without the data file.
   void Start(bool WithData, TGateLimits Gate = {}) {
-    fs::copy_file(kExamples / "supplier.zlm", Dir.File("supplier.zlm"), fs::copy_options::skip_existing);
-    fs::copy_file(kExamples / "suppliers.tab", Dir.File("suppliers.tab"), fs::copy_options::skip_existing);
-    Session = std::make_unique<TEditSession>(Dir.File("supplier.zlm"), WithData ? Dir.File("suppliers.tab") : "");
+    fs::copy_file(kExamples / "supplier.zlm", Dir.File("supplier.zlm"),
+                  fs::copy_options::skip_existing);
+    fs::copy_file(kExamples / "suppliers.tab", Dir.File("suppliers.tab"),
+                  fs::copy_options::skip_existing);
+    Session = std::make_unique<TEditSession>(Dir.File("supplier.zlm"),
+                                             WithData ? Dir.File("suppliers.tab") : "");
     TServeOptions O;
     O.Port = 0;
     O.MaxBody = 256 * 1024;
@@ -98,7 +99,9 @@ class EditorServerTest : public ::testing::Test {
     Out.Body = json::parse(R->body, nullptr, false);
     return Out;
   }
-  TReply Get(const std::string& Path) { return Parse(Client->Get(("/api/" + Path).c_str(), Token())); }
+  TReply Get(const std::string& Path) {
+    return Parse(Client->Get(("/api/" + Path).c_str(), Token()));
+  }
   TReply Post(const std::string& Path, const json& Body) {
     return Parse(Client->Post(("/api/" + Path).c_str(), Token(), Body.dump(), "application/json"));
   }
@@ -202,9 +205,10 @@ TEST_F(EditorServerTest, RefusesRequestsWithoutTheTokenOrFromForeignHosts) {
       {"GET", "/api/state", {{"X-Zolm-Token", Good}, {"Host", "localhost:1"}}, 200},
   };
   for (const Case& C : Cases) {
-    httplib::Result R = std::string(C.Method) == "GET"
-                            ? Client->Get(C.Path.c_str(), C.Headers)
-                            : Client->Post(C.Path.c_str(), C.Headers, "{\"name\":\"X\"}", "application/json");
+    httplib::Result R =
+        std::string(C.Method) == "GET"
+            ? Client->Get(C.Path.c_str(), C.Headers)
+            : Client->Post(C.Path.c_str(), C.Headers, "{\"name\":\"X\"}", "application/json");
     ASSERT_TRUE(R) << C.Path;
     EXPECT_EQ(R->status, C.Status) << C.Method << " " << C.Path << " case " << (&C - Cases.data());
   }
@@ -353,7 +357,8 @@ TEST_F(EditorServerTest, HostileRequestsAreRefusedAndChangeNothing) {
       {"attribute/add", R"({"parent":-1,"name":"x\u0001"})", 422},
       {"attribute/update", R"({"att":0,"description":"d\u0000"})", 422},
       {"value/update", R"({"att":)" + Price + R"(,"index":0,"name":"\u007f"})", 422},
-      {"value/insert", R"({"att":)" + Price + R"(,"index":0,"name":"v","description":"\u0000"})", 422},
+      {"value/insert", R"({"att":)" + Price + R"(,"index":0,"name":"v","description":"\u0000"})",
+       422},
       {"function", R"({"att":)" + Cost + R"(,"description":"\u0002"})", 422},
       {"import", json{{"format", "json"}, {"text", Json}}.dump(), 422},
       // Nesting deeper than any request uses.
@@ -456,7 +461,8 @@ TEST_F(EditorServerTest, ARuleEditDerivesTheOpenRulesAndChangesTheEvaluation) {
     const json Now = Options();
     for (std::size_t o = 0; o < Now["options"].size(); ++o) {
       const json& Text = Now["options"][o]["values"][Cost]["text"];
-      if (Text != Original["options"][o]["values"][Cost]["text"]) Out[Now["options"][o]["name"]] = Text;
+      if (Text != Original["options"][o]["values"][Cost]["text"])
+        Out[Now["options"][o]["name"]] = Text;
     }
     return Out;
   };
@@ -468,7 +474,8 @@ TEST_F(EditorServerTest, ARuleEditDerivesTheOpenRulesAndChangesTheEvaluation) {
   EXPECT_EQ(F["rules"][22]["low"], 1);
   EXPECT_EQ(F["rules"][22]["high"], 2);
   using TChanges = std::map<std::string, std::string>;
-  EXPECT_EQ(CostChanges(), (TChanges{{"Dunmore Castings", "medium; low"}, {"Larch & Sons", "medium; low"}}));
+  EXPECT_EQ(CostChanges(),
+            (TChanges{{"Dunmore Castings", "medium; low"}, {"Larch & Sons", "medium; low"}}));
   // Lowering rule 25 (low, favourable, medium), above it, narrows the derived rule too.
   ASSERT_EQ(Post("rule", {{"att", Cost}, {"rule", 25}, {"low", 1}, {"high", 1}}).Status, 200);
   F = Get("function?att=" + std::to_string(Cost)).Body;
@@ -499,11 +506,13 @@ TEST_F(EditorServerTest, AnInconsistentRuleIsMarked) {
   EXPECT_FALSE(F["rules"][26]["consistent"]);
   EXPECT_GT(F["inconsistent"].get<int>(), 0);
   bool Reported = false;
-  for (const json& L : F["report"]) Reported = Reported || L.get<std::string>().find("inconsistent") != std::string::npos;
+  for (const json& L : F["report"])
+    Reported = Reported || L.get<std::string>().find("inconsistent") != std::string::npos;
   EXPECT_TRUE(Reported);
   json S = Get("status").Body;
   bool Listed = false;
-  for (const json& Fn : S["functions"]) Listed = Listed || (Fn["id"] == Cost && Fn["inconsistent"].get<int>() > 0);
+  for (const json& Fn : S["functions"])
+    Listed = Listed || (Fn["id"] == Cost && Fn["inconsistent"].get<int>() > 0);
   EXPECT_TRUE(Listed);
 }
 
@@ -514,15 +523,20 @@ TEST_F(EditorServerTest, WeightsAndFlagsOfAFunction) {
   double Sum = 0;
   for (const json& W : F["actualWeights"]) Sum += W.get<double>();
   EXPECT_NEAR(Sum, 100, 1e-6);
-  ASSERT_EQ(Post("function", {{"att", Cost}, {"requiredWeights", {2, 1, 1}}, {"useWeights", true}}).Status, 200);
+  ASSERT_EQ(Post("function", {{"att", Cost}, {"requiredWeights", {2, 1, 1}}, {"useWeights", true}})
+                .Status,
+            200);
   F = Get("function?att=" + std::to_string(Cost)).Body;
   EXPECT_NEAR(F["requiredWeights"][0].get<double>(), 50, 1e-9);
   EXPECT_NEAR(F["requiredWeights"][1].get<double>(), 25, 1e-9);
   EXPECT_TRUE(F["useWeights"]);
   // The function's description.
   EXPECT_EQ(F["description"], "");
-  ASSERT_EQ(Post("function", {{"att", Cost}, {"description", "Costs over the life of a contract"}}).Status, 200);
-  EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["description"], "Costs over the life of a contract");
+  ASSERT_EQ(Post("function", {{"att", Cost}, {"description", "Costs over the life of a contract"}})
+                .Status,
+            200);
+  EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["description"],
+            "Costs over the life of a contract");
   EXPECT_NE(ModelText().find("Costs over the life of a contract"), std::string::npos);
   EXPECT_EQ(Post("function", {{"att", Cost}, {"description", 5}}).Status, 400);
 }
@@ -544,7 +558,8 @@ TEST_F(EditorServerTest, ProjectionIsTheRuleGridOfTwoInputs) {
     EXPECT_EQ(Get("projection?att=" + std::to_string(Cost) + "&" + Q).Status, 422) << Q;
   }
   EXPECT_EQ(Get("projection?att=" + std::to_string(Cost) + "&row=x&col=1").Status, 400);
-  EXPECT_EQ(Get("projection?att=" + std::to_string(Att("Unit price")) + "&row=0&col=1").Status, 422);
+  EXPECT_EQ(Get("projection?att=" + std::to_string(Att("Unit price")) + "&row=0&col=1").Status,
+            422);
 }
 
 TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
@@ -568,14 +583,17 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
   EXPECT_EQ(F["rules"].size(), 54u);
   EXPECT_EQ(F["inputs"][3]["name"], "Currency risk");
   // A value inserted into an input's scale: the rules follow, the option values keep their names.
-  ASSERT_EQ(Post("value/insert", {{"att", Att("Payment terms")}, {"index", 1}, {"name", "fair"}}).Status, 200);
+  ASSERT_EQ(
+      Post("value/insert", {{"att", Att("Payment terms")}, {"index", 1}, {"name", "fair"}}).Status,
+      200);
   EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 72u);
   json After = Options();
   // Compare by attribute name: the tree order changed.
   auto ByName = [](const json& O) {
     std::map<std::string, std::vector<std::string>> M;
     for (std::size_t a = 0; a < O["attributes"].size(); ++a) {
-      for (const json& Opt : O["options"]) M[O["attributes"][a]["name"]].push_back(Opt["values"][a]["text"]);
+      for (const json& Opt : O["options"])
+        M[O["attributes"][a]["name"]].push_back(Opt["values"][a]["text"]);
     }
     M.erase("Currency risk");
     return M;
@@ -583,7 +601,9 @@ TEST_F(EditorServerTest, StructureEditsKeepTheEvaluation) {
   EXPECT_EQ(ByName(After), ByName(Before));
   // Renaming, then deleting the new input.
   const int Risk = Att("Currency risk");
-  ASSERT_EQ(Post("attribute/update", {{"att", Risk}, {"name", "FX risk"}, {"description", "d"}}).Status, 200);
+  ASSERT_EQ(
+      Post("attribute/update", {{"att", Risk}, {"name", "FX risk"}, {"description", "d"}}).Status,
+      200);
   EXPECT_EQ(Node(Get("state").Body, Risk)["name"], "FX risk");
   ASSERT_EQ(Post("attribute/delete", {{"att", Risk}}).Status, 200);
   EXPECT_EQ(Get("function?att=" + std::to_string(Cost)).Body["rules"].size(), 36u);
@@ -604,7 +624,10 @@ TEST_F(EditorServerTest, AttributeMovedToAnotherParent) {
 
 TEST_F(EditorServerTest, ScaleValuesGroupsAndOrder) {
   const int Price = Att("Unit price"), Cost = Att("Cost");
-  ASSERT_EQ(Post("value/update", {{"att", Price}, {"index", 1}, {"name", "market"}, {"description", "as others"}}).Status, 200);
+  ASSERT_EQ(Post("value/update",
+                 {{"att", Price}, {"index", 1}, {"name", "market"}, {"description", "as others"}})
+                .Status,
+            200);
   json S = Node(Get("state").Body, Price)["scale"];
   EXPECT_EQ(S["values"][1]["name"], "market");
   EXPECT_EQ(S["values"][1]["description"], "as others");
@@ -630,7 +653,8 @@ TEST_F(EditorServerTest, ScaleValuesGroupsAndOrder) {
 }
 
 TEST_F(EditorServerTest, OptionsAreAddedEditedAndEvaluated) {
-  const int Price = Att("Unit price"), Terms = Att("Payment terms"), Logistics = Att("Logistics cost");
+  const int Price = Att("Unit price"), Terms = Att("Payment terms"),
+            Logistics = Att("Logistics cost");
   ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
   json O = Options();
   ASSERT_EQ(O["options"].size(), 13u);
@@ -639,7 +663,8 @@ TEST_F(EditorServerTest, OptionsAreAddedEditedAndEvaluated) {
   for (const json& A : O["attributes"]) {
     if (!A["basic"]) continue;
     const int Best = static_cast<int>(A["scale"]["values"].size()) - 1;
-    ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", A["id"]}, {"values", {Best}}}).Status, 200);
+    ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", A["id"]}, {"values", {Best}}}).Status,
+              200);
   }
   O = Options();
   const json Top = O["options"][12]["values"][0];
@@ -649,7 +674,9 @@ TEST_F(EditorServerTest, OptionsAreAddedEditedAndEvaluated) {
   // A set and "any value".
   ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Price}, {"values", {0, 2}}}).Status, 200);
   ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Terms}, {"all", true}}).Status, 200);
-  ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Logistics}, {"values", json::array()}}).Status, 200);
+  ASSERT_EQ(
+      Post("option/value", {{"option", 12}, {"att", Logistics}, {"values", json::array()}}).Status,
+      200);
   O = Options();
   EXPECT_EQ(O["options"][12]["values"][Price]["text"], "high; low");
   EXPECT_EQ(O["options"][12]["values"][Terms]["text"], "*");
@@ -674,8 +701,11 @@ TEST_F(EditorServerTest, LinkingIsASettingOfTheModel) {
 // undo), Save writes the data file in it, and the files read back to the same options.
 TEST_F(EditorServerTest, OptionDataSettingsShapeTheSavedDataFile) {
   const json Before = Get("state").Body;
-  EXPECT_EQ(Before["settings"], json({{"linking", false}, {"optDataType", "text"}, {"optDataAll", true},
-                                      {"optTranspose", false}, {"optLevels", true}}));
+  EXPECT_EQ(Before["settings"], json({{"linking", false},
+                                      {"optDataType", "text"},
+                                      {"optDataAll", true},
+                                      {"optTranspose", false},
+                                      {"optLevels", true}}));
   const json Options = Get("options").Body["options"];
   const std::string Text = ModelText();
   // Refused requests change nothing, not even their valid fields.
@@ -694,11 +724,17 @@ TEST_F(EditorServerTest, OptionDataSettingsShapeTheSavedDataFile) {
     EXPECT_EQ(R.Status, C.Status) << C.Body.dump() << " " << R.Raw;
     EXPECT_EQ(ModelText(), Text) << C.Body.dump();
   }
-  TReply R = Post("settings", {{"revision", Before["revision"]}, {"optDataType", "one"}, {"optTranspose", true},
-                               {"optLevels", false}, {"optDataAll", false}});
+  TReply R = Post("settings", {{"revision", Before["revision"]},
+                               {"optDataType", "one"},
+                               {"optTranspose", true},
+                               {"optLevels", false},
+                               {"optDataAll", false}});
   ASSERT_EQ(R.Status, 200) << R.Raw;
-  EXPECT_EQ(R.Body["settings"], json({{"linking", false}, {"optDataType", "one"}, {"optDataAll", false},
-                                      {"optTranspose", true}, {"optLevels", false}}));
+  EXPECT_EQ(R.Body["settings"], json({{"linking", false},
+                                      {"optDataType", "one"},
+                                      {"optDataAll", false},
+                                      {"optTranspose", true},
+                                      {"optLevels", false}}));
   EXPECT_TRUE(R.Body["dirty"]);
   ASSERT_EQ(Post("save", json::object()).Status, 200);
   // One row per option, value numbers from 1, basic attributes only, names not indented.
@@ -718,11 +754,13 @@ TEST_F(EditorServerTest, OptionDataSettingsShapeTheSavedDataFile) {
   const std::vector<std::string> Head = Fields(Lines[0]);
   ASSERT_GE(Head.size(), 2u);
   EXPECT_EQ(Head[1], "Unit price");
-  for (const std::string& H : Head) EXPECT_NE(H, "Supplier") << "an aggregate attribute was written";
+  for (const std::string& H : Head)
+    EXPECT_NE(H, "Supplier") << "an aggregate attribute was written";
   const std::vector<std::string> First = Fields(Lines[1]);
   ASSERT_EQ(First.size(), Head.size());
   EXPECT_EQ(First[0], "Alder Metalworks");
-  EXPECT_TRUE(!First[1].empty() && First[1].find_first_not_of("0123456789") == std::string::npos) << First[1];
+  EXPECT_TRUE(!First[1].empty() && First[1].find_first_not_of("0123456789") == std::string::npos)
+      << First[1];
   // The saved files open to the same options.
   StopServer();
   Start(true);
@@ -754,11 +792,13 @@ TEST_F(EditorServerTest, WhatIfMovesEachBasicValueOneStep) {
                   L["effect"] == "mixed")
           << L.dump();
       // The report of `zolm whatif` holds every line's move and results.
-      EXPECT_NE(W["report"].get<std::string>().find(L["cells"][3].get<std::string>()), std::string::npos);
+      EXPECT_NE(W["report"].get<std::string>().find(L["cells"][3].get<std::string>()),
+                std::string::npos);
     }
     if (L["att"] == Att("Unit price") && Move == "up to low") {
       PriceUp = true;
-      EXPECT_EQ(L["cells"][3].get<std::string>().rfind("Cost = low, Supplier = ", 0), 0u) << L.dump();
+      EXPECT_EQ(L["cells"][3].get<std::string>().rfind("Cost = low, Supplier = ", 0), 0u)
+          << L.dump();
     }
   }
   EXPECT_TRUE(PriceUp) << W.dump();
@@ -778,7 +818,8 @@ TEST_F(EditorServerTest, RenderDrawsTheTreeAsTheToolkitDoes) {
   EXPECT_EQ(R->get_header_value("Content-Type"), "image/svg+xml");
   EXPECT_EQ(R->body, toolkit::RenderDot(toolkit::ModelToDot(Session->Model()), "svg"));
   // Every attribute is a node titled by its number plus one, which the page maps back.
-  EXPECT_NE(R->body.find("<title>n" + std::to_string(Att("Unit price") + 1) + "</title>"), std::string::npos);
+  EXPECT_NE(R->body.find("<title>n" + std::to_string(Att("Unit price") + 1) + "</title>"),
+            std::string::npos);
   EXPECT_NE(R->body.find("Unit price"), std::string::npos);
   // With an option, its values.
   R = Client->Get("/api/render?option=3", Token());
@@ -817,7 +858,9 @@ TEST_F(EditorServerTest, ChartComparesTheOptionsAsTheToolkitDoes) {
   EXPECT_NE(R->body.find("Larch &amp; Sons"), std::string::npos);
   // Chosen columns, in the order asked for.
   const int Price = Att("Unit price"), Quality = Att("Quality");
-  R = Client->Get(("/api/chart?atts=" + std::to_string(Price) + "," + std::to_string(Quality)).c_str(), Token());
+  R = Client->Get(
+      ("/api/chart?atts=" + std::to_string(Price) + "," + std::to_string(Quality)).c_str(),
+      Token());
   ASSERT_TRUE(R);
   EXPECT_EQ(R->status, 200);
   std::vector<TZolmAttribute*> Atts;
@@ -859,7 +902,8 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
     for (const json& R : F["rules"]) {
       bool Same = true;
       for (std::size_t j = 0; j < Args.size(); ++j) {
-        Same = Same && F["inputs"][j]["scale"]["values"][R["args"][j].get<int>()]["name"] == Args[j];
+        Same =
+            Same && F["inputs"][j]["scale"]["values"][R["args"][j].get<int>()]["name"] == Args[j];
       }
       if (Same) return std::make_pair(R["low"].get<int>(), R["entered"].get<bool>());
     }
@@ -876,8 +920,8 @@ TEST_F(EditorServerTest, MovingAValueTakesRulesAndOptionValuesAlong) {
   EXPECT_EQ(S["values"][0]["group"], "bad");
   const json F1 = Get("function?att=" + std::to_string(Cost)).Body;
   for (const std::vector<std::string>& Args : {std::vector<std::string>{"high", "poor", "low"},
-                                              {"low", "standard", "medium"},
-                                              {"average", "favourable", "high"}}) {
+                                               {"low", "standard", "medium"},
+                                               {"average", "favourable", "high"}}) {
     EXPECT_EQ(RuleOf(F1, Args), RuleOf(F0, Args)) << Args[1];
   }
   EXPECT_EQ(ByName(Options()), ByName(Before));
@@ -909,9 +953,12 @@ TEST_F(EditorServerTest, RuleTablesAreReadInPages) {
   }
   EXPECT_EQ(Get(Path + "&offset=27").Body["rules"].size(), 0u);
   EXPECT_EQ(Get(Path + "&offset=20&limit=100").Body["rules"].size(), 7u);
-  for (const auto& [Query, Status] : std::vector<std::pair<std::string, int>>{
-           {"&offset=28", 404}, {"&offset=-1", 400}, {"&limit=0", 400}, {"&limit=20001", 400},
-           {"&limit=ten", 400}}) {
+  for (const auto& [Query, Status] :
+       std::vector<std::pair<std::string, int>>{{"&offset=28", 404},
+                                                {"&offset=-1", 400},
+                                                {"&limit=0", 400},
+                                                {"&limit=20001", 400},
+                                                {"&limit=ten", 400}}) {
     TReply R = Get(Path + Query);
     EXPECT_EQ(R.Status, Status) << Query;
     EXPECT_TRUE(R.Body.contains("error")) << Query;
@@ -920,12 +967,15 @@ TEST_F(EditorServerTest, RuleTablesAreReadInPages) {
   ASSERT_EQ(Post("attribute/add", {{"parent", -1}, {"name", "Big"}}).Status, 200);
   const int Big = Att("Big");
   for (int j = 0; j < 4; ++j) {
-    ASSERT_EQ(Post("attribute/add", {{"parent", Big}, {"name", "in" + std::to_string(j)}}).Status, 200);
+    ASSERT_EQ(Post("attribute/add", {{"parent", Big}, {"name", "in" + std::to_string(j)}}).Status,
+              200);
   }
   for (int j = 0; j < 4; ++j) {
     const int In = Att("in" + std::to_string(j));
     for (int v = 2; v < 12; ++v) {
-      ASSERT_EQ(Post("value/insert", {{"att", In}, {"index", v}, {"name", "v" + std::to_string(v)}}).Status, 200);
+      ASSERT_EQ(Post("value/insert", {{"att", In}, {"index", v}, {"name", "v" + std::to_string(v)}})
+                    .Status,
+                200);
     }
   }
   const std::string BigPath = "function?att=" + std::to_string(Big);
@@ -947,7 +997,8 @@ TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {
     ASSERT_TRUE(R);
     EXPECT_EQ(R->status, 200) << F;
     EXPECT_NE(R->body.find("Unit price"), std::string::npos) << F;
-    EXPECT_NE(R->get_header_value("Content-Disposition").find("attachment"), std::string::npos) << F;
+    EXPECT_NE(R->get_header_value("Content-Disposition").find("attachment"), std::string::npos)
+        << F;
   }
   EXPECT_EQ(Get("export?format=exe").Status, 400);
   EXPECT_EQ(Get("export").Status, 400);
@@ -968,7 +1019,9 @@ TEST_F(EditorServerTest, ExportsInEveryFormatAndImportsThemBack) {
 
 TEST_F(EditorServerTest, SaveWritesBothFilesAtomicallyAndTheyReadBack) {
   ASSERT_EQ(Post("option/add", {{"name", "Maple Works"}}).Status, 200);
-  ASSERT_EQ(Post("option/value", {{"option", 12}, {"att", Att("Unit price")}, {"values", {2}}}).Status, 200);
+  ASSERT_EQ(
+      Post("option/value", {{"option", 12}, {"att", Att("Unit price")}, {"values", {2}}}).Status,
+      200);
   ASSERT_EQ(Post("rule", {{"att", Att("Cost")}, {"rule", 0}, {"low", 0}, {"high", 1}}).Status, 200);
   EXPECT_TRUE(Get("state").Body["dirty"]);
   const json Before = Options();
@@ -1018,8 +1071,9 @@ TEST_F(EditorServerTest, ChunkedBodiesBeyondTheLimitAreRefused) {
   for (const char Fill : {'x', '['}) {
     const int Fd = Connect();
     const std::string Chunk = "10000\r\n" + std::string(0x10000, Fill) + "\r\n";
-    std::string Request = "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " + Server->Token() +
-                          "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    std::string Request =
+        "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " + Server->Token() +
+        "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     for (int i = 0; i < 8; ++i) Request += Chunk;  // 512 KB against a limit of 256 KB
     std::thread Reader;
     std::string Answer;
@@ -1032,8 +1086,8 @@ TEST_F(EditorServerTest, ChunkedBodiesBeyondTheLimitAreRefused) {
   // A chunked body within the limit is taken.
   const int Fd = Connect();
   const std::string Body = R"({"name":"Chunked"})";
-  SendAll(Fd, "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " + Server->Token() +
-                  "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+  SendAll(Fd, "POST /api/option/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zolm-Token: " +
+                  Server->Token() + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
                   "12\r\n" + Body + "\r\n0\r\n\r\n");
   EXPECT_EQ(ReceiveAll(Fd, 10).substr(0, 12), "HTTP/1.1 200");
   ::close(Fd);
@@ -1099,7 +1153,9 @@ TEST_F(EditorServerTest, SlowAndIdleClientsCannotStarveOthers) {
 TEST_F(EditorServerTest, UndoHistoryKeepsToItsBudget) {
   const std::string Text = ModelText();
   Session->SetUndoBudget(Text.size() * 3 + Text.size() / 2);
-  for (int i = 0; i < 6; ++i) ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "Name " + std::to_string(i)}}).Status, 200);
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(Post("option/update", {{"option", 0}, {"name", "Name " + std::to_string(i)}}).Status,
+              200);
   json State = Get("state").Body;
   EXPECT_EQ(State["undoSteps"], 3);
   EXPECT_EQ(State["redoSteps"], 0);
@@ -1169,7 +1225,10 @@ TEST_F(EditorServerTest, IdsSurviveInsertsDeletesMovesUndoAndRedo) {
     }
   }
   // An edit by id lands on its target after all the moves.
-  ASSERT_EQ(Post("value/update", {{"att", Terms}, {"value", TermValues.at("poor")}, {"name", "weak"}}).Status, 200);
+  ASSERT_EQ(
+      Post("value/update", {{"att", Terms}, {"value", TermValues.at("poor")}, {"name", "weak"}})
+          .Status,
+      200);
   ASSERT_EQ(Post("option/update", {{"option", Elm}, {"name", "Elm Tools"}}).Status, 200);
   EXPECT_EQ(ValueIds(Terms).count("weak"), 1u);
   EXPECT_EQ(ValueIds(Terms).at("weak"), TermValues.at("poor"));
@@ -1200,7 +1259,8 @@ TEST_F(EditorServerTest, IdsSurviveInsertsDeletesMovesUndoAndRedo) {
 TEST_F(EditorServerTest, StaleRevisionsAreRefused) {
   const int Terms = Att("Payment terms");
   const std::uint64_t R0 = Get("state").Body["revision"];
-  TReply R = Post("attribute/add", {{"parent", Att("Cost")}, {"name", "Parking"}, {"revision", R0}});
+  TReply R =
+      Post("attribute/add", {{"parent", Att("Cost")}, {"name", "Parking"}, {"revision", R0}});
   ASSERT_EQ(R.Status, 200);
   const std::uint64_t R1 = R.Body["revision"];
   EXPECT_GT(R1, R0);
@@ -1218,7 +1278,8 @@ TEST_F(EditorServerTest, StaleRevisionsAreRefused) {
   }
   EXPECT_EQ(ModelText(), Before);
   EXPECT_EQ(Post("save", {{"revision", R0}}).Status, 200);
-  EXPECT_EQ(Post("attribute/update", {{"att", Terms}, {"name", "Area"}, {"revision", R1}}).Status, 200);
+  EXPECT_EQ(Post("attribute/update", {{"att", Terms}, {"name", "Area"}, {"revision", R1}}).Status,
+            200);
   EXPECT_EQ(Node(Get("state").Body, Terms)["name"], "Area");
 }
 
@@ -1235,7 +1296,8 @@ TEST_F(EditorServerTest, WaitingPagesLearnOfChanges) {
       Other.set_read_timeout(30, 0);
       const auto T0 = std::chrono::steady_clock::now();
       Out = Parse(Other.Get(("/api/wait?changes=" + std::to_string(C0)).c_str(), Token()));
-      Took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T0);
+      Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - T0);
     });
   };
   TReply Heard;
@@ -1380,7 +1442,8 @@ TEST_F(EditorServerTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheEdits) {
   const pid_t Child = ::fork();
   ASSERT_GE(Child, 0);
   if (Child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
     Start(true);
     Check();
     StopServer();

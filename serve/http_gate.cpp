@@ -81,7 +81,10 @@ void SetLowWater(int Fd, std::size_t Bytes) {
 class TGateStream : public httplib::Stream {
  public:
   TGateStream(int AFd, std::size_t AHeaderBytes, const TGateLimits& ALimits)
-      : FFd(AFd), FHeaderBytes(AHeaderBytes), FLimits(ALimits), FDeadline(TClock::now() + ALimits.BodyTimeout) {}
+      : FFd(AFd),
+        FHeaderBytes(AHeaderBytes),
+        FLimits(ALimits),
+        FDeadline(TClock::now() + ALimits.BodyTimeout) {}
 
   bool is_readable() const override {
     return FPos < FHeader.size() || WaitFor(FFd, POLLIN, Millis(FLimits.ReadTimeout));
@@ -124,8 +127,12 @@ class TGateStream : public httplib::Stream {
     }
   }
 
-  void get_remote_ip_and_port(std::string& Ip, int& Port) const override { Ip = PeerAddress(FFd, &Port); }
-  void get_local_ip_and_port(std::string& Ip, int& Port) const override { Ip = PeerAddress(FFd, &Port, true); }
+  void get_remote_ip_and_port(std::string& Ip, int& Port) const override {
+    Ip = PeerAddress(FFd, &Port);
+  }
+  void get_local_ip_and_port(std::string& Ip, int& Port) const override {
+    Ip = PeerAddress(FFd, &Port, true);
+  }
   socket_t socket() const override { return FFd; }
 
  private:
@@ -173,7 +180,8 @@ void THttpGateServer::Start() {
   FStarted = true;
   FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   FGate = std::thread([this] { GateLoop(); });
-  for (int i = 0; i < std::max(1, FLimits.Workers); ++i) FWorkers.emplace_back([this] { WorkerLoop(); });
+  for (int i = 0; i < std::max(1, FLimits.Workers); ++i)
+    FWorkers.emplace_back([this] { WorkerLoop(); });
 }
 
 void THttpGateServer::Shutdown() {
@@ -253,7 +261,8 @@ void THttpGateServer::GateLoop() {
           if (Oldest == Waiting.size() || Waiting[k].Since < Waiting[Oldest].Since) Oldest = k;
           if (Waiting[k].Address == C.Address) {
             ++Same;
-            if (OldestSame == Waiting.size() || Waiting[k].Since < Waiting[OldestSame].Since) OldestSame = k;
+            if (OldestSame == Waiting.size() || Waiting[k].Since < Waiting[OldestSame].Since)
+              OldestSame = k;
           }
         }
         if (Same >= FLimits.MaxWaitingPerClient && OldestSame < Waiting.size()) {
@@ -314,8 +323,10 @@ void THttpGateServer::GateLoop() {
         Waiting.erase(Waiting.begin() + static_cast<std::ptrdiff_t>(k));
       } else if (Bytes.size() > FLimits.MaxHeader || Header > FLimits.MaxHeader) {
         static constexpr std::string_view kTooLarge =
-            "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        [[maybe_unused]] const ssize_t W = ::send(C.Fd, kTooLarge.data(), kTooLarge.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: "
+            "close\r\n\r\n";
+        [[maybe_unused]] const ssize_t W =
+            ::send(C.Fd, kTooLarge.data(), kTooLarge.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         Drop(k);
       } else {
         // Only more bytes than seen wake the gate again.

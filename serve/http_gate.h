@@ -1,6 +1,8 @@
 // An HTTP server that slow, idle or flooding clients cannot starve.
 #pragma once
 
+#include <httplib.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -8,8 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
 
 #include "foundation/thread_annotations.h"
 #include "serve/gate_limits.h"
@@ -57,9 +57,9 @@ class THttpGateServer : public httplib::Server {
     int Fd = -1;
     std::string Address;
     std::chrono::steady_clock::time_point Since;
-    std::size_t Seen = 0;        // bytes of an incomplete header seen so far
-    std::size_t HeaderBytes = 0; // length of the complete header, once seen
-    int Served = 0;              // requests answered on it
+    std::size_t Seen = 0;         // bytes of an incomplete header seen so far
+    std::size_t HeaderBytes = 0;  // length of the complete header, once seen
+    int Served = 0;               // requests answered on it
   };
 
   // The library hands each accepted connection over here (a private virtual of the library,

@@ -52,7 +52,8 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
 
   if (Session.IsNew()) Out << Format(msg::kServeNewModel, ModelFile) << '\n';
   if (std::error_code Ec; std::filesystem::exists(Session.RecoveryFile(), Ec)) {
-    Err << "zolm: warning: " << Format(msg::kServeRecoveryFound, Session.RecoveryFile(), Session.RecoveryFile()) << '\n';
+    Err << "zolm: warning: "
+        << Format(msg::kServeRecoveryFound, Session.RecoveryFile(), Session.RecoveryFile()) << '\n';
   }
   TEditorServer Server(Session, AOptions);
   try {
@@ -80,9 +81,12 @@ void RunEditor(const std::string& ModelFile, const std::string& DataFile,
   if (Session.Dirty()) {
     try {
       Session.WriteRecovery();
-      Err << "zolm: warning: " << Format(msg::kServeRecoveryWritten, Session.RecoveryFile(), Session.RecoveryFile()) << '\n';
+      Err << "zolm: warning: "
+          << Format(msg::kServeRecoveryWritten, Session.RecoveryFile(), Session.RecoveryFile())
+          << '\n';
     } catch (const std::exception& E) {
-      Err << "zolm: warning: " << Format(msg::kServeRecoveryFailed, Session.RecoveryFile(), E.what()) << '\n';
+      Err << "zolm: warning: "
+          << Format(msg::kServeRecoveryFailed, Session.RecoveryFile(), E.what()) << '\n';
     }
   }
 }

@@ -140,8 +140,8 @@ TEST_F(ReliabilityTest, AnOutputThatIsTheModelFileIsACommandLineError) {
     SCOPED_TRACE(C.What);
     const RunResult R = Run(C.Args);
     EXPECT_EQ(R.ExitCode, 2);
-    EXPECT_EQ(R.Err,
-              "ZOLmEval error: Output file would overwrite the ZOLm model file: \"" + C.Named + "\"\n");
+    EXPECT_EQ(R.Err, "ZOLmEval error: Output file would overwrite the ZOLm model file: \"" +
+                         C.Named + "\"\n");
     EXPECT_NE(R.Out.find("Usage: ZOLmEval"), std::string::npos);
     EXPECT_EQ(Read("car.zlm"), Model);
     EXPECT_FALSE(Exists("out.tab")) << "found before anything is written";
@@ -181,7 +181,8 @@ TEST_F(ReliabilityTest, AnOutputOverADataFileWithUnknownAttributesIsRefused) {
     EXPECT_EQ(R.ExitCode, 2);
     const std::string Refusal =
         "ZOLmEval error: Output file would overwrite the option data file and drop its unknown "
-        "attributes: \"" + C.Named + "\"\n";
+        "attributes: \"" +
+        C.Named + "\"\n";
     ASSERT_GE(R.Err.size(), Refusal.size()) << R.Err;
     EXPECT_EQ(R.Err.substr(R.Err.size() - Refusal.size()), Refusal);
     EXPECT_NE(R.Err.find("unknown attributes ignored: \"Bogus\""), std::string::npos) << R.Err;
@@ -255,7 +256,8 @@ TEST_F(ReliabilityTest, ATargetTheUserMayNotWriteIsRefusedAndUntouched) {
   std::string Why;
   if (!RunAsUser({"car.zlm", "in.tab", "out.tab"}, R, Why)) GTEST_SKIP() << Why;
   EXPECT_EQ(R.ExitCode, 1);
-  EXPECT_EQ(R.Err, "Error: Cannot create file \"" + Path("out.tab").string() + "\". Permission denied\n");
+  EXPECT_EQ(R.Err,
+            "Error: Cannot create file \"" + Path("out.tab").string() + "\". Permission denied\n");
   EXPECT_EQ(Read("out.tab"), "previous");
   EXPECT_EQ(Entries(), (std::set<std::string>{"car.zlm", "in.tab", "out.tab"}));
 }
@@ -363,7 +365,8 @@ TEST_F(ReliabilityTest, TheFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
   const RunResult R = Shell("ulimit -f 8 && exec \"$Z\" car.zlm in.tab out.tab");
   EXPECT_EQ(R.Signal, 0);
   EXPECT_EQ(R.ExitCode, 1);
-  EXPECT_EQ(R.Err, "Error: Cannot create file \"" + Path("out.tab").string() + "\". File too large\n");
+  EXPECT_EQ(R.Err,
+            "Error: Cannot create file \"" + Path("out.tab").string() + "\". File too large\n");
   EXPECT_EQ(Read("out.tab"), "previous");
   EXPECT_EQ(Entries(), (std::set<std::string>{"car.zlm", "in.tab", "out.tab"}));
 }
@@ -501,7 +504,8 @@ TEST_F(ReliabilityTest, StandardOutputErrorsGiveTheirCause) {
     if (Err < 0 || dup2(Pipe[1], 1) < 0 || dup2(Err, 2) < 0 || chdir(Dir.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);  // the program ignores it itself
     alarm(60);
-    execl(ZOLMEVAL_EXE, ZOLMEVAL_EXE, "car.zlm", "in.tab", "/dev/stdout", static_cast<char*>(nullptr));
+    execl(ZOLMEVAL_EXE, ZOLMEVAL_EXE, "car.zlm", "in.tab", "/dev/stdout",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(Pipe[1]);

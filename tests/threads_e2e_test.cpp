@@ -65,12 +65,14 @@ TEST_F(ThreadCount, OneAndTwoThreadsGiveTheSameBytes) {
       const TNode& node = nodes[static_cast<std::size_t>(n)];
       model += "<ATTRIBUTE><NAME>" + node.Name + "</NAME><SCALE>";
       for (int v = 0; v < node.Size; ++v) {
-        model += "<SCALEVALUE><NAME>" + node.Name + " v" + std::to_string(v) + "</NAME></SCALEVALUE>";
+        model +=
+            "<SCALEVALUE><NAME>" + node.Name + " v" + std::to_string(v) + "</NAME></SCALEVALUE>";
       }
       model += "</SCALE>";
       if (!node.Kids.empty()) {
         std::size_t rules = 1;
-        for (int k : node.Kids) rules *= static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)].Size);
+        for (int k : node.Kids)
+          rules *= static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)].Size);
         model += "<FUNCTION><LOW>";
         for (std::size_t r = 0; r < rules; ++r) model += static_cast<char>('0' + pick(node.Size));
         model += "</LOW></FUNCTION>";
@@ -132,7 +134,9 @@ TEST_F(ThreadCount, OneAndTwoThreadsGiveTheSameBytes) {
     Write(in, text);
 
     const std::vector<std::string> inWords = {transposed ? "-ot" : "-on", indent ? "-ii" : "-in",
-                                              form == 0 ? "-v0" : form == 1 ? "-v1" : "-vt"};
+                                              form == 0   ? "-v0"
+                                              : form == 1 ? "-v1"
+                                                          : "-vt"};
     std::vector<std::string> args{"-l", "m.zlm"};
     args.insert(args.end(), inWords.begin(), inWords.end());
     args.push_back(in);

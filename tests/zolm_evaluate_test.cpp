@@ -49,20 +49,25 @@ constexpr const char* kFlatsNumbers =
 TEST_F(EvaluateTest, EveryLayoutAndFormGivesTheSameTableOnBothPaths) {
   // The same four options written in every layout and form a data file may take.
   Write("bom.csv", "\xEF\xBB\xBF" + ReadFile(Path("flats.csv")));
-  Write("crlf.csv", "flat,Price,Upkeep,Noise\r\nElm Street 4,low,low,low\r\n"
-                    "\"Harbour View, 12\",medium,high,medium\r\n\r\n"
-                    "Old Mill,\"high;medium\",low,*\r\nStation Road,low,,high\r\n");
-  Write("spaced.csv", "  flat , Price , Upkeep , Noise \nElm Street 4, low, Low ,LOW\n"
-                      "\"Harbour View, 12\",medium , high, medium\n"
-                      "Old Mill,high ; medium,low,\nStation Road,low,*,high,,\n");
-  Write("paths.data", "\t\\Flat\\Cost\\Price\t\\Flat\\Cost\\Upkeep\t\\Flat\\Noise\n"
-                      "Elm Street 4\tlow\tlow\tlow\nHarbour View, 12\tmedium\thigh\tmedium\n"
-                      "Old Mill\thigh;medium\tlow\t*\nStation Road\tlow\t\thigh\n");
-  Write("columns.csv", ",Elm Street 4,\"Harbour View, 12\",Old Mill,Station Road\n"
-                       "Price,low,medium,high;medium,low\nUpkeep,low,high,low\n"
-                       "Noise,low,medium,,high\n");
-  Write("numbers_columns.tab", "\tElm Street 4\tHarbour View, 12\tOld Mill\tStation Road\n"
-                               ". . Price\t3\t2\t1;2\t3\n. . Upkeep\t2\t1\t2\t*\n. Noise\t1\t2\t*\t3\n");
+  Write("crlf.csv",
+        "flat,Price,Upkeep,Noise\r\nElm Street 4,low,low,low\r\n"
+        "\"Harbour View, 12\",medium,high,medium\r\n\r\n"
+        "Old Mill,\"high;medium\",low,*\r\nStation Road,low,,high\r\n");
+  Write("spaced.csv",
+        "  flat , Price , Upkeep , Noise \nElm Street 4, low, Low ,LOW\n"
+        "\"Harbour View, 12\",medium , high, medium\n"
+        "Old Mill,high ; medium,low,\nStation Road,low,*,high,,\n");
+  Write("paths.data",
+        "\t\\Flat\\Cost\\Price\t\\Flat\\Cost\\Upkeep\t\\Flat\\Noise\n"
+        "Elm Street 4\tlow\tlow\tlow\nHarbour View, 12\tmedium\thigh\tmedium\n"
+        "Old Mill\thigh;medium\tlow\t*\nStation Road\tlow\t\thigh\n");
+  Write("columns.csv",
+        ",Elm Street 4,\"Harbour View, 12\",Old Mill,Station Road\n"
+        "Price,low,medium,high;medium,low\nUpkeep,low,high,low\n"
+        "Noise,low,medium,,high\n");
+  Write("numbers_columns.tab",
+        "\tElm Street 4\tHarbour View, 12\tOld Mill\tStation Road\n"
+        ". . Price\t3\t2\t1;2\t3\n. . Upkeep\t2\t1\t2\t*\n. Noise\t1\t2\t*\t3\n");
   struct Case {
     std::vector<std::string> Args;
     std::string What;
@@ -103,20 +108,23 @@ TEST_F(EvaluateTest, OutputFormatsAndAttributes) {
     std::string Out;
   };
   const std::vector<Case> Cases = {
-      {"flats.csv", {"--format", "tsv", "--attributes", "basic"},
+      {"flats.csv",
+       {"--format", "tsv", "--attributes", "basic"},
        "option\tPrice\tUpkeep\tNoise\n"
        "Elm Street 4\tlow\tlow\tlow\n"
        "Harbour View, 12\tmedium\thigh\tmedium\n"
        "Old Mill\thigh;medium\tlow\t*\n"
        "Station Road\tlow\t*\thigh\n"},
-      {"flats.csv", {"--format", "json", "--attributes", "Flat,\\Flat\\Cost"},
+      {"flats.csv",
+       {"--format", "json", "--attributes", "Flat,\\Flat\\Cost"},
        "[\n"
        "{\"option\": \"Elm Street 4\", \"Flat\": \"good\", \"Cost\": \"low\"},\n"
        "{\"option\": \"Harbour View, 12\", \"Flat\": \"acceptable\", \"Cost\": \"medium\"},\n"
        "{\"option\": \"Old Mill\", \"Flat\": null, \"Cost\": [\"high\",\"medium\"]},\n"
        "{\"option\": \"Station Road\", \"Flat\": \"acceptable\", \"Cost\": \"low\"}\n"
        "]\n"},
-      {"flats_numbers.csv", {"--format", "jsonl", "--attributes", "Noise,Flat", "--values", "numbers", "--layout",
+      {"flats_numbers.csv",
+       {"--format", "jsonl", "--attributes", "Noise,Flat", "--values", "numbers", "--layout",
         "rows", "--missing", "undefined", "--ignore-unknown"},
        "{\"option\": \"Elm Street 4\", \"Noise\": 1, \"Flat\": 3}\n"
        "{\"option\": \"Harbour View, 12\", \"Noise\": 2, \"Flat\": 2}\n"
@@ -137,7 +145,9 @@ TEST_F(EvaluateTest, OutputFormatsAndAttributes) {
 TEST_F(EvaluateTest, WritesFilesAtomicallyInTheFormatOfTheirExtension) {
   EXPECT_EQ(Zolm({"flats.zlm", "flats.csv", "-o", "out.tsv"}).ExitCode, 0);
   EXPECT_EQ(Read("out.tsv").find("option\tFlat\tCost\tPrice\tUpkeep\tNoise\nElm Street 4\t"), 0u);
-  EXPECT_EQ(Zolm({"flats.zlm", "flats.csv", "--output", "out.JSONL", "--attributes", "Flat"}).ExitCode, 0);
+  EXPECT_EQ(
+      Zolm({"flats.zlm", "flats.csv", "--output", "out.JSONL", "--attributes", "Flat"}).ExitCode,
+      0);
   EXPECT_EQ(Read("out.JSONL").find("{\"option\": \"Elm Street 4\", \"Flat\": \"good\"}\n{"), 0u);
   EXPECT_EQ(Zolm({"flats.zlm", "flats.csv", "-o", "out.csv"}).ExitCode, 0);
   EXPECT_EQ(Read("out.csv"), kFlatsCsv);
@@ -149,16 +159,20 @@ TEST_F(EvaluateTest, WritesFilesAtomicallyInTheFormatOfTheirExtension) {
   EXPECT_EQ(Zolm({"flats.zlm", "bad.csv", "-o", "new.csv"}).ExitCode, 1);
   EXPECT_FALSE(Exists("new.csv"));
   std::vector<std::string> Left;
-  for (const auto& E : std::filesystem::directory_iterator(Dir)) Left.push_back(E.path().filename());
+  for (const auto& E : std::filesystem::directory_iterator(Dir))
+    Left.push_back(E.path().filename());
   EXPECT_EQ(Left.size(), 9u) << "five data files, three outputs, bad.csv: no temporary file";
 }
 
 // The bundled example in ZOLmEval's layout: zolm evaluate finds the layout itself and gives
 // ZOLmEval's values.
 TEST_F(EvaluateTest, MatchesZOLmEvalOnTheExample) {
-  std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "supplier.zlm", Path("supplier.zlm"));
-  std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "suppliers.tab", Path("suppliers.tab"));
-  const RunResult Ref = Run({"supplier.zlm", "suppliers.tab", "-ot", "-all", "-noindent", "ref.tab"});
+  std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "supplier.zlm",
+                             Path("supplier.zlm"));
+  std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "suppliers.tab",
+                             Path("suppliers.tab"));
+  const RunResult Ref =
+      Run({"supplier.zlm", "suppliers.tab", "-ot", "-all", "-noindent", "ref.tab"});
   ASSERT_EQ(Ref.ExitCode, 0) << Ref.Err;
   std::string Expected = "option" + Read("ref.tab");
   for (std::size_t At; (At = Expected.find("\r\n")) != std::string::npos;) Expected.erase(At, 1);
@@ -199,47 +213,68 @@ TEST_F(EvaluateTest, BadFilesAreRefusedWithOneLineEach) {
     std::string Err;
   };
   const std::vector<Case> Cases = {
-      {Head + "A,low,low,low\nB,low,low,lod\n", {},
-       "d.csv:3: column \"Noise\": \"lod\" is no value of Noise (low, medium, high); did you mean \"low\"?"},
-      {Head + "A,low,high;hig,low\n", {},
-       "d.csv:2: column \"Upkeep\": \"hig\" is no value of Upkeep (high, low); did you mean \"high\"?"},
-      {Head + "A,low,low,quiet\n", {},
+      {Head + "A,low,low,low\nB,low,low,lod\n",
+       {},
+       "d.csv:3: column \"Noise\": \"lod\" is no value of Noise (low, medium, high); did you mean "
+       "\"low\"?"},
+      {Head + "A,low,high;hig,low\n",
+       {},
+       "d.csv:2: column \"Upkeep\": \"hig\" is no value of Upkeep (high, low); did you mean "
+       "\"high\"?"},
+      {Head + "A,low,low,quiet\n",
+       {},
        "d.csv:2: column \"Noise\": \"quiet\" is no value of Noise (low, medium, high)"},
-      {Head + "A,3,low,low\n", {},
+      {Head + "A,3,low,low\n",
+       {},
        "d.csv:2: column \"Price\": \"3\" is no value of Price (high, medium, low); value numbers "
        "need --values numbers"},
-      {Head + "A,3,2,4\n", {"--values", "numbers"},
+      {Head + "A,3,2,4\n",
+       {"--values", "numbers"},
        "d.csv:2: column \"Noise\": \"4\" is no value number of Noise (1 to 3)"},
-      {Head + "A,3,0,1\n", {"--values", "numbers"},
+      {Head + "A,3,0,1\n",
+       {"--values", "numbers"},
        "d.csv:2: column \"Upkeep\": \"0\" is no value number of Upkeep (1 to 2)"},
-      {"flat,Price,Upkeep,Noize\nA,low,low,low\n", {},
+      {"flat,Price,Upkeep,Noize\nA,low,low,low\n",
+       {},
        "d.csv:1: column \"Noize\" names no attribute of the model; did you mean \"Noise\"?"},
-      {"flat,Price,Upkeep,Loudness\nA,low,low,low\n", {},
+      {"flat,Price,Upkeep,Loudness\nA,low,low,low\n",
+       {},
        "d.csv:1: column \"Loudness\" names no attribute of the model"},
-      {"flat,Price,Upkeep\nA,low,low\n", {},
+      {"flat,Price,Upkeep\nA,low,low\n",
+       {},
        "d.csv: no column for the basic attributes \"Noise\"; --missing undefined leaves them "
        "undefined"},
-      {",A\nPrice,low\nNoise,low\n", {},
+      {",A\nPrice,low\nNoise,low\n",
+       {},
        "d.csv: no row for the basic attributes \"Upkeep\"; --missing undefined leaves them "
        "undefined"},
-      {",A,B\nPrice,low,high\nUpkep,low,low\nNoise,low,low\n", {},
+      {",A,B\nPrice,low,high\nUpkep,low,low\nNoise,low,low\n",
+       {},
        "d.csv:3: row \"Upkep\" names no attribute of the model; did you mean \"Upkeep\"?"},
-      {",A,B\nPrice,low,high\nUpkeep,low,low\nNoise,low,lod\n", {},
-       "d.csv:4: column \"B\": \"lod\" is no value of Noise (low, medium, high); did you mean \"low\"?"},
-      {"flat,Price,Upkeep,Price,Noise\nA,low,low,low,low\n", {},
+      {",A,B\nPrice,low,high\nUpkeep,low,low\nNoise,low,lod\n",
+       {},
+       "d.csv:4: column \"B\": \"lod\" is no value of Noise (low, medium, high); did you mean "
+       "\"low\"?"},
+      {"flat,Price,Upkeep,Price,Noise\nA,low,low,low,low\n",
+       {},
        "d.csv:1: column \"Price\" names the attribute Price a second time"},
-      {"flat,Prize,Upkep,Noize\nA,low,low,low\n", {},
+      {"flat,Prize,Upkep,Noize\nA,low,low,low\n",
+       {},
        "d.csv: cannot tell the layout: 0 of 3 names in the first row (none) and 0 of 1 in the "
        "first column (none) are attributes of the model; give --layout rows or --layout columns"},
-      {"flat,Price,Oak\nNoise,low,low\nElm,low,low\n", {},
+      {"flat,Price,Oak\nNoise,low,low\nElm,low,low\n",
+       {},
        "d.csv: cannot tell the layout: 1 of 2 names in the first row (\"Price\") and 1 of 2 in "
        "the first column (\"Noise\") are attributes of the model; give --layout rows or "
        "--layout columns"},
       {Head + "A,low,low,low,high\n", {}, "d.csv:2: 5 fields, but the header has 4"},
-      {Head + "A,low,low,low\n\"B,low,low,low\n", {}, "d.csv:3: a quoted field has no closing quote"},
+      {Head + "A,low,low,low\n\"B,low,low,low\n",
+       {},
+       "d.csv:3: a quoted field has no closing quote"},
       {Head + "A,\"low,low,low\n", {}, "d.csv:2: a quoted field has no closing quote"},
       {"\r\n\n", {}, "d.csv: the file is empty"},
-      {Head + "A,low,low,low\n", {"--attributes", "Flat,Nose"},
+      {Head + "A,low,low,low\n",
+       {"--attributes", "Flat,Nose"},
        "Unknown attribute \"Nose\" in model \"Flat\"; did you mean \"Noise\"?"},
   };
   for (const Case& C : Cases) {
@@ -261,8 +296,9 @@ TEST_F(EvaluateTest, UnknownNamesAndMissingAttributesOnRequest) {
   const RunResult R = Zolm({"flats.zlm", "d.csv", "--ignore-unknown", "--missing", "undefined",
                             "--attributes", "basic"});
   EXPECT_EQ(R.ExitCode, 0);
-  EXPECT_EQ(R.Err, "zolm: warning: d.csv:1: column \"Colour\" names no attribute of the model "
-                   "and is ignored\n");
+  EXPECT_EQ(R.Err,
+            "zolm: warning: d.csv:1: column \"Colour\" names no attribute of the model "
+            "and is ignored\n");
   EXPECT_EQ(R.Out, "option,Price,Upkeep,Noise\nA,low,*,high\n");
 }
 
@@ -272,10 +308,13 @@ TEST_F(EvaluateTest, CommandLineMistakesAreUsageErrors) {
     std::string Err;
   };
   const std::vector<Case> Cases = {
-      {{"-o", "flats.csv"}, "\"flats.csv\" is an input of this command; write the results to another file"},
-      {{"-o", "./flats.zlm", "--format", "csv"}, "\"./flats.zlm\" is an input of this command; write the results to another file"},
-      {{"-o", "out.xls"}, "Cannot tell the output format of \"out.xls\"; use .csv, .tsv, .json or "
-                          ".jsonl, or give --format"},
+      {{"-o", "flats.csv"},
+       "\"flats.csv\" is an input of this command; write the results to another file"},
+      {{"-o", "./flats.zlm", "--format", "csv"},
+       "\"./flats.zlm\" is an input of this command; write the results to another file"},
+      {{"-o", "out.xls"},
+       "Cannot tell the output format of \"out.xls\"; use .csv, .tsv, .json or "
+       ".jsonl, or give --format"},
       {{"--csv", "--tab"}, "--csv and --tab exclude each other"},
   };
   for (const Case& C : Cases) {
@@ -283,7 +322,8 @@ TEST_F(EvaluateTest, CommandLineMistakesAreUsageErrors) {
     Args.insert(Args.end(), C.Args.begin(), C.Args.end());
     const RunResult R = Zolm(Args);
     EXPECT_EQ(R.ExitCode, 2);
-    EXPECT_EQ(R.Err, "zolm: error: " + C.Err + "\nTry 'zolm evaluate --help' for more information.\n");
+    EXPECT_EQ(R.Err,
+              "zolm: error: " + C.Err + "\nTry 'zolm evaluate --help' for more information.\n");
   }
   EXPECT_EQ(Read("flats.csv"), ReadFile(TestDataPath("evaluate/flats.csv")));
 }
@@ -297,19 +337,23 @@ namespace {
 // chart, whatif and render --data read data files through the same reader: a file of one
 // row per option with value names is read right, and a bad one gets the same line.
 TEST_F(EvaluateTest, ChartWhatIfAndRenderReadDataFilesTheSameWay) {
-  const RunResult WhatIf = RunProgram(ZOLM_EXE, {"whatif", "flats.zlm", "flats.csv", "--option",
-                                                 "harbour view, 12"}, Dir);
+  const RunResult WhatIf = RunProgram(
+      ZOLM_EXE, {"whatif", "flats.zlm", "flats.csv", "--option", "harbour view, 12"}, Dir);
   EXPECT_EQ(WhatIf.ExitCode, 0) << WhatIf.Err;
   EXPECT_EQ(WhatIf.Out.find("Option: Harbour View, 12\nFlat = acceptable\n"), 0u) << WhatIf.Out;
-  const RunResult Columns = RunProgram(ZOLM_EXE, {"whatif", "flats.zlm", "flats_numbers.csv",
-                                                  "--values", "numbers", "--option", "Elm Street 4"}, Dir);
+  const RunResult Columns = RunProgram(ZOLM_EXE,
+                                       {"whatif", "flats.zlm", "flats_numbers.csv", "--values",
+                                        "numbers", "--option", "Elm Street 4"},
+                                       Dir);
   EXPECT_EQ(Columns.Out.find("Option: Elm Street 4\nFlat = good\n"), 0u) << Columns.Err;
-  EXPECT_EQ(RunProgram(ZOLM_EXE, {"chart", "flats.zlm", "flats_rows.tab", "chart.svg"}, Dir).ExitCode, 0);
+  EXPECT_EQ(
+      RunProgram(ZOLM_EXE, {"chart", "flats.zlm", "flats_rows.tab", "chart.svg"}, Dir).ExitCode, 0);
   EXPECT_NE(Read("chart.svg").find("Old Mill"), std::string::npos);
 
   Write("bad.csv", "flat,Price,Upkeep,Noise\nA,low,low,lod\n");
-  const std::string Line = "zolm: error: bad.csv:2: column \"Noise\": \"lod\" is no value of Noise "
-                           "(low, medium, high); did you mean \"low\"?\n";
+  const std::string Line =
+      "zolm: error: bad.csv:2: column \"Noise\": \"lod\" is no value of Noise "
+      "(low, medium, high); did you mean \"low\"?\n";
   for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
            {"evaluate", "flats.zlm", "bad.csv"},
            {"whatif", "flats.zlm", "bad.csv", "--option", "A"},
@@ -341,7 +385,8 @@ TEST_F(EvaluateTest, ReadsTheEncodingsOfEveryTextFile) {
   for (const char* File : {"cp1252.csv", "utf16.csv"}) {
     const RunResult R = Zolm({"flats.zlm", File});
     EXPECT_EQ(R.ExitCode, 0) << File << R.Err;
-    EXPECT_EQ(R.Out, "option,Flat,Cost,Price,Upkeep,Noise\nCaf\xC3\xA9,good,low,low,low,low\n") << File;
+    EXPECT_EQ(R.Out, "option,Flat,Cost,Price,Upkeep,Noise\nCaf\xC3\xA9,good,low,low,low,low\n")
+        << File;
   }
 }
 

@@ -153,7 +153,8 @@ TEST_F(ZolmReportTest, ModelSettingsAreHonoured) {
     std::function<void(const std::string& html)> check;
   };
   const std::vector<Case> cases = {
-      {"", [](const std::string& h) {
+      {"",
+       [](const std::string& h) {
          EXPECT_EQ(Count(h, "class=\"break\""), 0);
          EXPECT_EQ(Count(h, "<table class=\"compact\">"), 5) << "compact listing by default";
          EXPECT_EQ(Count(h, "<table class=\"evaluation\">"), 3) << "12 options, 5 per table";
@@ -161,8 +162,11 @@ TEST_F(ZolmReportTest, ModelSettingsAreHonoured) {
          EXPECT_NE(h.find(".bad{color:#c0392b"), std::string::npos);
        }},
       {"<PAGEBREAK>True</PAGEBREAK>",
-       [](const std::string& h) { EXPECT_EQ(Count(h, "<section id=\"") - 1, Count(h, "class=\"break\"")); }},
-      {"<REPORTS>0;5</REPORTS>", [](const std::string& h) {
+       [](const std::string& h) {
+         EXPECT_EQ(Count(h, "<section id=\"") - 1, Count(h, "class=\"break\""));
+       }},
+      {"<REPORTS>0;5</REPORTS>",
+       [](const std::string& h) {
          EXPECT_EQ(Count(h, "<section id=\""), 2);
          EXPECT_NE(h.find("<section id=\"model\""), std::string::npos);
          EXPECT_NE(h.find("<section id=\"status\""), std::string::npos);
@@ -171,22 +175,27 @@ TEST_F(ZolmReportTest, ModelSettingsAreHonoured) {
        [](const std::string& h) { EXPECT_EQ(Count(h, "<table class=\"evaluation\">"), 3); }},
       {"<EVALCOL>12</EVALCOL>",
        [](const std::string& h) { EXPECT_EQ(Count(h, "<table class=\"evaluation\">"), 1); }},
-      {"<EVALTRIM>3</EVALTRIM>", [](const std::string& h) {
+      {"<EVALTRIM>3</EVALTRIM>",
+       [](const std::string& h) {
          const std::string eval = h.substr(h.find("<table class=\"evaluation\">"));
          EXPECT_NE(eval.find(">acc</td>"), std::string::npos);
-         EXPECT_EQ(eval.substr(0, eval.find("</table>")).find(">acceptable</td>"), std::string::npos);
+         EXPECT_EQ(eval.substr(0, eval.find("</table>")).find(">acceptable</td>"),
+                   std::string::npos);
        }},
-      {"<WEIGHTDEC>3</WEIGHTDEC>", [](const std::string& h) {
+      {"<WEIGHTDEC>3</WEIGHTDEC>",
+       [](const std::string& h) {
          const std::string w = h.substr(h.find("<section id=\"weights\""));
          EXPECT_TRUE(std::regex_search(w, std::regex("<td class=\"num\">[0-9]+\\.[0-9]{3}</td>")));
          EXPECT_FALSE(std::regex_search(w, std::regex("<td class=\"num\">[0-9]+\\.[0-9]{2}</td>")));
        }},
-      {"<WEIGHTS>0</WEIGHTS>", [](const std::string& h) {
+      {"<WEIGHTS>0</WEIGHTS>",
+       [](const std::string& h) {
          EXPECT_NE(h.find("<th>required %</th>"), std::string::npos);
          EXPECT_EQ(h.find("<th>actual %</th>"), std::string::npos);
          EXPECT_EQ(h.find("<th>normalised %</th>"), std::string::npos);
        }},
-      {"<COMPLEX>False</COMPLEX>", [](const std::string& h) {
+      {"<COMPLEX>False</COMPLEX>",
+       [](const std::string& h) {
          EXPECT_EQ(Count(h, "<table class=\"compact\">"), 0);
          EXPECT_EQ(Count(h, "<table class=\"rules\">"), 5);
          EXPECT_EQ(Count(h, "<tr class=\"entered\">"), 81 + 27 + 9 + 9 + 6);
@@ -199,11 +208,13 @@ TEST_F(ZolmReportTest, ModelSettingsAreHonoured) {
        }},
       {"<SHOWWEIGHTS>False</SHOWWEIGHTS>",
        [](const std::string& h) { EXPECT_EQ(h.find("<p>Weights: "), std::string::npos); }},
-      {"<BADCOLOR>ff0000</BADCOLOR><GOODCOLOR>0000ff</GOODCOLOR>", [](const std::string& h) {
+      {"<BADCOLOR>ff0000</BADCOLOR><GOODCOLOR>0000ff</GOODCOLOR>",
+       [](const std::string& h) {
          EXPECT_NE(h.find(".bad{color:#ff0000"), std::string::npos);
          EXPECT_NE(h.find(".good{color:#0000ff"), std::string::npos);
        }},
-      {"<FONTNAME>Georgia</FONTNAME><FONTSIZE>12</FONTSIZE>", [](const std::string& h) {
+      {"<FONTNAME>Georgia</FONTNAME><FONTSIZE>12</FONTSIZE>",
+       [](const std::string& h) {
          EXPECT_NE(h.find("font-family:\"Georgia\",sans-serif;font-size:12pt"), std::string::npos);
        }},
   };
@@ -241,10 +252,12 @@ TEST_F(ZolmReportTest, SectionsOptionAndRuleLimit) {
     std::string message;
   };
   for (const Bad& b : std::vector<Bad>{
-           {{"report", "supplier.zlm", "-o", "x.html", "--sections", "model,tables"}, 1,
+           {{"report", "supplier.zlm", "-o", "x.html", "--sections", "model,tables"},
+            1,
             "Unknown report section \"tables\""},
            {{"report", "supplier.zlm", "-o", "x.html", "--max-rules", "0"}, 2, "--max-rules"},
-           {{"report", "supplier.zlm", "suppliers.tab", "-o", "x.html", "--option", "Nobody"}, 1,
+           {{"report", "supplier.zlm", "suppliers.tab", "-o", "x.html", "--option", "Nobody"},
+            1,
             "Unknown option \"Nobody\""},
            {{"report", "supplier.zlm"}, 2, "--output"},
        }) {
@@ -257,7 +270,8 @@ TEST_F(ZolmReportTest, SectionsOptionAndRuleLimit) {
 }
 
 TEST_F(ZolmReportTest, RequiredWeightsShownWhenAFunctionUsesThem) {
-  ASSERT_EQ(Zolm({"rules", "supplier.zlm", "Cost", "--weights", "50,20,30", "-o", "w.zlm"}).ExitCode, 0);
+  ASSERT_EQ(
+      Zolm({"rules", "supplier.zlm", "Cost", "--weights", "50,20,30", "-o", "w.zlm"}).ExitCode, 0);
   RunResult r = Zolm({"report", "w.zlm", "-o", "-", "--sections", "functions"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(Count(r.Out, "<p>Weights: "), 1) << "only Cost uses weights";
@@ -274,9 +288,9 @@ TEST_F(ZolmReportTest, RequiredWeightsShownWhenAFunctionUsesThem) {
 }
 
 TEST_F(ZolmReportTest, PdfNamesThePackageWhenChromiumIsMissing) {
-  const RunResult r = RunProgram("/usr/bin/env", {"PATH=/nonexistent", ZOLM_EXE, "report",
-                                                  "supplier.zlm", "-o", "r.pdf"},
-                                 Dir);
+  const RunResult r =
+      RunProgram("/usr/bin/env",
+                 {"PATH=/nonexistent", ZOLM_EXE, "report", "supplier.zlm", "-o", "r.pdf"}, Dir);
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find("\"chromium\""), std::string::npos) << r.Err;
   EXPECT_FALSE(Exists("r.pdf"));
@@ -284,8 +298,9 @@ TEST_F(ZolmReportTest, PdfNamesThePackageWhenChromiumIsMissing) {
 
 TEST_F(ZolmReportTest, PdfPrintedByChromium) {
   if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "chromium is not installed";
-  const RunResult r = RunProgram(ZOLM_EXE, {"report", "supplier.zlm", "suppliers.tab", "-o",
-                                            "report.pdf", "--option", "Cedar Components"},
+  const RunResult r = RunProgram(ZOLM_EXE,
+                                 {"report", "supplier.zlm", "suppliers.tab", "-o", "report.pdf",
+                                  "--option", "Cedar Components"},
                                  Dir, 180);
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const std::string pdf = Read("report.pdf");
@@ -294,8 +309,8 @@ TEST_F(ZolmReportTest, PdfPrintedByChromium) {
   EXPECT_FALSE(Exists("report.pdf.tmp.pdf"));
   // Page objects ("/Type /Page", not "/Pages"): the example fills several pages.
   std::regex page("/Type\\s*/Page[^s]");
-  const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page),
-                                   std::sregex_iterator());
+  const auto pages =
+      std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
   EXPECT_GE(pages, 4);
   RecordProperty("pdf_pages", std::to_string(pages));
 
@@ -306,20 +321,20 @@ TEST_F(ZolmReportTest, PdfPrintedByChromium) {
   std::filesystem::copy_file(Path("report.pdf"), artifacts / "report_supplier.pdf",
                              std::filesystem::copy_options::overwrite_existing);
   ASSERT_EQ(Zolm({"report", "supplier.zlm", "suppliers.tab", "-o", "report.html"}).ExitCode, 0);
-  const RunResult shot = RunProgram(
-      "/usr/bin/chromium",
-      {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-       "--disable-background-networking", "--hide-scrollbars",
-       "--user-data-dir=" + Path("profile").string(),
-       "--screenshot=" + (artifacts / "report_supplier_first_page.png").string(),
-       "--window-size=794,1123", "file://" + Path("report.html").string()},
-      Dir, 180);
+  const RunResult shot =
+      RunProgram("/usr/bin/chromium",
+                 {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                  "--disable-background-networking", "--hide-scrollbars",
+                  "--user-data-dir=" + Path("profile").string(),
+                  "--screenshot=" + (artifacts / "report_supplier_first_page.png").string(),
+                  "--window-size=794,1123", "file://" + Path("report.html").string()},
+                 Dir, 180);
   EXPECT_EQ(shot.ExitCode, 0) << shot.Err;
   EXPECT_TRUE(std::filesystem::exists(artifacts / "report_supplier_first_page.png"));
   if (std::filesystem::exists("/usr/bin/pdftoppm")) {
-    const RunResult png = RunProgram(
-        "/usr/bin/pdftoppm", {"-png", "-r", "50", Path("report.pdf").string(),
-                              (artifacts / "report_supplier_page").string()});
+    const RunResult png =
+        RunProgram("/usr/bin/pdftoppm", {"-png", "-r", "50", Path("report.pdf").string(),
+                                         (artifacts / "report_supplier_page").string()});
     EXPECT_EQ(png.ExitCode, 0) << png.Err;
     int pngs = 0;
     for (const auto& e : std::filesystem::directory_iterator(artifacts)) {

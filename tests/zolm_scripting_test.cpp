@@ -17,7 +17,9 @@ using nlohmann::json;
 
 class ZolmScripting : public TempDirTest {
  protected:
-  RunResult Zolm(const std::vector<std::string>& Args) const { return RunProgram(ZOLM_EXE, Args, Dir); }
+  RunResult Zolm(const std::vector<std::string>& Args) const {
+    return RunProgram(ZOLM_EXE, Args, Dir);
+  }
   void SetUp() override {
     TempDirTest::SetUp();
     std::filesystem::copy_file(std::filesystem::path(ZOLM_EXAMPLES) / "supplier.zlm",
@@ -35,12 +37,15 @@ class ZolmScripting : public TempDirTest {
 const char* const kFlawed =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm>\n<OPTION>o1</OPTION>\n"
     "<ATTRIBUTE><NAME>Top</NAME>"
-    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>\n"
+    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></"
+    "SCALE>\n"
     "<ATTRIBUTE><NAME>A</NAME>"
-    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>"
+    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></"
+    "SCALE>"
     "<OPTION>0</OPTION><OPTION>1</OPTION></ATTRIBUTE>\n"
     "<ATTRIBUTE><NAME>A</NAME>"
-    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></SCALE>"
+    "<SCALE><SCALEVALUE><NAME>lo</NAME></SCALEVALUE><SCALEVALUE><NAME>hi</NAME></SCALEVALUE></"
+    "SCALE>"
     "</ATTRIBUTE>\n</ATTRIBUTE>\n</ZOLm>\n";
 
 TEST_F(ZolmScripting, JsonOutputsOfInfoCheckAndWeights) {
@@ -121,10 +126,8 @@ TEST_F(ZolmScripting, BashCompletesCommandsOptionsFormatsAndFiles) {
     std::string Words;  // COMP_WORDS, the last being completed
     std::string Reply;
   } const Cases[] = {
-      {"zolm ch", "check chart"},
-      {"zolm check --j", "--json"},
-      {"zolm info --from j", "json"},
-      {"zolm info supp", "supplier.zlm"},
+      {"zolm ch", "check chart"},     {"zolm check --j", "--json"},
+      {"zolm info --from j", "json"}, {"zolm info supp", "supplier.zlm"},
       {"zolm comp", "completion"},
   };
   for (const auto& C : Cases) {

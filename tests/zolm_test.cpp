@@ -100,7 +100,8 @@ TEST_F(ZolmTest, TextOutputsMatchGoldenFiles) {
       {{"rules", "supplier.zlm", "Cost", "--compact"}, "rules_cost_compact.txt", 0},
       {{"weights", "supplier.zlm"}, "weights_supplier.txt", 0},
       {{"whatif", "supplier.zlm", "suppliers.tab", "--option", "cedar components"},
-       "whatif_cedar.txt", 0},
+       "whatif_cedar.txt",
+       0},
       {{"export", "--format", "dot", "supplier.zlm"}, "supplier.dot", 0},
       {{"export", "--format", "tree", "supplier.zlm"}, "supplier_tree.tab", 0},
   };
@@ -138,10 +139,16 @@ TEST_F(ZolmTest, CheckReportsDuplicateNamesAndAggregatesWithoutFunction) {
   Write("odd.zlm", Text);
   const RunResult r = Zolm({"check", "odd.zlm"});
   EXPECT_EQ(r.ExitCode, 3) << r.Err;
-  EXPECT_THAT(r.Out, ::testing::HasSubstr("  the name \"certification\" is used by 2 attributes that no link joins\n"));
-  EXPECT_THAT(r.Out, ::testing::HasSubstr("  \"\\Supplier\\Partnership\" has inputs but no function, so it cannot be evaluated\n"));
+  EXPECT_THAT(r.Out,
+              ::testing::HasSubstr(
+                  "  the name \"certification\" is used by 2 attributes that no link joins\n"));
+  EXPECT_THAT(
+      r.Out,
+      ::testing::HasSubstr(
+          "  \"\\Supplier\\Partnership\" has inputs but no function, so it cannot be evaluated\n"));
   // The sound example has no findings.
-  EXPECT_THAT(Zolm({"check", "supplier.zlm"}).Out, ::testing::Not(::testing::HasSubstr("findings")));
+  EXPECT_THAT(Zolm({"check", "supplier.zlm"}).Out,
+              ::testing::Not(::testing::HasSubstr("findings")));
 }
 
 // zolm new writes an empty model (with --name, one top attribute) and never over a file.
@@ -182,8 +189,8 @@ TEST_F(ZolmTest, RulesSetCompleteAndWriteAnotherModel) {
 
 TEST_F(ZolmTest, RulesInPlaceOnlyWhenAsked) {
   const std::string before = Read("supplier.zlm");
-  const RunResult refused = Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "-o",
-                                  "./supplier.zlm"});
+  const RunResult refused =
+      Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "-o", "./supplier.zlm"});
   EXPECT_EQ(refused.ExitCode, 2);
   EXPECT_EQ(Read("supplier.zlm"), before);
 
@@ -192,7 +199,8 @@ TEST_F(ZolmTest, RulesInPlaceOnlyWhenAsked) {
   EXPECT_THAT(notSaved.Err, ::testing::HasSubstr("not saved"));
   EXPECT_EQ(Read("supplier.zlm"), before);
 
-  const RunResult inPlace = Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "--in-place"});
+  const RunResult inPlace =
+      Zolm({"rules", "supplier.zlm", "Quality", "--set", "11=1", "--in-place"});
   ASSERT_EQ(inPlace.ExitCode, 0) << inPlace.Err;
   EXPECT_NE(Read("supplier.zlm"), before);
   EXPECT_EQ(Zolm({"rules", "supplier.zlm", "Quality"}).Out, inPlace.Out);
@@ -210,7 +218,8 @@ TEST_F(ZolmTest, RulesSaveAndLoadFunctionTextFiles) {
 }
 
 TEST_F(ZolmTest, RulesWeightsAreStoredAndShown) {
-  const RunResult r = Zolm({"rules", "supplier.zlm", "Quality", "--weights", "70, 30", "-o", "w.zlm"});
+  const RunResult r =
+      Zolm({"rules", "supplier.zlm", "Quality", "--weights", "70, 30", "-o", "w.zlm"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const RunResult w = Zolm({"weights", "w.zlm", "Quality"});
   ASSERT_EQ(w.ExitCode, 0) << w.Err;
@@ -280,16 +289,17 @@ TEST_F(ZolmTest, ChartShowsEveryOptionAndChosenAttribute) {
                             "Supplier,Unit price,\\Supplier\\Quality"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   const std::string texts = XmlTexts(Read("chart.svg"));
-  for (const std::string name : {"Supplier", "Unit price", "Quality", "Alder Metalworks",
-                                 "Larch & Sons"}) {
+  for (const std::string name :
+       {"Supplier", "Unit price", "Quality", "Alder Metalworks", "Larch & Sons"}) {
     EXPECT_THAT(texts, ::testing::HasSubstr(name));
   }
   EXPECT_THAT(texts, ::testing::Not(::testing::HasSubstr("Cost")));
   // 12 options, 3 columns: one coloured cell each.
   const std::string svg = Read("chart.svg");
   const std::regex cell("<rect [^>]*rx=");
-  EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), cell), std::sregex_iterator()),
-            36);
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(svg.begin(), svg.end(), cell), std::sregex_iterator()),
+      36);
 }
 
 // ---- Generated models ----
@@ -344,7 +354,7 @@ TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
   };
   auto written = [&](const std::string& name) {
     return name.empty() || !std::filesystem::exists(Path(name)) ? std::string()
-                                                                 : untimed(Read(name));
+                                                                : untimed(Read(name));
   };
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE(seed);
@@ -368,7 +378,8 @@ TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
           }
         }
       });
-      for (int o = 0; o < model.OptionCount(); ++o) model.Options().PutString(o, "o" + std::to_string(o));
+      for (int o = 0; o < model.OptionCount(); ++o)
+        model.Options().PutString(o, "o" + std::to_string(o));
       SaveToFile(model, Path("plain.zlm").string());
       // The data file names values, as zolm reads them by default.
       model.Settings().SetOptDataType(odtText);
@@ -439,38 +450,54 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       {{"convert", "supplier.zlm", "out.x", "--to", "yaml"}, 2, "Unknown model format"},
       {{"export", "--format", "pdf", "supplier.zlm", "out.pdf"}, 2, "--format"},
       {{"render", "supplier.zlm", "out.gif"}, 2, "Cannot tell the picture format"},
-      {{"chart", "supplier.zlm", "bad.tab", "out.svg", "--missing", "undefined"}, 1,
+      {{"chart", "supplier.zlm", "bad.tab", "out.svg", "--missing", "undefined"},
+       1,
        "bad.tab:2: column \"X\": \"cheap\" is no value of Unit price (high, average, low)"},
       {{"report", "garbage.zlm", "-o", "out.html"}, 1, ""},
-      {{"report", "supplier.zlm", "bad.tab", "-o", "out.html", "--missing", "undefined"}, 1, "bad.tab:2: column \"X\": \"cheap\" is no value of Unit price (high, average, low)"},
+      {{"report", "supplier.zlm", "bad.tab", "-o", "out.html", "--missing", "undefined"},
+       1,
+       "bad.tab:2: column \"X\": \"cheap\" is no value of Unit price (high, average, low)"},
       // Unknown attributes and options.
       {{"check", "supplier.zlm", "Colour"}, 1, "Unknown attribute \"Colour\""},
       {{"rules", "supplier.zlm", "Colour", "-o", "out.zlm"}, 1, "Unknown attribute"},
-      {{"rules", "supplier.zlm", "Unit price", "-o", "out.zlm"}, 1, "Attribute \"Unit price\" has no decision function"},
+      {{"rules", "supplier.zlm", "Unit price", "-o", "out.zlm"},
+       1,
+       "Attribute \"Unit price\" has no decision function"},
       {{"weights", "supplier.zlm", "Colour"}, 1, "Unknown attribute"},
-      {{"chart", "supplier.zlm", "suppliers.tab", "out.svg", "--attributes", "Colour"}, 1,
+      {{"chart", "supplier.zlm", "suppliers.tab", "out.svg", "--attributes", "Colour"},
+       1,
        "Unknown attribute"},
-      {{"whatif", "supplier.zlm", "suppliers.tab", "--option", "Nobody"}, 1,
+      {{"whatif", "supplier.zlm", "suppliers.tab", "--option", "Nobody"},
+       1,
        "Unknown option \"Nobody\""},
-      {{"render", "supplier.zlm", "out.svg", "--data", "suppliers.tab", "--option", "Nobody"}, 1,
+      {{"render", "supplier.zlm", "out.svg", "--data", "suppliers.tab", "--option", "Nobody"},
+       1,
        "Unknown option"},
       // Malformed changes: the existing output file stays as it was.
-      {{"rules", "supplier.zlm", "Cost", "--set", "111=2 9x", "-o", "keep.zlm"}, 1,
+      {{"rules", "supplier.zlm", "Cost", "--set", "111=2 9x", "-o", "keep.zlm"},
+       1,
        "Rule string for \"Cost\": 1 of its items"},
-      {{"rules", "supplier.zlm", "Cost", "--weights", "1,2", "-o", "keep.zlm"}, 2,
+      {{"rules", "supplier.zlm", "Cost", "--weights", "1,2", "-o", "keep.zlm"},
+       2,
        "--weights needs 3 numbers"},
-      {{"rules", "supplier.zlm", "Cost", "--weights", "1,a,2", "-o", "keep.zlm"}, 2,
+      {{"rules", "supplier.zlm", "Cost", "--weights", "1,a,2", "-o", "keep.zlm"},
+       2,
        "--weights: \"a\" is not a number"},
       // Weights as the editor takes them: none negative, not all zero, all finite.
-      {{"rules", "supplier.zlm", "Quality", "--weights", "-5,105", "--complete", "-o", "keep.zlm"}, 2,
+      {{"rules", "supplier.zlm", "Quality", "--weights", "-5,105", "--complete", "-o", "keep.zlm"},
+       2,
        "--weights: \"-5\" is negative"},
-      {{"rules", "supplier.zlm", "Cost", "--weights", "0, 0,0", "-o", "keep.zlm"}, 2,
+      {{"rules", "supplier.zlm", "Cost", "--weights", "0, 0,0", "-o", "keep.zlm"},
+       2,
        "--weights for \"Cost\" sum to 0"},
-      {{"rules", "supplier.zlm", "Cost", "--weights", "inf,1,1", "-o", "keep.zlm"}, 2,
+      {{"rules", "supplier.zlm", "Cost", "--weights", "inf,1,1", "-o", "keep.zlm"},
+       2,
        "--weights: \"inf\" is not a number"},
-      {{"rules", "supplier.zlm", "Cost", "--weights", "1,nan,1", "-o", "keep.zlm"}, 2,
+      {{"rules", "supplier.zlm", "Cost", "--weights", "1,nan,1", "-o", "keep.zlm"},
+       2,
        "--weights: \"nan\" is not a number"},
-      {{"rules", "supplier.zlm", "Cost", "--load", "missing.txt", "-o", "keep.zlm"}, 1,
+      {{"rules", "supplier.zlm", "Cost", "--load", "missing.txt", "-o", "keep.zlm"},
+       1,
        "Cannot open file"},
       // Usage.
       {{"infp", "supplier.zlm"}, 2, "unknown command 'infp'; did you mean 'info'?"},
@@ -479,7 +506,9 @@ TEST_F(ZolmTest, BadInputGivesOneLineAndWritesNothing) {
       {{"info"}, 2, "MODEL is required"},
       {{"whatif", "supplier.zlm", "suppliers.tab"}, 2, "--option"},
       {{"info", "supplier.zlm", "--colour"}, 2, ""},
-      {{"render", "supplier.zlm", "out.svg", "--data", "suppliers.tab"}, 2, "--data needs --option"},
+      {{"render", "supplier.zlm", "out.svg", "--data", "suppliers.tab"},
+       2,
+       "--data needs --option"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -507,7 +536,7 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
     const std::string name = std::filesystem::relative(e.path(), dir).string();
-    files[name] = e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string()
+    files[name] = e.is_symlink()        ? "-> " + std::filesystem::read_symlink(e.path()).string()
                   : e.is_regular_file() ? ReadFile(e.path())
                                         : "<folder>";
   }
@@ -529,30 +558,42 @@ TEST_F(ZolmTest, AnOutputOverAnInputIsRefusedBeforeAnythingIsWritten) {
     std::string input;
   };
   const Case cases[] = {
-      {{"rules", "supplier.zlm", "Quality", "--save", "supplier.zlm"}, "supplier.zlm", "supplier.zlm"},
+      {{"rules", "supplier.zlm", "Quality", "--save", "supplier.zlm"},
+       "supplier.zlm",
+       "supplier.zlm"},
       {{"rules", "supplier.zlm", "Quality", "--load", "quality.txt", "--save", "quality.txt", "-o",
         "out.zlm"},
-       "quality.txt", "quality.txt"},
+       "quality.txt",
+       "quality.txt"},
       {{"rules", "supplier.zlm", "Quality", "--set", "11=1", "-o", "out.zlm", "--save", "hard.zlm"},
-       "hard.zlm", "supplier.zlm"},
+       "hard.zlm",
+       "supplier.zlm"},
       {{"rules", "supplier.zlm", "Quality", "--load", "quality.txt", "-o", "quality.txt", "--to",
         "json"},
-       "quality.txt", "quality.txt"},
-      {{"export", "--format", "dot", "supplier.zlm", "supplier.zlm"}, "supplier.zlm", "supplier.zlm"},
+       "quality.txt",
+       "quality.txt"},
+      {{"export", "--format", "dot", "supplier.zlm", "supplier.zlm"},
+       "supplier.zlm",
+       "supplier.zlm"},
       {{"export", "--format", "json", "supplier.zlm", "link.json"}, "link.json", "supplier.zlm"},
-      {{"export", "--format", "gml", "hard.zlm", "./x/../supplier.zlm"}, "./x/../supplier.zlm",
+      {{"export", "--format", "gml", "hard.zlm", "./x/../supplier.zlm"},
+       "./x/../supplier.zlm",
        "hard.zlm"},
-      {{"chart", "supplier.zlm", "suppliers.tab", "suppliers.tab"}, "suppliers.tab", "suppliers.tab"},
+      {{"chart", "supplier.zlm", "suppliers.tab", "suppliers.tab"},
+       "suppliers.tab",
+       "suppliers.tab"},
       {{"chart", "supplier.zlm", "suppliers.tab", "hard.tab"}, "hard.tab", "suppliers.tab"},
       {{"convert", "supplier.zlm", "supplier.zlm", "--to", "kel"}, "supplier.zlm", "supplier.zlm"},
-      {{"convert", "supplier.zlm", "./x/../supplier.zlm", "--to", "json"}, "./x/../supplier.zlm",
+      {{"convert", "supplier.zlm", "./x/../supplier.zlm", "--to", "json"},
+       "./x/../supplier.zlm",
        "supplier.zlm"},
       {{"convert", "supplier.zlm", "L/../supplier.zlm"}, "L/../supplier.zlm", "supplier.zlm"},
       {{"convert", "link.json", "hard.zlm", "--from", "zlm"}, "hard.zlm", "link.json"},
       {{"render", "supplier.zlm", "link.svg"}, "link.svg", "supplier.zlm"},
       {{"render", "supplier.zlm", "hard.tab", "--format", "svg", "--data", "suppliers.tab",
         "--option", "Harbor Supply"},
-       "hard.tab", "suppliers.tab"},
+       "hard.tab",
+       "suppliers.tab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -596,7 +637,8 @@ TEST_F(ZolmTest, EveryCommandFailsWhenStandardOutputCannotBeWritten) {
     // Warnings of the command may come first; the error is the last line, said once.
     const std::vector<std::string> lines = SplitLines(r.Err);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "zolm: error: cannot write to standard output: No space left on device");
+    EXPECT_EQ(lines.back(),
+              "zolm: error: cannot write to standard output: No space left on device");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("zolm: error:", 0) == 0; }),
               1);
@@ -608,8 +650,10 @@ std::string WideModelFile(int inputs) {
   const std::string scale =
       "<SCALE><SCALEVALUE><NAME>n</NAME></SCALEVALUE><SCALEVALUE><NAME>y</NAME></SCALEVALUE>"
       "</SCALE>";
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>wide</NAME>"
-                     "<ATTRIBUTE><NAME>Y</NAME>" + scale + "<FUNCTION><LOW>";
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>wide</NAME>"
+      "<ATTRIBUTE><NAME>Y</NAME>" +
+      scale + "<FUNCTION><LOW>";
   text.append(std::size_t{1} << inputs, '0');
   text += "</LOW></FUNCTION>\n";
   for (int i = 0; i < inputs; ++i) {
@@ -624,8 +668,9 @@ TEST_F(ZolmTest, JsonIsWrittenAsItIsMadeNotHeldWhole) {
   Write("wide.zlm", WideModelFile(18));
   RunOptions toNull;
   toNull.StdoutPath = "/dev/null";
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"convert", "wide.zlm", "-", "--to", "json"}, {"export", "--format", "json", "wide.zlm"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"convert", "wide.zlm", "-", "--to", "json"},
+                                             {"export", "--format", "json", "wide.zlm"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const RunResult r = RunProgram(ZOLM_EXE, args, Dir, toNull);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
@@ -653,7 +698,8 @@ TEST_F(ZolmTest, RunningOutOfMemoryIsOneErrorLine) {
   Write("wide.zlm", WideModelFile(22));
   RunOptions limited;
   limited.AddressSpaceLimit = std::uint64_t{48} << 20;
-  const RunResult small = RunProgram(ZOLM_EXE, {"convert", "supplier.zlm", "small.json"}, Dir, limited);
+  const RunResult small =
+      RunProgram(ZOLM_EXE, {"convert", "supplier.zlm", "small.json"}, Dir, limited);
   ASSERT_EQ(small.ExitCode, 0) << small.Err;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"convert", "wide.zlm", "wide.json"}, {"info", "wide.zlm"}, {"check", "wide.zlm"}}) {
@@ -684,8 +730,9 @@ std::string DeepModelFile(int depth) {
   const std::string scale =
       "<SCALE><SCALEVALUE><NAME>n</NAME></SCALEVALUE><SCALEVALUE><NAME>y</NAME></SCALEVALUE>"
       "</SCALE>";
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>deep</NAME>"
-                     "<OPTION>o1</OPTION>\n";
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOLm><NAME>deep</NAME>"
+      "<OPTION>o1</OPTION>\n";
   for (int i = 0; i < depth; ++i) {
     text += "<ATTRIBUTE><NAME>a" + std::to_string(i) + "</NAME>" + scale +
             (i + 1 < depth ? "<FUNCTION><LOW>01</LOW></FUNCTION>\n" : "<OPTION>1</OPTION>\n");

@@ -8,7 +8,7 @@
 namespace zolm {
 class TZolmAttribute;
 class TZolmFunction;
-}
+}  // namespace zolm
 
 namespace zolm::toolkit {
 

@@ -14,11 +14,21 @@ std::string MarkupText(const std::string& AText) {
   Out.reserve(AText.size());
   for (const char C : AText) {
     switch (C) {
-      case '&': Out += "&amp;"; break;
-      case '<': Out += "&lt;"; break;
-      case '>': Out += "&gt;"; break;
-      case '"': Out += "&quot;"; break;
-      case '\'': Out += "&#39;"; break;
+      case '&':
+        Out += "&amp;";
+        break;
+      case '<':
+        Out += "&lt;";
+        break;
+      case '>':
+        Out += "&gt;";
+        break;
+      case '"':
+        Out += "&quot;";
+        break;
+      case '\'':
+        Out += "&#39;";
+        break;
       default:
         Out += static_cast<unsigned char>(C) < 0x20 ? ' ' : C;
     }

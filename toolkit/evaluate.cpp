@@ -11,12 +11,12 @@
 #include "foundation/parallel.h"
 #include "foundation/utils.h"
 #include "model/attribute.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
 #include "model/value_text.h"
 #include "optdata/compact_options.h"
-#include "model/lookup.h"
 
 namespace zolm::toolkit {
 
@@ -36,11 +36,21 @@ void AppendJsonString(std::string& Out, std::string_view S) {
   Out += '"';
   for (const char C : S) {
     switch (C) {
-      case '"': Out += "\\\""; break;
-      case '\\': Out += "\\\\"; break;
-      case '\n': Out += "\\n"; break;
-      case '\r': Out += "\\r"; break;
-      case '\t': Out += "\\t"; break;
+      case '"':
+        Out += "\\\"";
+        break;
+      case '\\':
+        Out += "\\\\";
+        break;
+      case '\n':
+        Out += "\\n";
+        break;
+      case '\r':
+        Out += "\\r";
+        break;
+      case '\t':
+        Out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(C) < 0x20) {
           static constexpr char kHex[] = "0123456789abcdef";
@@ -271,9 +281,8 @@ void EvaluateGeneral(TZolmModel& AModel, const TDataFile& AData, const TEvaluate
         std::u32string Chars;
         for (std::size_t P = 0; P < V.size();) Chars.push_back(NextCodePoint(V, P));
         const int Count = static_cast<int>(Texts[Col].Values.size());
-        Texts[Col].Append(S, Count, [&](int k) {
-          return Chars.find(ValueChar(k)) != std::u32string::npos;
-        });
+        Texts[Col].Append(S, Count,
+                          [&](int k) { return Chars.find(ValueChar(k)) != std::u32string::npos; });
       },
       Out);
 }

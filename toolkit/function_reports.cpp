@@ -8,8 +8,8 @@
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
-#include "model/model.h"
 #include "model/lookup.h"
+#include "model/model.h"
 #include "toolkit/model_info.h"
 #include "toolkit/text_table.h"
 #include "toolkit/values.h"
@@ -124,8 +124,8 @@ std::string CheckReport(const TZolmModel& AModel, const std::vector<TFunctionChe
                   C.Monotone ? msg::kToolCheckMonotone : msg::kToolCheckNotMonotone,
                   C.Symmetric ? msg::kToolCheckSymmetric : msg::kToolCheckNotSymmetric) +
            "\n";
-    Out += Format(msg::kToolCheckRules, F.Count(), F.EntCount(), PercentText(F.Determined())) +
-           "\n";
+    Out +=
+        Format(msg::kToolCheckRules, F.Count(), F.EntCount(), PercentText(F.Determined())) + "\n";
     for (const std::string& S : C.Status) Out += "  " + S + "\n";
     if (!C.InconsistentRules.empty()) {
       Out += std::string("  ") + std::string(msg::kToolCheckInconsistentRules) + "\n";

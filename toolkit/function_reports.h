@@ -8,7 +8,7 @@
 namespace zolm {
 class TZolmAttribute;
 class TZolmModel;
-}
+}  // namespace zolm
 
 namespace zolm::toolkit {
 

@@ -75,7 +75,8 @@ GVC_t* SharedContext() {
 std::string RenderDot(const std::string& ADot, const std::string& AFormat) {
   std::lock_guard<std::mutex> Lock(gGraphvizMutex);
   GVC_t* const Context = SharedContext();
-  if (Context == nullptr) throw EZolmError(Format(msg::kToolGraphvizFailed, std::string(msg::kToolDotUnreadable)));
+  if (Context == nullptr)
+    throw EZolmError(Format(msg::kToolGraphvizFailed, std::string(msg::kToolDotUnreadable)));
   std::string Error;
   TGraphPtr G = ReadGraph(ADot, Error);
   if (!G) throw EZolmError(Format(msg::kToolGraphvizFailed, Error));

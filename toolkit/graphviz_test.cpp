@@ -10,7 +10,6 @@
 #include "toolkit/dot_export.h"
 #include "toolkit/graphviz_leaks.h"
 
-
 namespace zolm::toolkit {
 namespace {
 
@@ -19,7 +18,8 @@ namespace {
 // memory, which the sanitizer build reports).
 TEST(GraphvizTest, RendersRepeatedlyInOneProcess) {
   const std::string Dot =
-      "digraph g { node [shape=box, fontname=\"Helvetica\"]; a [label=<<B>one</B><BR/>two>]; a -> b; }";
+      "digraph g { node [shape=box, fontname=\"Helvetica\"]; a [label=<<B>one</B><BR/>two>]; a -> "
+      "b; }";
   const std::string First = RenderDot(Dot, "svg");
   ASSERT_NE(First.find("<svg"), std::string::npos);
   EXPECT_NE(First.find("one"), std::string::npos);

@@ -4,9 +4,9 @@
 
 #include "model/attribute.h"
 #include "model/function.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "model/scale.h"
-#include "model/lookup.h"
 
 namespace zolm::toolkit {
 
@@ -28,10 +28,13 @@ TJson ScaleJson(const TZolmAttribute& A) {
   TJson Values = TJson::array();
   for (int v = 0; v < S->Count(); ++v) {
     Values.push_back({{"name", S->GetNames(v)},
-                      {"mark", S->IsBad(v) ? "bad" : S->IsGood(v) ? "good" : ""}});
+                      {"mark", S->IsBad(v)    ? "bad"
+                               : S->IsGood(v) ? "good"
+                                              : ""}});
   }
-  const char* Order = S->Order() == ordNone ? "none" : S->Order() == ordDescending ? "descending"
-                                                                                 : "ascending";
+  const char* Order = S->Order() == ordNone         ? "none"
+                      : S->Order() == ordDescending ? "descending"
+                                                    : "ascending";
   return {{"order", Order}, {"values", std::move(Values)}};
 }
 
@@ -67,20 +70,19 @@ std::string ModelInfoJson(const TZolmModel& AModel) {
   for (int i = 0; i < AModel.OptionCount(); ++i) {
     Options.push_back({{"name", AModel.Options().Strings(i)}, {"selected", AModel.GetSelected(i)}});
   }
-  const TJson J = {
-      {"name", AModel.Name().empty() ? AModel.ModelName() : AModel.Name()},
-      {"description", AModel.Description()},
-      {"counts",
-       {{"attributes", Stat.Attributes},
-        {"basic", Stat.BasicAttributes},
-        {"aggregate", Stat.AggregateAttributes},
-        {"linked", Stat.LinkedAttributes},
-        {"scales", Stat.Scales},
-        {"functions", Stat.Functions},
-        {"options", Stat.Options},
-        {"depth", Stat.Depth}}},
-      {"attributes", std::move(Attributes)},
-      {"options", std::move(Options)}};
+  const TJson J = {{"name", AModel.Name().empty() ? AModel.ModelName() : AModel.Name()},
+                   {"description", AModel.Description()},
+                   {"counts",
+                    {{"attributes", Stat.Attributes},
+                     {"basic", Stat.BasicAttributes},
+                     {"aggregate", Stat.AggregateAttributes},
+                     {"linked", Stat.LinkedAttributes},
+                     {"scales", Stat.Scales},
+                     {"functions", Stat.Functions},
+                     {"options", Stat.Options},
+                     {"depth", Stat.Depth}}},
+                   {"attributes", std::move(Attributes)},
+                   {"options", std::move(Options)}};
   return Text(J);
 }
 

@@ -79,9 +79,10 @@ TEST(LookupTest, TreeRowsDrawTheAncestorsUpToALimit) {
   TZolmModel M;
   SmallTree(M);
   std::vector<std::string> Rows;
-  ForEachTreeRow(M, [&](TZolmAttribute* A, const std::string& Prefix) { Rows.push_back(Prefix + A->Name()); });
-  EXPECT_THAT(Rows, ::testing::ElementsAre("Top", "├─ A", "│  ├─ X", "│  └─ B\\C", "└─ A", "   └─ X",
-                                           "Other"));
+  ForEachTreeRow(
+      M, [&](TZolmAttribute* A, const std::string& Prefix) { Rows.push_back(Prefix + A->Name()); });
+  EXPECT_THAT(Rows, ::testing::ElementsAre("Top", "├─ A", "│  ├─ X", "│  └─ B\\C", "└─ A",
+                                           "   └─ X", "Other"));
   // A chain deeper than the drawing: the deep rows say their level, and their drawing stays
   // short, so the whole text is linear in the depth.
   TZolmModel Deep;
@@ -93,7 +94,8 @@ TEST(LookupTest, TreeRowsDrawTheAncestorsUpToALimit) {
     Total += Prefix.size();
     Last = Prefix;
   });
-  EXPECT_EQ(Last, "[level " + std::to_string(Depth - 1) + "] " + std::string(3 * kMaxDrawnLevels, ' ') + "└─ ");
+  EXPECT_EQ(Last, "[level " + std::to_string(Depth - 1) + "] " +
+                      std::string(3 * kMaxDrawnLevels, ' ') + "└─ ");
   EXPECT_LT(Total, static_cast<std::size_t>(Depth) * (3 * kMaxDrawnLevels + 30));
   // The deepest path is found in linear time.
   std::string Path;

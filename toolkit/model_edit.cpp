@@ -57,7 +57,8 @@ void RebuildFunction(TZolmAttribute* A, const std::vector<int>& OldOf) {
     const int OldArgs = Old->ArgCount();
     std::vector<int> NewOf(static_cast<std::size_t>(OldArgs), -1);
     for (std::size_t j = 0; j < OldOf.size(); ++j) {
-      if (OldOf[j] >= 0 && OldOf[j] < OldArgs) NewOf[static_cast<std::size_t>(OldOf[j])] = static_cast<int>(j);
+      if (OldOf[j] >= 0 && OldOf[j] < OldArgs)
+        NewOf[static_cast<std::size_t>(OldOf[j])] = static_cast<int>(j);
     }
     std::vector<int> OldArgVals(static_cast<std::size_t>(OldArgs), 0);
     for (int r = 0; r < F->Count(); ++r) {
@@ -75,7 +76,8 @@ void RebuildFunction(TZolmAttribute* A, const std::vector<int>& OldOf) {
       while (true) {
         int Idx = 0;
         for (int a = 0; a < OldArgs; ++a) {
-          Idx = Idx * OldSizes[static_cast<std::size_t>(a)] + OldArgVals[static_cast<std::size_t>(a)];
+          Idx =
+              Idx * OldSizes[static_cast<std::size_t>(a)] + OldArgVals[static_cast<std::size_t>(a)];
         }
         const TRuleValue& R = Old->GetRule(Idx);
         if (First) {
@@ -89,7 +91,8 @@ void RebuildFunction(TZolmAttribute* A, const std::vector<int>& OldOf) {
         int a = OldArgs - 1;
         for (; a >= 0; --a) {
           if (NewOf[static_cast<std::size_t>(a)] >= 0) continue;
-          if (++OldArgVals[static_cast<std::size_t>(a)] < OldSizes[static_cast<std::size_t>(a)]) break;
+          if (++OldArgVals[static_cast<std::size_t>(a)] < OldSizes[static_cast<std::size_t>(a)])
+            break;
           OldArgVals[static_cast<std::size_t>(a)] = 0;
         }
         if (a < 0) break;
@@ -106,8 +109,9 @@ void RebuildFunction(TZolmAttribute* A, const std::vector<int>& OldOf) {
     if (static_cast<int>(Old->RequiredWeights.size()) == OldArgs && OldArgs > 0) {
       const double Mean = 100.0 / A->InpCount();
       for (std::size_t j = 0; j < OldOf.size(); ++j) {
-        F->RequiredWeights[j] =
-            OldOf[j] >= 0 && OldOf[j] < OldArgs ? Old->RequiredWeights[static_cast<std::size_t>(OldOf[j])] : Mean;
+        F->RequiredWeights[j] = OldOf[j] >= 0 && OldOf[j] < OldArgs
+                                    ? Old->RequiredWeights[static_cast<std::size_t>(OldOf[j])]
+                                    : Mean;
       }
       NormalizeSum(F->RequiredWeights, 100);
     }
@@ -150,23 +154,28 @@ void RenumberOptionValues(TZolmAttribute* A, int Count, TMap&& NewIndex) {
 
 // A name another attribute has already (letters compared without case, as the data files
 // match them) is refused: Except is the attribute being renamed.
-void CheckNewAttributeName(const TZolmModel& M, const std::string& Name, const TZolmAttribute* Except) {
+void CheckNewAttributeName(const TZolmModel& M, const std::string& Name,
+                           const TZolmAttribute* Except) {
   M.ForEachAttribute([&](TZolmAttribute* A, int) {
-    if (A != Except && SameText(A->Name(), Name)) Refuse(Format(msg::kServeDuplicateAttribute, Name));
+    if (A != Except && SameText(A->Name(), Name))
+      Refuse(Format(msg::kServeDuplicateAttribute, Name));
   });
 }
 
 // The same for the values of one scale.
-void CheckNewValueName(const TZolmAttribute& A, const TZolmDiscreteScale& S, const std::string& Name, int Except) {
+void CheckNewValueName(const TZolmAttribute& A, const TZolmDiscreteScale& S,
+                       const std::string& Name, int Except) {
   for (int v = 0; v < S.Count(); ++v) {
-    if (v != Except && SameText(S.GetNames(v), Name)) Refuse(Format(msg::kServeDuplicateValue, A.Name(), Name));
+    if (v != Except && SameText(S.GetNames(v), Name))
+      Refuse(Format(msg::kServeDuplicateValue, A.Name(), Name));
   }
 }
 
 // And for the options.
 void CheckNewOptionName(const TZolmModel& M, const std::string& Name, int Except) {
   for (int i = 0; i < M.OptionCount(); ++i) {
-    if (i != Except && SameText(M.Options().Strings(i), Name)) Refuse(Format(msg::kServeDuplicateOption, Name));
+    if (i != Except && SameText(M.Options().Strings(i), Name))
+      Refuse(Format(msg::kServeDuplicateOption, Name));
   }
 }
 
@@ -188,11 +197,14 @@ TRuleConflicts FindRuleConflicts(const TZolmFunction& F, int Rule) {
   for (int j = 0; j < F.Count(); ++j) {
     if (j == Rule || !F.GetRule(j).Entered || F.RuleIsConsistentWith(Rule, j)) continue;
     int Steps = 0;
-    for (int a = 0; a < F.ArgCount(); ++a) Steps += std::abs(F.GetArgVal(a, j) - F.GetArgVal(a, Rule));
+    for (int a = 0; a < F.ArgCount(); ++a)
+      Steps += std::abs(F.GetArgVal(a, j) - F.GetArgVal(a, Rule));
     Found.emplace_back(Steps, j);
   }
   Out.Count = static_cast<int>(Found.size());
-  const auto Named = Found.begin() + std::min<std::ptrdiff_t>(TRuleConflicts::kMostNamed, static_cast<std::ptrdiff_t>(Found.size()));
+  const auto Named =
+      Found.begin() + std::min<std::ptrdiff_t>(TRuleConflicts::kMostNamed,
+                                               static_cast<std::ptrdiff_t>(Found.size()));
   std::partial_sort(Found.begin(), Named, Found.end());
   for (auto It = Found.begin(); It != Named; ++It) Out.Rules.push_back(It->second);
   return Out;
@@ -211,7 +223,8 @@ std::string RuleText(const TZolmFunction& F, int Rule) {
     const TZolmAttribute* In = A->Inputs(a);
     Conditions += Format(msg::kEditRuleCondition, In->Name(), Name(In, F.GetArgVal(a, Rule)));
   }
-  const std::string Value = R.Low == R.High ? Name(A, R.Low) : Name(A, R.Low) + " … " + Name(A, R.High);
+  const std::string Value =
+      R.Low == R.High ? Name(A, R.Low) : Name(A, R.Low) + " … " + Name(A, R.High);
   return Format(msg::kEditRuleText, Conditions, Value);
 }
 
@@ -231,7 +244,8 @@ void ReconcileFunctions(TZolmModel& M) {
       continue;
     }
     const bool Can = TZolmFunction::CanSetAttribute(A);
-    bool Fits = F != nullptr && F->Attribute() == A && F->ArgCount() == A->InpCount() && F->Count() > 0;
+    bool Fits =
+        F != nullptr && F->Attribute() == A && F->ArgCount() == A->InpCount() && F->Count() > 0;
     for (int j = 0; Fits && j < A->InpCount(); ++j) {
       Fits = F->ArgSizes()[static_cast<std::size_t>(j)] == A->Inputs(j)->Scale()->Count();
     }
@@ -263,7 +277,8 @@ TZolmDiscreteScale& ScaleOf(const TZolmAttribute& A) {
 int FindOption(const TZolmModel& M, TModelIds& Ids, int Option) {
   const std::vector<int>& O = Ids.Options();
   const auto It = std::find(O.begin(), O.end(), Option);
-  if (It == O.end() || It - O.begin() >= M.OptionCount()) NotFound(Format(msg::kServeNoOption, Option));
+  if (It == O.end() || It - O.begin() >= M.OptionCount())
+    NotFound(Format(msg::kServeNoOption, Option));
   return static_cast<int>(It - O.begin());
 }
 
@@ -290,7 +305,8 @@ TRuleConflicts TModelEdit::SetRule(int Att, int Rule, int Low, int High) {
   const TZolmAttribute& A = *F.Attribute();
   if (Rule < 0 || Rule >= F.Count()) NotFound(Format(msg::kServeNoRule, A.Name(), Rule));
   const int Top = A.Scale()->Count() - 1;
-  if (Low < 0 || High > Top || Low > High) Refuse(Format(msg::kServeBadInterval, Rule, A.Name(), Low, High, Top));
+  if (Low < 0 || High > Top || Low > High)
+    Refuse(Format(msg::kServeBadInterval, Rule, A.Name(), Low, High, Top));
   F.SetRuleValLow(Rule, Low);
   F.SetRuleValHigh(Rule, High);
   F.SetRuleEntered(Rule, true);
@@ -301,7 +317,8 @@ TRuleConflicts TModelEdit::SetRule(int Att, int Rule, int Low, int High) {
 
 void TModelEdit::ClearRule(int Att, int Rule) {
   TZolmFunction& F = Function(Att);
-  if (Rule < 0 || Rule >= F.Count()) NotFound(Format(msg::kServeNoRule, F.Attribute()->Name(), Rule));
+  if (Rule < 0 || Rule >= F.Count())
+    NotFound(Format(msg::kServeNoRule, F.Attribute()->Name(), Rule));
   F.SetRuleEntered(Rule, false);
   F.AffectsWeights();
   F.UpdateFunction(false);
@@ -389,7 +406,8 @@ void TModelEdit::MoveAttribute(int Att, int Offset) {
   // Offsets are far below overflow: no list comes near this.
   constexpr int kMaxStep = 1 << 24;
   const long long To = static_cast<long long>(Idx) + std::clamp(Offset, -kMaxStep, kMaxStep);
-  if (To < 0 || To >= From->InpCount() || To == Idx) Refuse(Format(msg::kServeCannotMove, A.Name()));
+  if (To < 0 || To >= From->InpCount() || To == Idx)
+    Refuse(Format(msg::kServeCannotMove, A.Name()));
   std::vector<int> OldOf = Identity(From->InpCount());
   const int Step = To > Idx ? 1 : -1;
   for (int k = Idx; k != To; k += Step) {
@@ -520,12 +538,14 @@ void TModelEdit::SetGroups(int Att, const std::vector<TValueGroup>& Groups) {
   if (static_cast<int>(Groups.size()) != N) Refuse(Format(msg::kServeBadGroups, A.Name()));
   // Walk from the worse end to the better end.
   std::vector<TValueGroup> W;
-  for (int k = 0; k < N; ++k) W.push_back(Groups[static_cast<std::size_t>(S.IsReverse() ? N - 1 - k : k)]);
+  for (int k = 0; k < N; ++k)
+    W.push_back(Groups[static_cast<std::size_t>(S.IsReverse() ? N - 1 - k : k)]);
   int Bad = 0, Good = 0;
   while (Bad < N && W[static_cast<std::size_t>(Bad)] == TValueGroup::Bad) ++Bad;
   while (Good < N - Bad && W[static_cast<std::size_t>(N - 1 - Good)] == TValueGroup::Good) ++Good;
   for (int k = Bad; k < N - Good; ++k) {
-    if (W[static_cast<std::size_t>(k)] != TValueGroup::None) Refuse(Format(msg::kServeBadGroups, A.Name()));
+    if (W[static_cast<std::size_t>(k)] != TValueGroup::None)
+      Refuse(Format(msg::kServeBadGroups, A.Name()));
   }
   if ((Bad > 0 || Good > 0) && !S.IsOrdered()) Refuse(Format(msg::kServeBadGroups, A.Name()));
   // The thresholds sit on the inner ends of the runs.

@@ -13,7 +13,7 @@ class TZolmAttribute;
 class TZolmFunction;
 class TZolmModel;
 class TZolmSettings;
-}
+}  // namespace zolm
 
 namespace zolm::toolkit {
 

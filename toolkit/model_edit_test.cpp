@@ -103,34 +103,56 @@ TEST_F(ModelEditTest, RefusesWhatTheModelCannotTake) {
     const char* Message;
   };
   const std::vector<TCase> Cases = {
-      {"unknown attribute", [&] { Ed.RenameAttribute(999, "X"); }, true, "No attribute with id 999"},
+      {"unknown attribute", [&] { Ed.RenameAttribute(999, "X"); }, true,
+       "No attribute with id 999"},
       {"unknown parent", [&] { Ed.AddAttribute(999, "X", ""); }, true, "999"},
       {"unknown value id", [&] { Ed.ValueIndex(Price, 999); }, true, "no value with id 999"},
       {"value beyond the scale", [&] { Ed.DeleteValue(Price, 3); }, true, "has no value 3"},
-      {"insert beyond the end", [&] { Ed.InsertValue(Price, 4, std::nullopt, ""); }, true, "no value 4"},
+      {"insert beyond the end", [&] { Ed.InsertValue(Price, 4, std::nullopt, ""); }, true,
+       "no value 4"},
       {"unknown option", [&] { Ed.RenameOption(999, "X"); }, true, "No option with id 999"},
       {"rule beyond the table", [&] { Ed.SetRule(Car, 9, 0, 0); }, true, "has no rule 9"},
-      {"option value beyond the scale", [&] { Ed.SetOptionValues(Opt, Price, {3}); }, true, "no value 3"},
-      {"basic attribute has no rules", [&] { Ed.SetRule(Price, 0, 0, 0); }, false, "no decision function"},
+      {"option value beyond the scale", [&] { Ed.SetOptionValues(Opt, Price, {3}); }, true,
+       "no value 3"},
+      {"basic attribute has no rules", [&] { Ed.SetRule(Price, 0, 0, 0); }, false,
+       "no decision function"},
       {"interval upside down", [&] { Ed.SetRule(Car, 0, 2, 1); }, false, "is no interval"},
       {"interval beyond the scale", [&] { Ed.SetRule(Car, 0, 0, 3); }, false, "is no interval"},
       {"duplicate attribute", [&] { Ed.AddAttribute(Car, "price", ""); }, false, "exists already"},
-      {"rename to a used name", [&] { Ed.RenameAttribute(Safety, "PRICE"); }, false, "exists already"},
+      {"rename to a used name", [&] { Ed.RenameAttribute(Safety, "PRICE"); }, false,
+       "exists already"},
       {"empty name", [&] { Ed.AddAttribute(Car, " \t ", ""); }, false, "must not be empty"},
-      {"duplicate value", [&] { Ed.InsertValue(Price, 0, std::string("Mid"), ""); }, false, "value named"},
-      {"value renamed to a used one", [&] { Ed.RenameValue(Price, 0, "high"); }, false, "value named"},
+      {"duplicate value", [&] { Ed.InsertValue(Price, 0, std::string("Mid"), ""); }, false,
+       "value named"},
+      {"value renamed to a used one", [&] { Ed.RenameValue(Price, 0, "high"); }, false,
+       "value named"},
       {"duplicate option", [&] { Ed.AddOption("mine"); }, false, "exists already"},
       {"move a value two places", [&] { Ed.MoveValue(Price, 0, 2); }, false, "cannot move"},
       {"move the first value up", [&] { Ed.MoveValue(Price, 0, -1); }, false, "cannot move"},
       {"move the first input up", [&] { Ed.MoveAttribute(Price, -1); }, false, "cannot move"},
       {"move under itself", [&] { Ed.MoveAttributeUnder(Car, Price); }, false, "cannot move"},
       {"move to its own parent", [&] { Ed.MoveAttributeUnder(Price, Car); }, false, "cannot move"},
-      {"groups not in runs", [&] { Ed.SetGroups(Price, {TValueGroup::None, TValueGroup::Bad, TValueGroup::None}); }, false, "bad values must lie together"},
-      {"groups of another count", [&] { Ed.SetGroups(Price, {TValueGroup::Bad}); }, false, "bad values"},
-      {"weights of another count", [&] { Ed.ChangeFunction(Car, Weights({1})); }, false, "Weights of"},
-      {"weights all zero", [&] { Ed.ChangeFunction(Car, Weights({0, 0})); }, false, "Weights of"},
-      {"negative weight", [&] { Ed.ChangeFunction(Car, Weights({-1, 2})); }, false, "Weights of"},
-      {"evaluated attribute's option value", [&] { Ed.SetOptionAny(Opt, Car); }, false, "not a basic attribute"},
+      {"groups not in runs",
+       [&] {
+         Ed.SetGroups(Price, {TValueGroup::None, TValueGroup::Bad, TValueGroup::None});
+       },
+       false, "bad values must lie together"},
+      {"groups of another count", [&] { Ed.SetGroups(Price, {TValueGroup::Bad}); }, false,
+       "bad values"},
+      {"weights of another count", [&] { Ed.ChangeFunction(Car, Weights({1})); }, false,
+       "Weights of"},
+      {"weights all zero",
+       [&] {
+         Ed.ChangeFunction(Car, Weights({0, 0}));
+       },
+       false, "Weights of"},
+      {"negative weight",
+       [&] {
+         Ed.ChangeFunction(Car, Weights({-1, 2}));
+       },
+       false, "Weights of"},
+      {"evaluated attribute's option value", [&] { Ed.SetOptionAny(Opt, Car); }, false,
+       "not a basic attribute"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -171,10 +193,21 @@ TEST_F(ModelEditTest, ValueEditsCarryRulesOptionsAndIds) {
   };
   int NewId = -1;
   const std::vector<TStep> Steps = {
-      {"insert before mid", [&] { NewId = Ed.InsertValue(Price, 1, std::nullopt, ""); },
-       {"low", "new value", "mid", "high"}, "mid", "mid+"},
-      {"move mid up", [&] { Ed.MoveValue(Price, 2, -1); }, {"low", "mid", "new value", "high"}, "mid", "mid+"},
-      {"delete the new value", [&] { Ed.DeleteValue(Price, 2); }, {"low", "mid", "high"}, "mid", "mid+"},
+      {"insert before mid",
+       [&] { NewId = Ed.InsertValue(Price, 1, std::nullopt, ""); },
+       {"low", "new value", "mid", "high"},
+       "mid",
+       "mid+"},
+      {"move mid up",
+       [&] { Ed.MoveValue(Price, 2, -1); },
+       {"low", "mid", "new value", "high"},
+       "mid",
+       "mid+"},
+      {"delete the new value",
+       [&] { Ed.DeleteValue(Price, 2); },
+       {"low", "mid", "high"},
+       "mid",
+       "mid+"},
       {"reverse", [&] { Ed.ReverseValues(Price); }, {"high", "mid", "low"}, "mid", "mid+"},
       {"reverse back", [&] { Ed.ReverseValues(Price); }, {"low", "mid", "high"}, "mid", "mid+"},
   };
@@ -185,7 +218,8 @@ TEST_F(ModelEditTest, ValueEditsCarryRulesOptionsAndIds) {
     EXPECT_EQ(Values(Price), S.Values);
     const int Mid = Ed.ValueIndex(Price, Before.at("mid"));
     EXPECT_EQ(Values(Price)[static_cast<std::size_t>(Mid)], "mid");
-    EXPECT_EQ(Values(Price)[static_cast<std::size_t>(Ed.Attribute(Price).GetOptValue(Opt))], S.Option);
+    EXPECT_EQ(Values(Price)[static_cast<std::size_t>(Ed.Attribute(Price).GetOptValue(Opt))],
+              S.Option);
     EXPECT_EQ(Ed.Function(Car).ArgSizes()[0], static_cast<int>(S.Values.size()));
     // Car's rules follow Price's values.
     const int Sizes = Ed.Function(Car).ArgSizes()[1];
@@ -244,7 +278,8 @@ TEST_F(ModelEditTest, TreeEditsCarryRulesAndKeepIds) {
   Ed.MoveAttribute(Comfort, -2);
   Done();
   EXPECT_EQ(Ed.Attribute(Car).Inputs(0), &Ed.Attribute(Comfort));
-  EXPECT_EQ(Ed.Function(Car).GetRule(1 * 9 + 0 * 3 + 2).Low, 1);  // Comfort high, Price low, Safety high
+  EXPECT_EQ(Ed.Function(Car).GetRule(1 * 9 + 0 * 3 + 2).Low,
+            1);  // Comfort high, Price low, Safety high
   EXPECT_TRUE(Ed.Function(Car).GetRule(1 * 9 + 0 * 3 + 2).Entered);
 
   // Deleting it again: every value of Comfort gave the same rule, so the rule stays entered.
@@ -279,7 +314,8 @@ TEST_F(ModelEditTest, GroupsOrderOptionsAndNames) {
   Ed.SetOrder(Price, ordNone);
   Done();
   EXPECT_FALSE(Ed.Scale(Price).IsOrdered());
-  EXPECT_THROW(Ed.SetGroups(Price, {TValueGroup::Bad, TValueGroup::None, TValueGroup::None}), EZolmError);
+  EXPECT_THROW(Ed.SetGroups(Price, {TValueGroup::Bad, TValueGroup::None, TValueGroup::None}),
+               EZolmError);
 
   const int Second = Ed.AddOption("Yours");
   Ed.SetOptionValues(Second, Safety, {0, 2});
@@ -393,9 +429,18 @@ TEST_F(ModelEditTest, ConflictsOfAnEnteredRule) {
   const std::vector<TCase> Cases = {
       {"none", {{Rule(0, 0), 0}, {Rule(2, 2), 2}}, Rule(1, 1), 1, {}, 0},
       {"worse inputs, better value", {{Rule(0, 0), 2}}, Rule(1, 1), 1, {Rule(0, 0)}, 1},
-      {"better inputs, worse value", {{Rule(2, 2), 0}, {Rule(2, 1), 0}, {Rule(1, 2), 0}}, Rule(1, 1), 1,
-       {Rule(1, 2), Rule(2, 1), Rule(2, 2)}, 3},
-      {"incomparable rules never conflict", {{Rule(0, 2), 0}, {Rule(2, 0), 2}}, Rule(1, 1), 1, {}, 0},
+      {"better inputs, worse value",
+       {{Rule(2, 2), 0}, {Rule(2, 1), 0}, {Rule(1, 2), 0}},
+       Rule(1, 1),
+       1,
+       {Rule(1, 2), Rule(2, 1), Rule(2, 2)},
+       3},
+      {"incomparable rules never conflict",
+       {{Rule(0, 2), 0}, {Rule(2, 0), 2}},
+       Rule(1, 1),
+       1,
+       {},
+       0},
       {"lower inputs, lower value", {{Rule(2, 2), 1}}, Rule(0, 0), 0, {}, 0},
       {"equal inputs: the rule itself", {{Rule(1, 1), 2}}, Rule(1, 1), 0, {}, 0},
   };
@@ -436,7 +481,7 @@ TEST_F(ModelEditTest, ConflictsNameTheNearestFiveAndNoneWithoutOrder) {
   Ed.SetOrder(Car, ordAscending);
   Ed.SetOrder(Price, ordDescending);
   Ed.Function(Car).SetAllEntered(false);
-  Ed.SetRule(Car, 0, 0, 0);  // Price low (best), Safety low
+  Ed.SetRule(Car, 0, 0, 0);                              // Price low (best), Safety low
   const TRuleConflicts Desc = Ed.SetRule(Car, 6, 2, 2);  // Price high (worst), Safety low
   EXPECT_EQ(Desc.Count, 1);
   EXPECT_EQ(Desc.Rules, std::vector<int>{0});

@@ -7,7 +7,7 @@
 namespace zolm {
 class TZolmAttribute;
 class TZolmModel;
-}
+}  // namespace zolm
 
 namespace zolm::toolkit {
 
@@ -24,8 +24,8 @@ namespace zolm::toolkit {
 class TModelIds {
  public:
   struct TSnapshot {
-    std::vector<int> Atts;                  // in pre-order
-    std::vector<std::vector<int>> Values;   // of each attribute, in pre-order
+    std::vector<int> Atts;                 // in pre-order
+    std::vector<std::vector<int>> Values;  // of each attribute, in pre-order
     std::vector<int> Options;
   };
 

@@ -7,9 +7,9 @@
 #include "foundation/messages.h"
 #include "model/attribute.h"
 #include "model/function.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "model/scale.h"
-#include "model/lookup.h"
 #include "toolkit/tree_text.h"
 
 namespace zolm::toolkit {
@@ -54,17 +54,17 @@ std::string ModelInfoReport(const TZolmModel& AModel) {
 
   TZolmModelStatistics Stat;
   AModel.Statistics(Stat);
-  Line(Format(msg::kToolInfoCounts, Stat.Attributes, Stat.BasicAttributes,
-              Stat.AggregateAttributes, Stat.LinkedAttributes, Stat.Scales, Stat.Functions,
-              Stat.Options, Stat.Depth));
+  Line(Format(msg::kToolInfoCounts, Stat.Attributes, Stat.BasicAttributes, Stat.AggregateAttributes,
+              Stat.LinkedAttributes, Stat.Scales, Stat.Functions, Stat.Options, Stat.Depth));
   Line("");
   Line(std::string(msg::kToolInfoTree));
   ForEachTreeRow(AModel, [&](TZolmAttribute* Att, const std::string& Prefix) {
     std::string Row = Prefix + Att->Name() + ": " + ScaleValuesText(*Att);
     if (const TZolmFunction* F = Att->Funct()) {
-      Row += "  {" +
-             Format(msg::kToolInfoFunction, F->Count(), F->EntCount(), PercentText(F->Determined())) +
-             "}";
+      Row +=
+          "  {" +
+          Format(msg::kToolInfoFunction, F->Count(), F->EntCount(), PercentText(F->Determined())) +
+          "}";
     }
     if (Att->Link() != nullptr) {
       Row += "  {" + Format(msg::kToolInfoLinked, AttributePath(Att->Link())) + "}";

@@ -42,7 +42,8 @@ std::string GoodnessColor(double AGoodness) {
   const TRgb& B = T < 0.5 ? Middle : Good;
   const double U = T < 0.5 ? T * 2 : (T - 0.5) * 2;
   char Buf[8];
-  std::snprintf(Buf, sizeof Buf, "#%02x%02x%02x", static_cast<int>(std::lround(A.R + (B.R - A.R) * U)),
+  std::snprintf(Buf, sizeof Buf, "#%02x%02x%02x",
+                static_cast<int>(std::lround(A.R + (B.R - A.R) * U)),
                 static_cast<int>(std::lround(A.G + (B.G - A.G) * U)),
                 static_cast<int>(std::lround(A.B + (B.B - A.B) * U)));
   return Buf;
@@ -63,7 +64,8 @@ std::string OptionChartSvg(const TZolmModel& AModel, const std::vector<TZolmAttr
   std::vector<std::vector<std::string>> Texts(AAtts.size());
   std::vector<int> Widths;
   int NameWidth = TextWidth("");
-  for (int o = 0; o < Options; ++o) NameWidth = std::max(NameWidth, TextWidth(AModel.Options().Strings(o)));
+  for (int o = 0; o < Options; ++o)
+    NameWidth = std::max(NameWidth, TextWidth(AModel.Options().Strings(o)));
   for (std::size_t a = 0; a < AAtts.size(); ++a) {
     int W = TextWidth(AAtts[a]->Name());
     for (int o = 0; o < Options; ++o) {
@@ -83,10 +85,11 @@ std::string OptionChartSvg(const TZolmModel& AModel, const std::vector<TZolmAttr
   const int Baseline = kRowHeight / 2 + kFontSize / 2 - 2;
   std::string Svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(Width) +
-      "\" height=\"" + std::to_string(Height) + "\" viewBox=\"0 0 " + std::to_string(Width) + " " +
-      std::to_string(Height) + "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"" +
-      std::to_string(kFontSize) + "\">\n";
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      std::to_string(Width) + "\" height=\"" + std::to_string(Height) + "\" viewBox=\"0 0 " +
+      std::to_string(Width) + " " + std::to_string(Height) +
+      "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"" + std::to_string(kFontSize) +
+      "\">\n";
   Svg += "<title>" + MarkupText(AModel.Name().empty() ? AModel.ModelName() : AModel.Name()) +
          "</title>\n";
   Svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(Width) + "\" height=\"" +
@@ -107,8 +110,10 @@ std::string OptionChartSvg(const TZolmModel& AModel, const std::vector<TZolmAttr
       const TZolmAttribute& Att = *AAtts[a];
       TByteSet Values;
       const double G = OptionValues(Att, o, Values) ? Goodness(Att, Values) : -1;
-      Svg += "<g>\n<title>" + MarkupText(Att.Name() + " of " + Option + ": " + Texts[a][static_cast<std::size_t>(o)]) +
-             "</title>\n";
+      Svg +=
+          "<g>\n<title>" +
+          MarkupText(Att.Name() + " of " + Option + ": " + Texts[a][static_cast<std::size_t>(o)]) +
+          "</title>\n";
       Svg += "<rect x=\"" + std::to_string(X + 1) + "\" y=\"" + std::to_string(Y + 1) +
              "\" width=\"" + std::to_string(Widths[a] - 2) + "\" height=\"" +
              std::to_string(kRowHeight - 2) + "\" rx=\"3\" fill=\"" + GoodnessColor(G) + "\"/>\n";

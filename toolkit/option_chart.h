@@ -7,7 +7,7 @@
 namespace zolm {
 class TZolmAttribute;
 class TZolmModel;
-}
+}  // namespace zolm
 
 namespace zolm::toolkit {
 

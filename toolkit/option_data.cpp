@@ -2,8 +2,8 @@
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
-#include "model/model.h"
 #include "model/lookup.h"
+#include "model/model.h"
 
 namespace zolm::toolkit {
 

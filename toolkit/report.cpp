@@ -8,6 +8,7 @@
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
@@ -15,7 +16,6 @@
 #include "toolkit/dot_export.h"
 #include "toolkit/function_reports.h"
 #include "toolkit/graphviz.h"
-#include "model/lookup.h"
 #include "toolkit/model_info.h"
 #include "toolkit/option_chart.h"
 #include "toolkit/tree_text.h"
@@ -88,8 +88,7 @@ class TReportWriter {
       : FModel(AModel), FSettings(AModel.Settings()), FOptions(AOptions) {}
 
   std::string Html() {
-    const std::string Title =
-        FModel.Name().empty() ? FModel.ModelName() : FModel.Name();
+    const std::string Title = FModel.Name().empty() ? FModel.ModelName() : FModel.Name();
     Out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     Out += Tag("title", Title) + "\n";
     Out += "<style>\n" + Style() + "</style>\n</head>\n<body>\n";
@@ -103,12 +102,24 @@ class TReportWriter {
              (FSettings.PageBreak() && !First ? " class=\"break\"" : "") + ">\n";
       First = false;
       switch (S) {
-        case TReportSection::Model: ModelSection(); break;
-        case TReportSection::Scales: ScalesSection(); break;
-        case TReportSection::Functions: FunctionsSection(); break;
-        case TReportSection::Weights: WeightsSection(); break;
-        case TReportSection::Options: OptionsSection(); break;
-        case TReportSection::Status: StatusSection(); break;
+        case TReportSection::Model:
+          ModelSection();
+          break;
+        case TReportSection::Scales:
+          ScalesSection();
+          break;
+        case TReportSection::Functions:
+          FunctionsSection();
+          break;
+        case TReportSection::Weights:
+          WeightsSection();
+          break;
+        case TReportSection::Options:
+          OptionsSection();
+          break;
+        case TReportSection::Status:
+          StatusSection();
+          break;
       }
       Out += "</section>\n";
     }
@@ -127,8 +138,10 @@ class TReportWriter {
     const std::string Good = ColorText(FSettings.GoodColor(), kGoodColor);
     std::string Font = FSettings.FontName();
     Font.erase(std::remove_if(Font.begin(), Font.end(),
-                              [](char C) { return C == '"' || C == '<' || C == '>' || C == ';' ||
-                                                  C == '{' || C == '}' || C == '\\'; }),
+                              [](char C) {
+                                return C == '"' || C == '<' || C == '>' || C == ';' || C == '{' ||
+                                       C == '}' || C == '\\';
+                              }),
                Font.end());
     const int Size = FSettings.FontSize() > 0 ? FSettings.FontSize() : 10;
     return "body{font-family:\"" + Font + "\",sans-serif;font-size:" + std::to_string(Size) +
@@ -141,8 +154,12 @@ class TReportWriter {
            "tr{page-break-inside:avoid;break-inside:avoid}\n"
            "section.break{page-break-before:always;break-before:page}\n"
            "h2,h3{page-break-after:avoid;break-after:avoid}\n"
-           ".bad{color:" + Bad + ";font-weight:bold}\n"
-           ".good{color:" + Good + ";font-weight:bold}\n"
+           ".bad{color:" +
+           Bad +
+           ";font-weight:bold}\n"
+           ".good{color:" +
+           Good +
+           ";font-weight:bold}\n"
            "tr.entered td{font-weight:bold}\n"
            "td.vbad,td.vgood{font-weight:bold}\n"
            ".tree{white-space:pre;font-family:monospace}\n"
@@ -161,8 +178,8 @@ class TReportWriter {
     H2(msg::kRptSectionModel);
     H3(msg::kRptTree);
     try {
-      Out += "<div class=\"picture\">" + InlineSvg(RenderDot(ModelToDot(FModel), "svg")) +
-             "</div>\n";
+      Out +=
+          "<div class=\"picture\">" + InlineSvg(RenderDot(ModelToDot(FModel), "svg")) + "</div>\n";
     } catch (const std::exception& E) {
       Note(Format(msg::kRptNoPicture, E.what()));
     }
@@ -172,8 +189,8 @@ class TReportWriter {
                  std::string(msg::kRptDescription)}) +
            "<tbody>\n";
     ForEachTreeRow(FModel, [&](TZolmAttribute* A, const std::string& Prefix) {
-      Out += "<tr><td><span class=\"tree\">" + Esc(Prefix) + "</span>" + Esc(A->Name()) +
-             "</td>" + Tag("td", ScaleValuesText(*A)) + Tag("td", A->Description()) + "</tr>\n";
+      Out += "<tr><td><span class=\"tree\">" + Esc(Prefix) + "</span>" + Esc(A->Name()) + "</td>" +
+             Tag("td", ScaleValuesText(*A)) + Tag("td", A->Description()) + "</tr>\n";
     });
     Out += "</tbody></table>\n";
   }
@@ -272,9 +289,10 @@ class TReportWriter {
       }
       const int Low = F.RuleValLow(r);
       const int High = F.RuleValHigh(r);
-      Out += "<td>" +
-             (Low == High ? MarkedValue(A, Low, ValueName(A, Low)) : Esc(IntervalText(A, Low, High))) +
-             "</td><td>" + (Entered ? "*" : "") + "</td></tr>\n";
+      Out +=
+          "<td>" +
+          (Low == High ? MarkedValue(A, Low, ValueName(A, Low)) : Esc(IntervalText(A, Low, High))) +
+          "</td><td>" + (Entered ? "*" : "") + "</td></tr>\n";
     }
     Out += "</tbody></table>\n";
     Cut(Shown, Total);
@@ -323,7 +341,8 @@ class TReportWriter {
         {msg::kRptWeightsNormalised, &TZolmFunction::NormActualWeights, "#17a589"}};
     std::vector<TKind> Kinds;
     for (int k = 0; k < 3; ++k) {
-      if (FSettings.SelectedWeights().test(static_cast<std::size_t>(k))) Kinds.push_back(AllKinds[k]);
+      if (FSettings.SelectedWeights().test(static_cast<std::size_t>(k)))
+        Kinds.push_back(AllKinds[k]);
     }
     const int Dec = FSettings.WeightDec();
     for (TZolmAttribute* A : Atts) {
@@ -512,7 +531,8 @@ class TReportWriter {
       for (const std::string& S : C.Status) Out += Tag("li", S) + "\n";
       if (!C.InconsistentRules.empty()) {
         std::string Rules;
-        for (int r : C.InconsistentRules) Rules += (Rules.empty() ? "#" : ", #") + std::to_string(r + 1);
+        for (int r : C.InconsistentRules)
+          Rules += (Rules.empty() ? "#" : ", #") + std::to_string(r + 1);
         Out += Tag("li", Format(msg::kRptInconsistentRules, Rules), "bad") + "\n";
       }
       Out += "</ul>\n";
@@ -544,7 +564,8 @@ std::vector<TReportSection> ParseReportSections(std::string_view AList) {
       auto It = std::find(std::begin(kSectionNames), std::end(kSectionNames), Word);
       if (It == std::end(kSectionNames)) {
         std::string Known;
-        for (std::string_view N : kSectionNames) Known += (Known.empty() ? "" : ", ") + std::string(N);
+        for (std::string_view N : kSectionNames)
+          Known += (Known.empty() ? "" : ", ") + std::string(N);
         throw EZolmError(Format(msg::kRptUnknownSection, Word, Known));
       }
       Wanted[static_cast<std::size_t>(It - std::begin(kSectionNames))] = true;

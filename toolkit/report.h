@@ -8,13 +8,20 @@
 namespace zolm {
 class TZolmModel;
 class TZolmSettings;
-}
+}  // namespace zolm
 
 namespace zolm::toolkit {
 
 // The sections of a report, in the order they are printed. Their numbers are the members of
 // the model's selected report kinds (TZolmSettings::SelectedReports).
-enum class TReportSection { Model = 0, Scales = 1, Functions = 2, Weights = 3, Options = 4, Status = 5 };
+enum class TReportSection {
+  Model = 0,
+  Scales = 1,
+  Functions = 2,
+  Weights = 3,
+  Options = 4,
+  Status = 5
+};
 
 // Every section, in order.
 std::vector<TReportSection> AllReportSections();

@@ -3,9 +3,9 @@
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "model/attribute.h"
+#include "model/lookup.h"
 #include "model/model.h"
 #include "model/scale.h"
-#include "model/lookup.h"
 #include "model/value_text.h"
 #include "toolkit/text_table.h"
 #include "toolkit/values.h"
@@ -46,10 +46,14 @@ TEffect Compare(const TZolmAttribute& Top, const TByteSet& Before, const TByteSe
 
 std::string_view EffectText(TEffect E) {
   switch (E) {
-    case TEffect::Better: return msg::kToolWhatIfBetter;
-    case TEffect::Worse: return msg::kToolWhatIfWorse;
-    case TEffect::Mixed: return msg::kToolWhatIfMixed;
-    case TEffect::Same: break;
+    case TEffect::Better:
+      return msg::kToolWhatIfBetter;
+    case TEffect::Worse:
+      return msg::kToolWhatIfWorse;
+    case TEffect::Mixed:
+      return msg::kToolWhatIfMixed;
+    case TEffect::Same:
+      break;
   }
   return msg::kToolWhatIfSame;
 }
@@ -138,7 +142,8 @@ std::vector<TWhatIfLine> WhatIfLines(const TZolmModel& AModel, const TWhatIfResu
 }
 
 std::string WhatIfReport(const TZolmModel& AModel, const TWhatIfResult& AResult) {
-  std::string Out = Format(msg::kToolWhatIfHeading, AModel.Options().Strings(AResult.Option)) + "\n";
+  std::string Out =
+      Format(msg::kToolWhatIfHeading, AModel.Options().Strings(AResult.Option)) + "\n";
   TZolmAttribute* Root = AModel.Root();
   for (int i = 0; i < Root->InpCount(); ++i) {
     const TZolmAttribute& Top = *Root->GetInputs(i);

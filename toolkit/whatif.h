@@ -8,7 +8,7 @@
 namespace zolm {
 class TZolmAttribute;
 class TZolmModel;
-}
+}  // namespace zolm
 
 namespace zolm::toolkit {
 
@@ -17,10 +17,10 @@ enum class TEffect { Same, Better, Worse, Mixed };
 
 // One move of a basic attribute to a neighbouring value.
 struct TWhatIfMove {
-  int Value = 0;                       // the value moved to
+  int Value = 0;                        // the value moved to
   std::vector<std::string> PathValues;  // resulting values of the aggregates on the way up,
                                         // from the parent to the top attribute
-  TEffect Effect = TEffect::Same;      // on the top attribute, by its scale's order
+  TEffect Effect = TEffect::Same;       // on the top attribute, by its scale's order
 };
 
 // A basic attribute of the option: its value and the two moves (absent at the scale's ends,

@@ -276,7 +276,8 @@ TEST_F(XmlItemTest, ReportsEveryReadingErrorWithItsLine) {
       {{kStdHeader, "<a>", "<b>", "</a>"},
        p + "5: Expecting terminating tag \"</b>\" instead of \"</a>\""},
       {{kStdHeader, "<a>", "text"}, p + "4: Missing tag \"</a>\""},
-      {{kStdHeader, "<A>", "</a>"}, p + "4: Expecting terminating tag \"</A>\" instead of \"</a>\""},
+      {{kStdHeader, "<A>", "</a>"},
+       p + "4: Expecting terminating tag \"</A>\" instead of \"</a>\""},
       {{kStdHeader, "  x", "<a/>"}, p + "4: A tag expected instead of text \"x \""},
       {{kStdHeader, "<a>", "<b", "c=1"}, p + "5: Unterminated tag \"<b c=1\""},
       {{kStdHeader, "<a>", "<!-- note -->", "</a>"},
@@ -406,7 +407,8 @@ TEST_F(XmlItemTest, TreesMadeAndFreedInAnyOrderStayIntact) {
     // Single items come and go between the trees as well.
     delete new TXmlItem("lone", "item");
     if (round % 50 == 49) {
-      for (std::size_t i = 0; i < trees.size(); ++i) ASSERT_EQ(Save(*trees[i]), written[i]) << round;
+      for (std::size_t i = 0; i < trees.size(); ++i)
+        ASSERT_EQ(Save(*trees[i]), written[i]) << round;
     }
   }
   // Everything freed, then a large document made afresh.
