@@ -132,7 +132,8 @@ enum TLoss : int {
   lossCount
 };
 
-constexpr std::array<std::string_view, lossCount> kLossText = {
+// The texts live in the message table of another file: a constant, not a constant expression.
+const std::array<std::string_view, lossCount> kLossText = {
     msg::kLossModelText,     msg::kLossTree,
     msg::kLossAttNames,      msg::kLossAttDescriptions,
     msg::kLossValueNames,    msg::kLossValueDescriptions,
