@@ -255,22 +255,6 @@ std::string_view FirstField(std::string_view Line) {
   return Line.empty() ? Line : NextPiece(Line, '\t');
 }
 
-// A text cut into parts after line feeds, one per unit of work: the offsets
-// of the parts' starts and, last, Size.
-std::vector<std::size_t> PartCuts(const char* Text, std::size_t Size, std::size_t Parts) {
-  std::vector<std::size_t> cuts{0};
-  for (std::size_t t = 1; t < Parts; ++t) {
-    std::size_t at = Size * t / Parts;
-    if (at <= cuts.back()) continue;
-    const void* lf = std::memchr(Text + at, '\n', Size - at);
-    if (lf == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(lf) - Text) + 1;
-    if (at > cuts.back() && at < Size) cuts.push_back(at);
-  }
-  cuts.push_back(Size);
-  return cuts;
-}
-
 // The header line of an option file cut into its fields, which refer to the
 // header's own text (so the object stays where it is made).
 struct THeaderFields {
@@ -677,7 +661,7 @@ struct TCompactOptions::FileLoad {
   // character 0, or there is no option.
   bool CountLines() {
     const std::size_t threads = static_cast<std::size_t>(std::max(Threads, 1));
-    Cuts = PartCuts(Text + Body, Size - Body, threads * 4);
+    Cuts = LineCuts(Text + Body, Size - Body, threads * 4);
     for (std::size_t& c : Cuts) c += Body;
     const std::size_t parts = Cuts.size() - 1;
     std::vector<std::size_t> lineCount(parts, 0);
@@ -1372,7 +1356,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
   std::atomic<bool> quiet{false};        // no more output text: it will not be used
   for (std::size_t size; (size = NextChunk(in, ChunkLines, chunkBytes)) > 0; in.Consume(size)) {
     const char* text = in.Data();
-    const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
+    const std::vector<std::size_t> cuts = LineCuts(text, size, maxParts);
     const std::size_t n = cuts.size() - 1;
     for (std::size_t k = 0; k < n; ++k) {
       TPart& p = parts[k];
@@ -1507,7 +1491,7 @@ TCompactOptions::TStreamResult TCompactOptions::StreamFile(
     in.Restart(body);
     for (std::size_t size; (size = NextChunk(in, ChunkLines, chunkBytes)) > 0; in.Consume(size)) {
       const char* text = in.Data();
-      const std::vector<std::size_t> cuts = PartCuts(text, size, maxParts);
+      const std::vector<std::size_t> cuts = LineCuts(text, size, maxParts);
       ParallelFor(cuts.size() - 1, Threads, [&](std::size_t k) {
         TLines lines(text, cuts[k], cuts[k + 1]);
         std::string_view line;

@@ -240,16 +240,8 @@ bool TDataFile::Impl::ScanLines(int Threads) {
 
   // The body in parts that end after a line feed, scanned in parallel.
   const auto Workers = static_cast<std::size_t>(std::max(Threads, 1));
-  std::vector<std::size_t> Cuts{Body};
-  for (std::size_t t = 1; t < Workers * 4; ++t) {
-    std::size_t At = Body + (Size - Body) * t / (Workers * 4);
-    if (At <= Cuts.back()) continue;
-    const void* Lf = std::memchr(Text + At, '\n', Size - At);
-    if (Lf == nullptr) break;
-    At = static_cast<std::size_t>(static_cast<const char*>(Lf) - Text) + 1;
-    if (At > Cuts.back() && At < Size) Cuts.push_back(At);
-  }
-  Cuts.push_back(Size);
+  std::vector<std::size_t> Cuts = LineCuts(Text + Body, Size - Body, Workers * 4);
+  for (std::size_t& C : Cuts) C += Body;
   const std::size_t Parts = Cuts.size() - 1;
   struct TPart {
     bool Plain = true;

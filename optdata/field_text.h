@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The cell and item rules (NextPiece, ParseDigits) live with the value texts.
 #include "model/value_text.h"
@@ -15,5 +16,9 @@ namespace zolm {
 // line end or a character 0 inside a name would split the field or the line
 // on reading, so each becomes a space; in CSV a double quote is doubled.
 void AppendFieldText(std::string& Out, std::string_view F, bool Csv);
+
+// A text of Size bytes cut into at most Parts parts that end after a line feed, one per unit of
+// work of a parallel scan: the offsets of the parts' starts and, last, Size.
+std::vector<std::size_t> LineCuts(const char* Text, std::size_t Size, std::size_t Parts);
 
 }  // namespace zolm
