@@ -30,8 +30,9 @@ endfunction()
 # zolm_unity(TARGET)
 #
 # With ZOLM_UNITY, TARGET's sources are compiled a few files at a time as one unit, which parses
-# the shared headers once per unit instead of once per file (the build takes about half as
-# long). File-local names must then be unique within a folder.
+# the shared headers once per unit instead of once per file (with the shared test header, a
+# plain build compiles in a third less time). File-local names must then be unique within a
+# folder.
 function(zolm_unity TARGET)
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ${ZOLM_UNITY})
 endfunction()

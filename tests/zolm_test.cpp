@@ -306,13 +306,21 @@ TEST_F(ZolmTest, ChartShowsEveryOptionAndChosenAttribute) {
 
 // Runs zolm inside this process, in the test's folder, as the program's main does.
 RunResult ZolmInProcess(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  const std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  // Back in the folder the tests started in however the run ends.
+  struct TWorkingFolder {
+    std::filesystem::path Home = std::filesystem::current_path();
+    explicit TWorkingFolder(const std::filesystem::path& Dir) {
+      std::filesystem::current_path(Dir);
+    }
+    ~TWorkingFolder() { std::filesystem::current_path(Home); }
+  };
   std::ostringstream out;
   std::ostringstream err;
   RunResult r;
-  r.ExitCode = cli::RunZolm(args, out, err);
-  std::filesystem::current_path(home);
+  {
+    const TWorkingFolder folder(dir);
+    r.ExitCode = cli::RunZolm(args, out, err);
+  }
   r.Out = out.str();
   r.Err = err.str();
   return r;
