@@ -1,5 +1,6 @@
 #include "cli/app.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
@@ -36,12 +37,22 @@ std::string HintCommand(const CLI::App& App) {
 // way (a JSON document frees its nodes through a list of them) would otherwise end the process
 // while unwinding. The first failure hands the reserve back and fails at once, so the reserve is
 // there for the unwinding rather than for more of what ran out. Never touched, the reserve
-// costs address space only.
-void* GReserve = nullptr;
+// costs address space only. It is mapped rather than allocated: an allocation this large is a
+// mapping of its own anyway, and a mapping is not poisoned and unpoisoned by a sanitizer's
+// allocator on every command run in a test process.
+struct TReserve {
+  void* Block = nullptr;
+  std::size_t Size = 0;
+};
+TReserve GReserve;
+
+void FreeReserve() {
+  if (GReserve.Block != nullptr) ::munmap(GReserve.Block, GReserve.Size);
+  GReserve = {};
+}
 
 void ReleaseReserveAndFail() {
-  std::free(GReserve);
-  GReserve = nullptr;
+  FreeReserve();
   throw std::bad_alloc();
 }
 
@@ -55,15 +66,16 @@ class TMemoryReserve {
     if (::getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
       Most = std::min<std::size_t>(Most, static_cast<std::size_t>(Limit.rlim_cur / 8));
     }
-    for (std::size_t Size = Most; GReserve == nullptr && Size >= (1u << 20); Size /= 2) {
-      GReserve = std::malloc(Size);
+    for (std::size_t Size = Most; GReserve.Block == nullptr && Size >= (1u << 20); Size /= 2) {
+      void* Block =
+          ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (Block != MAP_FAILED) GReserve = {Block, Size};
     }
     FPrevious = std::set_new_handler(ReleaseReserveAndFail);
   }
   ~TMemoryReserve() {
     std::set_new_handler(FPrevious);
-    std::free(GReserve);
-    GReserve = nullptr;
+    FreeReserve();
   }
   TMemoryReserve(const TMemoryReserve&) = delete;
   TMemoryReserve& operator=(const TMemoryReserve&) = delete;
