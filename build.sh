@@ -2,9 +2,10 @@
 # Builds and runs ZOLmEval, its tests, sanitizer run, benchmarks and fuzzers.
 #
 #   ./build.sh example   build the program and evaluate the bundled example
-#   ./build.sh test      build everything and run every test
-#   ./build.sh sanitize  the tests once more under AddressSanitizer + UBSan,
-#                        and every fuzz corpus replayed
+#   ./build.sh test      build everything and run every test: the plain build
+#                        and the build under AddressSanitizer + UBSan
+#   ./build.sh sanitize  the sanitizer half of the tests alone: every C++ test
+#                        under AddressSanitizer + UBSan, every fuzz corpus replayed
 #   ./build.sh tsan      the multi-threaded paths under ThreadSanitizer
 #   ./build.sh fuzz [S]  build the fuzzers (clang) and replay their corpora;
 #                        with S, also fuzz each target for S seconds
@@ -58,6 +59,26 @@ browser_packages=(chromium chromium-driver python3-selenium)
 # Installing: manual pages, the Debian package, pip into a virtual environment.
 install_packages=(help2man dpkg-dev python3-venv python3-pip python3-setuptools python3-wheel)
 
+# Every test runs where it tells most. The plain, optimised build is the programs as shipped: the
+# end-to-end tests (sizes, memory and times hold there), the Python package, the editor in a
+# browser, installing, and the checks of the sources. Each folder's unit tests run in the
+# sanitizer build, where every access is checked, and the end-to-end tests run there too.
+plain_tests() {
+  configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=OFF
+  cmake --build build/release -j "$jobs"
+  ctest --test-dir build/release -j "$jobs" --output-on-failure
+}
+
+sanitizer_tests() {
+  # -O1: the tests run several times faster than at -O0; -g1: the reports keep file and line
+  # without the cost of full debug information.
+  configure build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+    -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=ON -DZOLM_SANITIZE=ON
+  cmake --build build/sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+}
+
 case "${1:-}" in
   example)
     need_packages cmake ninja-build g++ "${toolkit_packages[@]}"
@@ -69,20 +90,13 @@ case "${1:-}" in
     need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}" \
       "${install_packages[@]}" "${check_packages[@]}"
     test_locale
-    configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON
-    cmake --build build/release -j "$jobs"
-    ctest --test-dir build/release -j "$jobs" --output-on-failure
+    plain_tests
+    sanitizer_tests
     ;;
   sanitize)
     need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
     test_locale
-    # -O1: the tests run several times faster than at -O0; -g1: the reports keep file and line
-    # without the cost of full debug information.
-    configure build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-      -DZOLM_TESTS=ON -DZOLM_SANITIZE=ON
-    cmake --build build/sanitize -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+    sanitizer_tests
     ;;
   tsan)
     # The tests that run the bulk option path, the streamed path (its random comparison with

@@ -37,10 +37,11 @@ function(zolm_unity TARGET)
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ${ZOLM_UNITY})
 endfunction()
 
-# zolm_subsystem(NAME [SEPARATE_LIB] [SEPARATE_TESTS] DEPS dep...)
+# zolm_subsystem(NAME [SEPARATE_LIB] [SEPARATE_TESTS] [TESTS_IN_EVERY_BUILD] DEPS dep...)
 #
 # Declares the static library zolm_NAME from the sources of the current folder.
-# Files named *_test.cpp become the test program NAME_tests, *_bench.cpp the
+# Files named *_test.cpp become the test program NAME_tests (with ZOLM_UNIT_TESTS, or always with
+# TESTS_IN_EVERY_BUILD: for code that takes another path under a sanitizer), *_bench.cpp the
 # benchmark program NAME_bench, and *_fuzz.cpp one libFuzzer target each.
 # In a sanitizer build with tests, each fuzz target is also linked with a small
 # replay main (fuzz/replay_main.cpp) and replays its corpus as the test
@@ -48,7 +49,7 @@ endfunction()
 # New files are picked up at the next build without editing this file. The library and the test
 # program are unity builds (see zolm_unity) unless SEPARATE_LIB or SEPARATE_TESTS says otherwise.
 function(zolm_subsystem NAME)
-  cmake_parse_arguments(ARG "SEPARATE_LIB;SEPARATE_TESTS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_LIB;SEPARATE_TESTS;TESTS_IN_EVERY_BUILD" "" "DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
@@ -77,7 +78,7 @@ function(zolm_subsystem NAME)
     target_link_libraries(zolm_${NAME} INTERFACE ${_deps})
   endif()
 
-  if(ZOLM_TESTS AND _tests)
+  if(ZOLM_TESTS AND _tests AND (ZOLM_UNIT_TESTS OR ARG_TESTS_IN_EVERY_BUILD))
     add_executable(${NAME}_tests ${_tests})
     target_link_libraries(${NAME}_tests PRIVATE zolm_${NAME} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${NAME}_tests PRIVATE ZOLM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")

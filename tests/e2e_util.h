@@ -30,6 +30,15 @@
 
 namespace zolm::e2e {
 
+// Built under a sanitizer, where a program runs ten times slower and its memory is not what
+// users see. The plain build runs the same tests and holds the sizes, memory and times; here
+// the largest inputs shrink to what still takes every path.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // What a finished run left behind.
 struct RunResult {
   int ExitCode = -1;  // -1 when the process ended by a signal

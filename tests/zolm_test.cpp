@@ -331,11 +331,7 @@ TEST_F(ZolmTest, EverySubcommandWorksOnGeneratedModels) {
   // as its own program: both must exit, print and write alike, so that what the in-process runs
   // check is what users get.
   constexpr unsigned kSeeds = 25;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr unsigned kProgramSeeds = 1;  // a process costs ten times as much here
-#else
-  constexpr unsigned kProgramSeeds = 3;
-#endif
+  constexpr unsigned kProgramSeeds = kSanitized ? 1 : 3;  // a process costs ten times as much
   struct Command {
     std::vector<std::string> args;
     std::string output;  // the file it writes, or "" for standard output only
@@ -682,9 +678,9 @@ TEST_F(ZolmTest, JsonIsWrittenAsItIsMadeNotHeldWhole) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const RunResult r = RunProgram(ZOLM_EXE, args, Dir, toNull);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(r.MaxRssKb, 100 * 1024);
-#endif
+    if (!kSanitized) {
+      EXPECT_LT(r.MaxRssKb, 100 * 1024);
+    }
   }
   // Every rule reaches the file, and the document is closed.
   ASSERT_EQ(Zolm({"convert", "wide.zlm", "wide.json"}).ExitCode, 0);
@@ -699,9 +695,7 @@ TEST_F(ZolmTest, JsonIsWrittenAsItIsMadeNotHeldWhole) {
 }
 
 TEST_F(ZolmTest, RunningOutOfMemoryIsOneErrorLine) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
-#endif
+  if (kSanitized) GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
   // 2^22 rules take some 100 MB; the limit leaves room for the program and a small model only.
   Write("wide.zlm", WideModelFile(22));
   RunOptions limited;
@@ -750,7 +744,7 @@ std::string DeepModelFile(int depth) {
 }
 
 TEST_F(ZolmTest, CommandsWorkOnAVeryDeepModelInMemoryLinearInTheFile) {
-  const int depth = 200000;
+  const int depth = kSanitized ? 40000 : 200000;
   Write("deep.zlm", DeepModelFile(depth));
   const auto fileKb = static_cast<long>(std::filesystem::file_size(Path("deep.zlm")) / 1024);
   // As deep as one argument may be long (128 KB).
@@ -762,8 +756,8 @@ TEST_F(ZolmTest, CommandsWorkOnAVeryDeepModelInMemoryLinearInTheFile) {
   };
   const Case cases[] = {
       // The tree drawing says the level of rows too deep to draw every ancestor.
-      {{"info", "deep.zlm"}, "[level 199999] "},
-      {{"check", "deep.zlm"}, "Functions checked: 199999"},
+      {{"info", "deep.zlm"}, "[level " + std::to_string(depth - 1) + "] "},
+      {{"check", "deep.zlm"}, "Functions checked: " + std::to_string(depth - 1)},
       {{"rules", "deep.zlm", deepPath}, "a15001"},
   };
   for (const Case& c : cases) {
@@ -776,9 +770,9 @@ TEST_F(ZolmTest, CommandsWorkOnAVeryDeepModelInMemoryLinearInTheFile) {
     EXPECT_THAT(r.Out, ::testing::HasSubstr(c.part));
     // Some 20 times the file today (the tree and the reader's document); a path or a
     // drawing per attribute would take thousands of times.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(r.MaxRssKb, 40 * fileKb);
-#endif
+    if (!kSanitized) {
+      EXPECT_LT(r.MaxRssKb, 40 * fileKb);
+    }
     // No line draws all of its ancestors.
     for (const std::string& line : SplitLines(r.Out)) ASSERT_LT(line.size(), 400u) << line;
   }
