@@ -668,8 +668,10 @@ std::string WideModelFile(int inputs) {
 
 TEST_F(ZolmTest, JsonIsWrittenAsItIsMadeNotHeldWhole) {
   // 2^18 rules: 45 MB of JSON, written in far less memory than the text (and the document
-  // tree of reading it back, as formerly) would take.
-  Write("wide.zlm", WideModelFile(18));
+  // tree of reading it back, as formerly) would take. The sanitizers check the memory's use on
+  // fewer rules.
+  const int inputs = kSanitized ? 15 : 18;
+  Write("wide.zlm", WideModelFile(inputs));
   RunOptions toNull;
   toNull.StdoutPath = "/dev/null";
   for (const std::vector<std::string>& args :
@@ -690,7 +692,7 @@ TEST_F(ZolmTest, JsonIsWrittenAsItIsMadeNotHeldWhole) {
        at = json.find("{\"when\": [", at + 1)) {
     ++rules;
   }
-  EXPECT_EQ(rules, std::size_t{1} << 18);
+  EXPECT_EQ(rules, std::size_t{1} << inputs);
   EXPECT_EQ(json.substr(json.size() - 3), "\n}\n");
 }
 
