@@ -63,18 +63,24 @@ install_packages=(help2man dpkg-dev python3-venv python3-pip python3-setuptools 
 # end-to-end tests (sizes, memory and times hold there), the Python package, the editor in a
 # browser, installing, and the checks of the sources. Each folder's unit tests run in the
 # sanitizer build, where every access is checked, and the end-to-end tests run there too.
-plain_tests() {
+plain_build() {
   configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=OFF
   cmake --build build/release -j "$jobs"
+}
+
+plain_ctest() {
   ctest --test-dir build/release -j "$jobs" --output-on-failure
 }
 
-sanitizer_tests() {
+sanitizer_build() {
   # -O1: the tests run several times faster than at -O0; -g1: the reports keep file and line
   # without the cost of full debug information.
   configure build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=ON -DZOLM_SANITIZE=ON
   cmake --build build/sanitize -j "$jobs"
+}
+
+sanitizer_ctest() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 }
@@ -90,13 +96,27 @@ case "${1:-}" in
     need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}" \
       "${install_packages[@]}" "${check_packages[@]}"
     test_locale
-    plain_tests
-    sanitizer_tests
+    plain_build
+    # The plain build's tests spend much of their time waiting (on a browser, on the programs
+    # they start): they run beside the sanitizer build, their report follows it.
+    log=build/release/plain_tests.log
+    echo "The plain build's tests run beside the sanitizer build (report: $log)"
+    plain_ctest >"$log" 2>&1 &
+    plain=$!
+    trap 'kill "$plain" 2>/dev/null || true' EXIT
+    sanitizer_build
+    status=0
+    wait "$plain" || status=$?
+    trap - EXIT
+    cat "$log"
+    [ "$status" -eq 0 ] || exit "$status"
+    sanitizer_ctest
     ;;
   sanitize)
     need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
     test_locale
-    sanitizer_tests
+    sanitizer_build
+    sanitizer_ctest
     ;;
   tsan)
     # The tests that run the bulk option path, the streamed path (its random comparison with
