@@ -155,7 +155,7 @@ std::string OrderText(TZolmOrder AOrder) {
   }
 }
 
-void WriteScale(TJSWriter& W, const TZolmAttribute& AAtt) {
+void WriteJSScale(TJSWriter& W, const TZolmAttribute& AAtt) {
   W.Open("scale", '{');
   if (const TZolmScale* S = AAtt.Scale()) {
     W.StrProp("order", OrderText(S->Order()));
@@ -174,7 +174,7 @@ void WriteScale(TJSWriter& W, const TZolmAttribute& AAtt) {
   W.Close('}', true);
 }
 
-void WriteFunct(TJSWriter& W, const TZolmAttribute& AAtt) {
+void WriteJSFunct(TJSWriter& W, const TZolmAttribute& AAtt) {
   W.Open("funct", '{');
   if (const TZolmFunction* F = AAtt.Funct()) {
     W.StrProp("description", F->Description());
@@ -250,8 +250,8 @@ void BeginAttribute(TJSWriter& W, const TIdentifiers& Ids, const TZolmAttribute&
 // The attribute object's tail: after its inputs.
 void EndAttribute(TJSWriter& W, const TZolmAttribute& AAtt, bool Comma) {
   W.Close(']', true);
-  WriteScale(W, AAtt);
-  WriteFunct(W, AAtt);
+  WriteJSScale(W, AAtt);
+  WriteJSFunct(W, AAtt);
   W.Close('}', Comma);
 }
 

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -22,6 +20,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "modelfiles/format_test_support.h"
 #include "modelfiles/model_file.h"
 #include "tests/temp_dir.h"
 
@@ -31,19 +30,14 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 
-const std::string kDataDir = std::string(ZOLM_TEST_DATA) + "/exports/";
-
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+const std::string kExportsDataDir = std::string(ZOLM_TEST_DATA) + "/exports/";
 
 // The golden model: duplicate names differing in case, a name with a slash and a space, a
 // linked attribute, an attribute without a scale, an aggregate without a function, scales of
 // all three orders and a function with an interval rule.
 class ExportsGoldenTest : public ::testing::Test {
  protected:
-  void SetUp() override { LoadFromFile(Model, kDataDir + "model.zlm"); }
+  void SetUp() override { LoadFromFile(Model, kExportsDataDir + "model.zlm"); }
   TZolmModel Model;
 };
 
@@ -62,7 +56,7 @@ TEST_F(ExportsGoldenTest, WritesTheGoldenFiles) {
     SCOPED_TRACE(C.Golden);
     TextLines Lines{"left over"};
     C.Save(Model, Lines);
-    EXPECT_EQ(Lines, ReadTextLines(kDataDir + C.Golden));
+    EXPECT_EQ(Lines, ReadTextLines(kExportsDataDir + C.Golden));
   }
 }
 
@@ -87,12 +81,12 @@ TEST_F(ExportsGoldenTest, FileWrappersWriteCrLfLinesAndLeaveTheModelAlone) {
     C.SaveLines(Model, Expected);
     std::string Bytes;
     for (const std::string& L : Expected) Bytes += L + "\r\n";
-    EXPECT_EQ(ReadBytes(FN), Bytes);
+    EXPECT_EQ(test::ReadBytes(FN), Bytes);
   }
   // The JS file carries the current time: compare all but that line.
   const std::string JsFN = (Dir / "m.js").string();
   SaveToJSFile(Model, JsFN);
-  const std::string Js = ReadBytes(JsFN);
+  const std::string Js = test::ReadBytes(JsFN);
   EXPECT_TRUE(std::regex_search(
       Js, std::regex("\r\ncreated: \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\",\r\n")));
   EXPECT_EQ(Js.substr(Js.size() - 6), "]\r\n}\r\n");

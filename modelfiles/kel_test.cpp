@@ -22,6 +22,7 @@
 #include "model/model.h"
 #include "model/object.h"
 #include "model/scale.h"
+#include "modelfiles/format_test_support.h"
 #include "modelfiles/model_file.h"
 #include "tests/temp_dir.h"
 
@@ -54,20 +55,8 @@ std::string Load(TZolmModel& M, const TextLines& Lines) {
   return Warn;
 }
 
-template <class E, class F>
-void ExpectThrows(F&& Call, const std::string& Message) {
-  try {
-    Call();
-    ADD_FAILURE() << "no exception, expected: " << Message;
-  } catch (const E& Ex) {
-    EXPECT_EQ(Ex.what(), Message);
-  } catch (const std::exception& Ex) {
-    ADD_FAILURE() << "wrong exception type: " << Ex.what();
-  }
-}
-
 // "LH+" per rule in canonical order (Low and High as numbers), separated by spaces.
-std::string RulesText(const TZolmFunction& F) {
+std::string RulesAsNumbers(const TZolmFunction& F) {
   std::string S;
   for (const TRuleValue& R : F.Rules()) {
     if (!S.empty()) S += ' ';
@@ -96,17 +85,6 @@ TZolmFunction* AddFunction(TZolmAttribute* A) {
   A->SetFunct(std::unique_ptr<TZolmFunction>(F));
   return F;
 }
-
-// The saved-list text of a model: every part the model file form carries.
-std::string SavedText(TZolmModel& M) {
-  TextLines Lines;
-  SaveAllToStringList(M, Lines);
-  std::string S;
-  for (const std::string& L : Lines) S += L + "\n";
-  return S;
-}
-
-using TempDir = test::TTempDir;
 
 // ---- Tokenizer ----
 
@@ -200,7 +178,7 @@ TEST(KelParser, UnknownSectionNamesItsLine) {
   };
   for (const Case& C : Cases) {
     TKelParser P(C.Lines);
-    ExpectThrows<EKelError>(
+    test::ExpectThrows<EKelError>(
         [&] {
           while (P.NextSection()) {
           }
@@ -287,7 +265,7 @@ TEST(KelRead, ReadsTreeScalesFunctionsAndOptions) {
   EXPECT_FALSE(Car->Funct()->FirstFastest());
   EXPECT_TRUE(Car->Funct()->UseConsist());
   // Canonical order (0,0) (0,1) (1,0) (1,1).
-  EXPECT_EQ(RulesText(*Car->Funct()), "0..0+ 0..2+ 1..1- 2..2-");
+  EXPECT_EQ(RulesAsNumbers(*Car->Funct()), "0..0+ 0..2+ 1..1- 2..2-");
 
   ASSERT_EQ(M.OptionCount(), 2);
   EXPECT_EQ(M.Options()[0], "Car A");
@@ -309,7 +287,7 @@ TEST(KelRead, HeaderIsRequired) {
   };
   for (const TextLines& Lines : Bad) {
     TZolmModel M;
-    ExpectThrows<EZolmError>([&] { Load(M, Lines); }, Unsupported);
+    test::ExpectThrows<EZolmError>([&] { Load(M, Lines); }, Unsupported);
   }
   // Either the name or the identifier of the first parameter is enough.
   for (const TextLines& Lines : {TextLines{" VAL I1", " OPT x"}, TextLines{" QEN", " DKB"}}) {
@@ -377,7 +355,7 @@ TEST(KelRead, RuleForms) {
     TZolmModel M;
     Load(M, Kel(Body));
     ASSERT_NE(M.First()->Funct(), nullptr);
-    EXPECT_EQ(RulesText(*M.First()->Funct()), C.Rules);
+    EXPECT_EQ(RulesAsNumbers(*M.First()->Funct()), C.Rules);
   }
 }
 
@@ -454,7 +432,7 @@ TEST(KelRead, SecondFunctionOfAnAttributeReplacesTheFirst) {
   Load(M, Kel({" ATT Y", "L1 I1", " DOM D+", "Na", "Nb", " ATT P", "L2 I2", " DOM D+", "Na", "Nb",
                " GRP", " FNC DI I1", "R1 R1", " FNC DI I1", "R2 R2"}));
   ASSERT_NE(M.First()->Funct(), nullptr);
-  EXPECT_EQ(RulesText(*M.First()->Funct()), "1..1+ 1..1+");
+  EXPECT_EQ(RulesAsNumbers(*M.First()->Funct()), "1..1+ 1..1+");
   // Two attributes, two scales with two values each, one function.
   EXPECT_EQ(ZolmObjects().Count() - Before, 2 + 2 * 3 + 1);
 }
@@ -494,7 +472,7 @@ TEST(KelRead, Warnings) {
   TZolmModel M;
   EXPECT_EQ(Load(M, Kel(Body)), Chain + Groups + Distributions);
   // Only the first group is read; chain attributes are read as ordinary ones.
-  EXPECT_EQ(RulesText(*M.First()->Funct()), "0..0+ 0..0+ 0..0+ 0..0+ 0..0+ 0..0+");
+  EXPECT_EQ(RulesAsNumbers(*M.First()->Funct()), "0..0+ 0..0+ 0..0+ 0..0+ 0..0+ 0..0+");
   TZolmAttribute* P = M.First()->GetInputs(0);
   TZolmAttribute* Q = M.First()->GetInputs(1);
   // A set of values of a basic attribute becomes any value; an aggregate one keeps its set.
@@ -726,7 +704,7 @@ TEST_F(KelModel, RoundTripKeepsWhatTheFormatCarries) {
   SaveToKelStrings(M, Lines);
   TZolmModel Back;
   EXPECT_EQ(Load(Back, Lines), "");
-  EXPECT_EQ(SavedText(Back), SavedText(M));
+  EXPECT_EQ(test::SavedText(Back), test::SavedText(M));
   EXPECT_EQ(Back.GetSelected(0), true);
   TextLines Again;
   SaveToKelStrings(Back, Again);
@@ -748,7 +726,7 @@ TEST_F(KelModel, LineBreaksInTextsKeepTheFileReadable) {
 }
 
 TEST_F(KelModel, FilesUseCrLfAndReadBack) {
-  TempDir Dir;
+  test::TTempDir Dir;
   const std::string Path = Dir.File("m.kel");
   SaveToKELFile(M, Path);
   std::ifstream In(Path, std::ios::binary);
@@ -807,7 +785,7 @@ TEST(KelFile, ReadsByByteOrderMarkElseUtf8ElseWindows1252) {
       {"UTF-16LE", Utf16Bytes(Text, true)},
       {"UTF-16BE", Utf16Bytes(Text, false)},
   };
-  TempDir Dir;
+  test::TTempDir Dir;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
     const std::string Path = Dir.File("in.kel");
@@ -825,7 +803,7 @@ TEST(KelFile, WritesUtf8WithoutMark) {
   TZolmModel M;
   M.SetName("Gr\u00f6\u00dfe \u20ac");
   AddAtt(M.Root(), "\u00e9tat", {"bas", "\u00e9lev\u00e9"});
-  TempDir Dir;
+  test::TTempDir Dir;
   const std::string Path = Dir.File("out.kel");
   SaveToKELFile(M, Path);
   std::ifstream In(Path, std::ios::binary);
@@ -851,7 +829,7 @@ TEST(KelSize, ASmallFileWithALargeTable) {
   ASSERT_EQ(F->Count(), 1 << 20);
   EXPECT_FALSE(F->FirstFastest());
   // Rule 12 of the file has the third and fourth inputs at value 1.
-  EXPECT_EQ(RulesText(*F).substr(0, 6), "0..0- ");
+  EXPECT_EQ(RulesAsNumbers(*F).substr(0, 6), "0..0- ");
   EXPECT_EQ(F->Rules()[(1 << 17) + (1 << 16)].Low, 2);
   EXPECT_TRUE(F->Rules()[(1 << 17) + (1 << 16)].Entered);
   EXPECT_EQ(F->Rules()[1 << 19].Low, 0);  // rule 1 of the file: the first input at value 1

@@ -18,6 +18,7 @@
 #include "model/scale.h"
 #include "model/settings.h"
 #include "model/value_text.h"
+#include "modelfiles/format_support.h"
 #include "xml/xml_item.h"
 #include "xml/xml_text.h"
 
@@ -25,7 +26,9 @@ namespace zolm {
 
 namespace {
 
-// Element names of the model file.
+// Element names of the model file, under the format's name: the MURN format has elements of
+// the same names, and a unity build compiles both files as one unit.
+namespace zlm_tag {
 constexpr std::string_view kZOLm = "ZOLm";
 constexpr std::string_view kSubtree = "SUBTREE";
 constexpr std::string_view kVersion = "VERSION";
@@ -52,8 +55,7 @@ constexpr std::string_view kLocWeights = "LOCWEIGHTS";
 constexpr std::string_view kNormLocWeights = "NORMLOCWEIGHTS";
 constexpr std::string_view kConsist = "CONSIST";
 constexpr std::string_view kRounding = "ROUNDING";
-
-constexpr std::string_view kCrLf = "\r\n";
+}  // namespace zlm_tag
 
 // ---- Value encodings ----
 
@@ -230,13 +232,6 @@ const TSettingKey kSettingKeys[] = {
 
 // ---- Reading ----
 
-// The children of an element (none for a text element).
-template <class F>
-void ForEachChild(const TXmlItem& AItem, F&& Visit) {
-  const int N = AItem.ItemCount();
-  for (int i = 0; i < N; ++i) Visit(*AItem.GetItem(i));
-}
-
 // A DESCRIPTION element: its text, or, when it has children, the texts of
 // its LINE children joined by CR LF (no separator while the result is
 // still empty).
@@ -244,7 +239,7 @@ std::string LoadDescription(const TXmlItem& AItem) {
   if (AItem.ItemCount() == 0) return AItem.Text();
   std::string Result;
   ForEachChild(AItem, [&](const TXmlItem& C) {
-    if (C.Name() != kLine) return;
+    if (C.Name() != zlm_tag::kLine) return;
     if (!Result.empty()) Result += kCrLf;
     Result += C.Text();
   });
@@ -269,13 +264,13 @@ void LoadScale(const TXmlItem& AItem, TZolmAttribute& AAtt) {
   AAtt.SetScale(std::move(Owned));
   ForEachChild(AItem, [&](const TXmlItem& C) {
     const std::string& N = C.Name();
-    if (N == kOrder) {
+    if (N == zlm_tag::kOrder) {
       const std::string& T = C.Text();
       S->SetOrder(T == "NONE" ? ordNone : T == "DESC" ? ordDescending : ordAscending);
-    } else if (N == kInterval) {
+    } else if (N == zlm_tag::kInterval) {
       S->SetIsInterval(TextToBool(C.Text()));
-    } else if (N == kScaleValue) {
-      S->AddValue(C.GetItemAsString(kName), C.GetItemAsString(kDescription));
+    } else if (N == zlm_tag::kScaleValue) {
+      S->AddValue(C.GetItemAsString(zlm_tag::kName), C.GetItemAsString(zlm_tag::kDescription));
     }
   });
   // AddValue gave the default categories; the file's GROUP marks replace
@@ -285,8 +280,8 @@ void LoadScale(const TXmlItem& AItem, TZolmAttribute& AAtt) {
   S->ResetThresholds();
   int V = 0;
   ForEachChild(AItem, [&](const TXmlItem& C) {
-    if (C.Name() != kScaleValue) return;
-    const std::string& G = C.GetItemAsString(kGroup);
+    if (C.Name() != zlm_tag::kScaleValue) return;
+    const std::string& G = C.GetItemAsString(zlm_tag::kGroup);
     if (G == "BAD" && !S->IsBad(V)) {
       S->SetBad(V);
     } else if (G == "GOOD" && !S->IsGood(V)) {
@@ -326,24 +321,24 @@ void LoadFunct(const TXmlItem& AItem, TZolmAttribute& AAtt) {
   const std::string* Entered = nullptr;
   ForEachChild(AItem, [&](const TXmlItem& C) {
     const std::string& N = C.Name();
-    if (N == kLow) {
+    if (N == zlm_tag::kLow) {
       Low = &C.Text();
-    } else if (N == kHigh) {
+    } else if (N == zlm_tag::kHigh) {
       High = &C.Text();
-    } else if (N == kEntered) {
+    } else if (N == zlm_tag::kEntered) {
       Entered = &C.Text();
-    } else if (N == kConsist) {
+    } else if (N == zlm_tag::kConsist) {
       Fn.SetUseConsist(TextToBool(C.Text()));
-    } else if (N == kRounding) {
+    } else if (N == zlm_tag::kRounding) {
       Fn.SetRounding(StrToInt(C.Text()));
-    } else if (N == kWeights) {
+    } else if (N == zlm_tag::kWeights) {
       Fn.SetUseWeights(true);
       Fn.RequiredWeights = TextToFloatArray(C.Text());
-    } else if (N == kLocWeights) {
+    } else if (N == zlm_tag::kLocWeights) {
       Fn.ActualWeights = TextToFloatArray(C.Text());
-    } else if (N == kNormLocWeights) {
+    } else if (N == zlm_tag::kNormLocWeights) {
       Fn.NormActualWeights = TextToFloatArray(C.Text());
-    } else if (N == kDescription) {
+    } else if (N == zlm_tag::kDescription) {
       Fn.SetDescription(LoadDescription(C));
     }
   });
@@ -382,8 +377,8 @@ std::unique_ptr<TZolmAttribute> LoadItem(const TXmlItem& AItem, TZolmAttribute* 
   std::unique_ptr<TZolmAttribute> Result;
   std::vector<TFrame> Stack;
   auto Open = [&](const TXmlItem& Item, TZolmAttribute* Parent) {
-    auto A = std::make_unique<TZolmAttribute>(Item.GetItemAsString(kName),
-                                              Item.GetItemAsString(kDescription));
+    auto A = std::make_unique<TZolmAttribute>(Item.GetItemAsString(zlm_tag::kName),
+                                              Item.GetItemAsString(zlm_tag::kDescription));
     TZolmAttribute* Att = A.get();
     if (Parent != nullptr) {
       Parent->AddAttribute(Att);
@@ -401,17 +396,17 @@ std::unique_ptr<TZolmAttribute> LoadItem(const TXmlItem& AItem, TZolmAttribute* 
       const TXmlItem& C = *Top.Item->GetItem(Top.Next++);
       TZolmAttribute& A = *Top.Att;  // Top may move when Open pushes
       const std::string& N = C.Name();
-      if (N == kAttribute) {
+      if (N == zlm_tag::kAttribute) {
         Open(C, &A);
-      } else if (N == kScale) {
+      } else if (N == zlm_tag::kScale) {
         LoadScale(C, A);
-      } else if (N == kOption) {
+      } else if (N == zlm_tag::kOption) {
         A.OptionValues().Append(C.Text());
       }
       continue;
     }
     ForEachChild(*Top.Item, [&](const TXmlItem& C) {
-      if (C.Name() == kFunction) LoadFunct(C, *Top.Att);
+      if (C.Name() == zlm_tag::kFunction) LoadFunct(C, *Top.Att);
     });
     Stack.pop_back();
   }
@@ -423,19 +418,19 @@ void LoadRoot(TZolmModel& AModel, const TXmlItem& AItem, std::vector<std::string
   TZolmAttribute* P = AModel.Root();
   ForEachChild(AItem, [&](const TXmlItem& C) {
     const std::string& N = C.Name();
-    if (N == kAttribute) {
+    if (N == zlm_tag::kAttribute) {
       LoadItem(C, P);
-    } else if (N == kSettings) {
+    } else if (N == zlm_tag::kSettings) {
       LoadSettings(C, AModel.Settings());
-    } else if (N == kOption) {
+    } else if (N == zlm_tag::kOption) {
       AModel.Options().Add(C.Text());
-    } else if (N == kName) {
+    } else if (N == zlm_tag::kName) {
       AModel.SetName(C.Text());
-    } else if (N == kDescription) {
+    } else if (N == zlm_tag::kDescription) {
       AModel.SetDescription(LoadDescription(C));
-    } else if (N == kLinking) {
+    } else if (N == zlm_tag::kLinking) {
       AModel.Settings().SetLinking(TextToBool(C.Text()));
-    } else if (N == kEvalCol) {
+    } else if (N == zlm_tag::kEvalCol) {
       AModel.Settings().SetEvalColumns(StrToInt(C.Text()));
     }
   });
@@ -451,17 +446,17 @@ void LoadRoot(TZolmModel& AModel, const TXmlItem& AItem, std::vector<std::string
 // line break is not kept); any other as the element's text.
 void SaveDescription(TXmlItem& AItem, std::string_view ADesc) {
   if (ADesc.find(kCrLf) == std::string_view::npos) {
-    AItem.AddTextItem(std::string(kDescription), std::string(ADesc));
+    AItem.AddTextItem(std::string(zlm_tag::kDescription), std::string(ADesc));
     return;
   }
-  TXmlItem* D = AItem.NewItem(std::string(kDescription));
+  TXmlItem* D = AItem.NewItem(std::string(zlm_tag::kDescription));
   while (!ADesc.empty()) {
-    D->AddTextItem(std::string(kLine), std::string(NextToken(ADesc, kCrLf)));
+    D->AddTextItem(std::string(zlm_tag::kLine), std::string(NextToken(ADesc, kCrLf)));
   }
 }
 
 void SaveSettings(const TZolmSettings& S, TXmlItem& XmlItem) {
-  TXmlItem* E = XmlItem.NewItem(std::string(kSettings));
+  TXmlItem* E = XmlItem.NewItem(std::string(zlm_tag::kSettings));
   for (const TSettingKey& K : kSettingKeys) {
     if (std::optional<std::string> T = K.Write(S)) E->AddTextItem(std::string(K.Name), *T);
   }
@@ -469,22 +464,22 @@ void SaveSettings(const TZolmSettings& S, TXmlItem& XmlItem) {
 
 void SaveScale(const TZolmAttribute& AAtt, TXmlItem& AItem) {
   const TZolmScale* S = AAtt.Scale();
-  TXmlItem* E = AItem.NewItem(std::string(kScale));
-  if (S->Order() == ordNone) E->AddTextItem(std::string(kOrder), "NONE");
-  if (S->Order() == ordDescending) E->AddTextItem(std::string(kOrder), "DESC");
-  if (!S->IsInterval()) E->AddTextItem(std::string(kInterval), BoolToText(false));
+  TXmlItem* E = AItem.NewItem(std::string(zlm_tag::kScale));
+  if (S->Order() == ordNone) E->AddTextItem(std::string(zlm_tag::kOrder), "NONE");
+  if (S->Order() == ordDescending) E->AddTextItem(std::string(zlm_tag::kOrder), "DESC");
+  if (!S->IsInterval()) E->AddTextItem(std::string(zlm_tag::kInterval), BoolToText(false));
   const TZolmDiscreteScale* D = AAtt.DiscreteScale();
   if (D == nullptr) return;
   for (int V = 0; V < D->Count(); ++V) {
-    TXmlItem* Val = E->NewItem(std::string(kScaleValue));
+    TXmlItem* Val = E->NewItem(std::string(zlm_tag::kScaleValue));
     std::string N = D->GetNames(V);
     std::string Desc = D->GetDescriptions(V);
-    if (!N.empty()) Val->AddTextItem(std::string(kName), std::move(N));
-    if (!Desc.empty()) Val->AddTextItem(std::string(kDescription), std::move(Desc));
+    if (!N.empty()) Val->AddTextItem(std::string(zlm_tag::kName), std::move(N));
+    if (!Desc.empty()) Val->AddTextItem(std::string(zlm_tag::kDescription), std::move(Desc));
     if (D->IsBad(V)) {
-      Val->AddTextItem(std::string(kGroup), "BAD");
+      Val->AddTextItem(std::string(zlm_tag::kGroup), "BAD");
     } else if (D->IsGood(V)) {
-      Val->AddTextItem(std::string(kGroup), "GOOD");
+      Val->AddTextItem(std::string(zlm_tag::kGroup), "GOOD");
     }
   }
 }
@@ -498,7 +493,7 @@ void AppendValueChar(std::string& Out, std::int32_t Value) {
 void SaveFunct(const TZolmAttribute& AAtt, TXmlItem& AItem) {
   const TZolmFunction* F = AAtt.Funct();
   if (F == nullptr) return;
-  TXmlItem* E = AItem.NewItem(std::string(kFunction));
+  TXmlItem* E = AItem.NewItem(std::string(zlm_tag::kFunction));
   std::string Desc = F->Description();
   if (!Desc.empty()) SaveDescription(*E, Desc);
 
@@ -511,16 +506,17 @@ void SaveFunct(const TZolmAttribute& AAtt, TXmlItem& AItem) {
     if (R.Entered) ++EntCount;
   }
   const bool WriteHigh = High != Low;
-  E->AddTextItem(std::string(kLow), std::move(Low));
-  if (WriteHigh) E->AddTextItem(std::string(kHigh), std::move(High));
-  if (EntCount < F->Count()) E->AddTextItem(std::string(kEntered), std::move(Entered));
+  E->AddTextItem(std::string(zlm_tag::kLow), std::move(Low));
+  if (WriteHigh) E->AddTextItem(std::string(zlm_tag::kHigh), std::move(High));
+  if (EntCount < F->Count()) E->AddTextItem(std::string(zlm_tag::kEntered), std::move(Entered));
   if (F->UseWeights()) {
-    E->AddTextItem(std::string(kWeights), FloatArrayToText(F->RequiredWeights));
-    E->AddTextItem(std::string(kLocWeights), FloatArrayToTextFixed(F->ActualWeights, 2));
-    E->AddTextItem(std::string(kNormLocWeights), FloatArrayToTextFixed(F->NormActualWeights, 2));
+    E->AddTextItem(std::string(zlm_tag::kWeights), FloatArrayToText(F->RequiredWeights));
+    E->AddTextItem(std::string(zlm_tag::kLocWeights), FloatArrayToTextFixed(F->ActualWeights, 2));
+    E->AddTextItem(std::string(zlm_tag::kNormLocWeights),
+                   FloatArrayToTextFixed(F->NormActualWeights, 2));
   }
-  if (!F->UseConsist()) E->AddTextItem(std::string(kConsist), BoolToText(false));
-  if (F->Rounding() != 0) E->AddTextItem(std::string(kRounding), IntToStr(F->Rounding()));
+  if (!F->UseConsist()) E->AddTextItem(std::string(zlm_tag::kConsist), BoolToText(false));
+  if (F->Rounding() != 0) E->AddTextItem(std::string(zlm_tag::kRounding), IntToStr(F->Rounding()));
 }
 
 // One ATTRIBUTE element per attribute of AAtt's subtree, nested like the
@@ -531,16 +527,16 @@ void SaveAttribute(const TZolmAttribute* AAtt, TXmlItem& AItem) {
   while (!Stack.empty()) {
     auto [A, Parent] = Stack.back();
     Stack.pop_back();
-    TXmlItem* E = Parent->NewItem(std::string(kAttribute));
+    TXmlItem* E = Parent->NewItem(std::string(zlm_tag::kAttribute));
     std::string Name = A->Name();
     std::string Desc = A->Description();
-    if (!Name.empty()) E->AddTextItem(std::string(kName), std::move(Name));
-    if (!Desc.empty()) E->AddTextItem(std::string(kDescription), std::move(Desc));
+    if (!Name.empty()) E->AddTextItem(std::string(zlm_tag::kName), std::move(Name));
+    if (!Desc.empty()) E->AddTextItem(std::string(zlm_tag::kDescription), std::move(Desc));
     if (A->Scale() != nullptr) SaveScale(*A, *E);
     SaveFunct(*A, *E);
     const TOptionValues& Opts = A->OptionValues();
     for (std::size_t i = 0; i < Opts.size(); ++i) {
-      E->AddTextItem(std::string(kOption), Opts.Get(i));
+      E->AddTextItem(std::string(zlm_tag::kOption), Opts.Get(i));
     }
     // Pushed last to first, so the first input is written first and each
     // subtree is complete before its next sibling starts.
@@ -555,23 +551,23 @@ void SaveAttribute(const TZolmAttribute* AAtt, TXmlItem& AItem) {
 void BuildModelDocument(const TZolmModel& AModel, bool AModelFile, TXmlItem& D,
                         std::string_view ACreated = {}) {
   if (AModelFile) {
-    D.AddTextItem(std::string(kVersion), TZolmModel::VersionString());
-    D.AddTextItem(std::string(kCreated), ACreated.empty()
-                                             ? DateTimeToIsoString(std::chrono::system_clock::now())
-                                             : std::string(ACreated));
+    D.AddTextItem(std::string(zlm_tag::kVersion), TZolmModel::VersionString());
+    D.AddTextItem(std::string(zlm_tag::kCreated),
+                  ACreated.empty() ? DateTimeToIsoString(std::chrono::system_clock::now())
+                                   : std::string(ACreated));
   }
   std::string Name = AModel.Name();
-  if (!Name.empty()) D.AddTextItem(std::string(kName), std::move(Name));
+  if (!Name.empty()) D.AddTextItem(std::string(zlm_tag::kName), std::move(Name));
   std::string Desc = AModel.Description();
   if (!Desc.empty()) {
     if (AModelFile) {
       SaveDescription(D, Desc);
     } else {
-      D.AddTextItem(std::string(kDescription), std::move(Desc));
+      D.AddTextItem(std::string(zlm_tag::kDescription), std::move(Desc));
     }
   }
   for (int i = 0; i < AModel.Options().Count(); ++i) {
-    D.AddTextItem(std::string(kOption), AModel.Options().Strings(i));
+    D.AddTextItem(std::string(zlm_tag::kOption), AModel.Options().Strings(i));
   }
   SaveSettings(AModel.Settings(), D);
   const TZolmAttribute* Root = AModel.Root();
@@ -593,7 +589,7 @@ void DropStrayOptionValues(TZolmModel& AModel, std::vector<std::string>* Warning
 void LoadFromFile(TZolmModel& AModel, const std::string& FN, std::vector<std::string>* Warnings) {
   TXmlItem D;
   D.LoadFromFile(FN);
-  if (D.Name() != kZOLm) throw EZolmError(Format(msg::kUnsupportedFileFormat, FN));
+  if (D.Name() != zlm_tag::kZOLm) throw EZolmError(Format(msg::kUnsupportedFileFormat, FN));
   LoadRoot(AModel, D, Warnings);
 }
 
@@ -601,7 +597,7 @@ void LoadAllFromStringList(TZolmModel& AModel, const TextLines& S,
                            std::vector<std::string>* Warnings) {
   TXmlItem D;
   D.LoadFromStringList(S);
-  if (D.Name() != kZOLm) {
+  if (D.Name() != zlm_tag::kZOLm) {
     throw EZolmError(Format(msg::kUnsupportedFileFormat, msg::kSavedListName));
   }
   LoadRoot(AModel, D, Warnings);
@@ -610,15 +606,15 @@ void LoadAllFromStringList(TZolmModel& AModel, const TextLines& S,
 std::unique_ptr<TZolmAttribute> LoadFromStringList(const TZolmModel&, const TextLines& AList) {
   TXmlItem D;
   D.LoadFromStringList(AList);
-  if (D.Name() != kSubtree) throw EZolmError(std::string(msg::kUnsupportedStringFormat));
-  const TXmlItem* A = D.GetItemByName(kAttribute);
+  if (D.Name() != zlm_tag::kSubtree) throw EZolmError(std::string(msg::kUnsupportedStringFormat));
+  const TXmlItem* A = D.GetItemByName(zlm_tag::kAttribute);
   if (A == nullptr) return nullptr;
   return LoadItem(*A, nullptr);
 }
 
 void SaveToFile(TZolmModel& AModel, const std::string& FN) {
   XmlUtf8 = true;
-  TXmlItem D{std::string(kZOLm)};
+  TXmlItem D{std::string(zlm_tag::kZOLm)};
   BuildModelDocument(AModel, true, D);
   D.SaveToFile(FN);
   AModel.SetModified(false);
@@ -626,7 +622,7 @@ void SaveToFile(TZolmModel& AModel, const std::string& FN) {
 
 void SaveModelFileToStringList(TZolmModel& AModel, TextLines& AList, std::string_view ACreated) {
   XmlUtf8 = true;
-  TXmlItem D{std::string(kZOLm)};
+  TXmlItem D{std::string(zlm_tag::kZOLm)};
   BuildModelDocument(AModel, true, D, ACreated);
   D.SaveToStringList(AList);
   AModel.SetModified(false);
@@ -634,7 +630,7 @@ void SaveModelFileToStringList(TZolmModel& AModel, TextLines& AList, std::string
 
 void SaveAllToStringList(TZolmModel& AModel, TextLines& AList) {
   XmlUtf8 = true;
-  TXmlItem D{std::string(kZOLm)};
+  TXmlItem D{std::string(zlm_tag::kZOLm)};
   BuildModelDocument(AModel, false, D);
   D.SaveToStringList(AList);
   AModel.SetModified(false);
@@ -642,7 +638,7 @@ void SaveAllToStringList(TZolmModel& AModel, TextLines& AList) {
 
 void SaveToStringList(const TZolmModel& AModel, const TZolmAttribute* AAtt, TextLines& AList) {
   XmlUtf8 = true;
-  TXmlItem D{std::string(kSubtree)};
+  TXmlItem D{std::string(zlm_tag::kSubtree)};
   SaveAttribute(AAtt != nullptr ? AAtt : AModel.Root(), D);
   D.SaveToStringList(AList);
 }
@@ -653,9 +649,9 @@ std::unique_ptr<TZolmAttribute> CloneSubtree(const TZolmModel& AModel, const TZo
   // without the indentation of every line, which grows with the square of
   // the depth and would make deep trees impossible to clone.
   XmlUtf8 = true;
-  TXmlItem D{std::string(kSubtree)};
+  TXmlItem D{std::string(zlm_tag::kSubtree)};
   SaveAttribute(AAtt != nullptr ? AAtt : AModel.Root(), D);
-  const TXmlItem* A = D.GetItemByName(kAttribute);
+  const TXmlItem* A = D.GetItemByName(zlm_tag::kAttribute);
   if (A == nullptr) return nullptr;
   return LoadItem(*A, nullptr);
 }

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -24,6 +23,7 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "modelfiles/format_test_support.h"
 #include "tests/temp_dir.h"
 #include "xml/xml_error.h"
 
@@ -33,7 +33,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const std::string kDataDir = std::string(ZOLM_TEST_DATA) + "/models/";
+const std::string kModelsDataDir = std::string(ZOLM_TEST_DATA) + "/models/";
 constexpr std::string_view kHeader = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 
 // The lines of a text (split at LF only, so CR can be part of a line).
@@ -56,26 +56,8 @@ TextLines Doc(std::string_view Body) {
   return Lines;
 }
 
-std::string Join(const TextLines& Lines) {
-  std::string S;
-  for (const std::string& L : Lines) S += L + "\n";
-  return S;
-}
-
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-// The saved-list form, the model's complete content as text.
-std::string SavedText(TZolmModel& M) {
-  TextLines Lines;
-  SaveAllToStringList(M, Lines);
-  return Join(Lines);
-}
-
 // "LH+" per rule (Low and High as value characters, entered mark), separated by spaces.
-std::string RulesText(const TZolmFunction& F) {
+std::string RulesAsValueChars(const TZolmFunction& F) {
   std::string S;
   for (const TRuleValue& R : F.Rules()) {
     if (!S.empty()) S += ' ';
@@ -92,26 +74,11 @@ std::string OptionsText(const TZolmAttribute& A) {
   return S;
 }
 
-// Runs F and checks that it throws E with exactly Message.
-template <class E>
-void ExpectThrows(const std::function<void()>& F, const std::string& Message) {
-  try {
-    F();
-    ADD_FAILURE() << "no exception, expected: " << Message;
-  } catch (const E& Ex) {
-    EXPECT_EQ(Ex.what(), Message);
-  } catch (const std::exception& Ex) {
-    ADD_FAILURE() << "wrong exception type: " << Ex.what();
-  }
-}
-
-using TempDir = test::TTempDir;
-
 // ---- The golden model file ----
 
 TEST(ModelFileGolden, LoadsEveryPartOfTheModel) {
   TZolmModel M;
-  LoadFromFile(M, kDataDir + "full.zlm");
+  LoadFromFile(M, kModelsDataDir + "full.zlm");
 
   EXPECT_EQ(M.Name(), "Car evaluation");
   EXPECT_EQ(M.Description(), "Evaluation of cars\r\n\r\n  by price & technical \"merit\"");
@@ -185,7 +152,7 @@ TEST(ModelFileGolden, LoadsEveryPartOfTheModel) {
   const TZolmFunction* F = Car->Funct();
   ASSERT_NE(F, nullptr);
   EXPECT_EQ(F->Attribute(), Car);
-  EXPECT_EQ(RulesText(*F), "00+ 00+ 11+ 01- 11+ 22+ 11+ 23+ 33+");
+  EXPECT_EQ(RulesAsValueChars(*F), "00+ 00+ 11+ 01- 11+ 22+ 11+ 23+ 33+");
   EXPECT_EQ(F->Description(), "Price first,\r\nthen technics");
   EXPECT_TRUE(F->UseWeights());
   EXPECT_THAT(F->RequiredWeights, ElementsAre(62.5, 37.5));
@@ -196,7 +163,7 @@ TEST(ModelFileGolden, LoadsEveryPartOfTheModel) {
   EXPECT_FALSE(F->RecalcWeights());
   const TZolmFunction* PF = Price->Funct();
   ASSERT_NE(PF, nullptr);
-  EXPECT_EQ(RulesText(*PF), "00+ 00+ 00+ 00+ 11+ 11+ 00+ 11+ 22+");
+  EXPECT_EQ(RulesAsValueChars(*PF), "00+ 00+ 00+ 00+ 11+ 11+ 00+ 11+ 22+");
   EXPECT_FALSE(PF->UseWeights());
   EXPECT_TRUE(PF->UseConsist());
   EXPECT_EQ(Buy->Funct(), nullptr);
@@ -228,7 +195,7 @@ TEST(ModelFileGolden, ClearedSettingsAreNewOnes) {
   };
   TZolmModel Fresh;
   TZolmModel M;
-  LoadFromFile(M, kDataDir + "full.zlm");
+  LoadFromFile(M, kModelsDataDir + "full.zlm");
   M.Settings().SetBadColor(0xFF0000);
   M.Settings().SetGoodColor(0x00FF00);
   const TextLines Loaded = SettingLines(M);
@@ -251,32 +218,32 @@ TEST(ModelFileGolden, ClearedSettingsAreNewOnes) {
 }
 
 TEST(ModelFileGolden, WritesTheSameFileAgainByteForByte) {
-  TempDir Dir;
-  const std::string Golden = ReadBytes(kDataDir + "full.zlm");
+  test::TTempDir Dir;
+  const std::string Golden = test::ReadBytes(kModelsDataDir + "full.zlm");
   TZolmModel M;
-  LoadFromFile(M, kDataDir + "full.zlm");
+  LoadFromFile(M, kModelsDataDir + "full.zlm");
   M.SetModified(true);
   SaveToFile(M, Dir.File("a.zlm"));
   EXPECT_FALSE(M.Modified());
-  const std::string First = ReadBytes(Dir.File("a.zlm"));
+  const std::string First = test::ReadBytes(Dir.File("a.zlm"));
   EXPECT_EQ(WithoutCreated(First), WithoutCreated(Golden));
 
   // A second generation: read what was written, write it again.
   TZolmModel M2;
   LoadFromFile(M2, Dir.File("a.zlm"));
   SaveToFile(M2, Dir.File("b.zlm"));
-  EXPECT_EQ(WithoutCreated(ReadBytes(Dir.File("b.zlm"))), WithoutCreated(First));
-  EXPECT_EQ(SavedText(M2), SavedText(M));
+  EXPECT_EQ(WithoutCreated(test::ReadBytes(Dir.File("b.zlm"))), WithoutCreated(First));
+  EXPECT_EQ(test::SavedText(M2), test::SavedText(M));
 }
 
 TEST(ModelFileGolden, SavedListRoundTripKeepsEverything) {
   TZolmModel M;
-  LoadFromFile(M, kDataDir + "full.zlm");
+  LoadFromFile(M, kModelsDataDir + "full.zlm");
   TextLines Lines;
   M.SetModified(true);
   SaveAllToStringList(M, Lines);
   EXPECT_FALSE(M.Modified());
-  const std::string Text = Join(Lines);
+  const std::string Text = test::Join(Lines);
   EXPECT_EQ(Lines.front(), kHeader);
   EXPECT_EQ(Lines[1], "<ZOLm>");
   EXPECT_THAT(Text, ::testing::Not(HasSubstr("<VERSION>")));
@@ -289,7 +256,7 @@ TEST(ModelFileGolden, SavedListRoundTripKeepsEverything) {
   TZolmModel Back;
   LoadAllFromStringList(Back, Lines);
   EXPECT_EQ(Back.Description(), M.Description());
-  EXPECT_EQ(SavedText(Back), Text);
+  EXPECT_EQ(test::SavedText(Back), Text);
 }
 
 TEST(ModelFileGolden, ReadsEveryTextEncodingAlike) {
@@ -297,7 +264,7 @@ TEST(ModelFileGolden, ReadsEveryTextEncodingAlike) {
                            "accents-utf16be.zlm", "accents-cp1252.zlm"}) {
     SCOPED_TRACE(Name);
     TZolmModel M;
-    LoadFromFile(M, kDataDir + Name);
+    LoadFromFile(M, kModelsDataDir + Name);
     EXPECT_EQ(M.Name(), "Qualit\u00e9 \u20ac");
     ASSERT_EQ(M.Options().Count(), 1);
     EXPECT_EQ(M.Options()[0], "Caf\u00e9");
@@ -311,15 +278,15 @@ TEST(ModelFileGolden, ReadsEveryTextEncodingAlike) {
 }
 
 TEST(ModelFileGolden, WritesUtf8WithoutByteOrderMark) {
-  TempDir Dir;
+  test::TTempDir Dir;
   TZolmModel M;
-  LoadFromFile(M, kDataDir + "accents-cp1252.zlm");
+  LoadFromFile(M, kModelsDataDir + "accents-cp1252.zlm");
   SaveToFile(M, Dir.File("out.zlm"));
-  const std::string Bytes = ReadBytes(Dir.File("out.zlm"));
+  const std::string Bytes = test::ReadBytes(Dir.File("out.zlm"));
   EXPECT_EQ(Bytes.rfind(std::string(kHeader) + "\r\n", 0), 0u);
   EXPECT_THAT(Bytes, HasSubstr("<NAME>Qualit\u00e9 \u20ac</NAME>\r\n"));
   // The same bytes as the UTF-8 original, plus VERSION (after the header and "<ZOLm>").
-  std::string Expected = ReadBytes(kDataDir + "accents-utf8.zlm");
+  std::string Expected = test::ReadBytes(kModelsDataDir + "accents-utf8.zlm");
   Expected.insert(kHeader.size() + 2 + 8, "  <VERSION>5.02</VERSION>\r\n");
   EXPECT_EQ(WithoutCreated(Bytes), Expected);
 }
@@ -334,13 +301,13 @@ TEST(ModelFileErrors, ReportsEachFailureWithItsMessage) {
   auto Zolm = [](const std::string& Message) {
     return [Message](const TextLines& L) {
       TZolmModel M;
-      ExpectThrows<EZolmError>([&] { LoadAllFromStringList(M, L); }, Message);
+      test::ExpectThrows<EZolmError>([&] { LoadAllFromStringList(M, L); }, Message);
     };
   };
   auto Convert = [](const std::string& Message) {
     return [Message](const TextLines& L) {
       TZolmModel M;
-      ExpectThrows<EConvertError>([&] { LoadAllFromStringList(M, L); }, Message);
+      test::ExpectThrows<EConvertError>([&] { LoadAllFromStringList(M, L); }, Message);
     };
   };
   const std::string Unsupported = "Unsupported file format:\"SavedList\"";
@@ -398,7 +365,7 @@ TEST(ModelFileErrors, XmlErrorsPassOn) {
 }
 
 TEST(ModelFileErrors, FileErrorsNameTheFile) {
-  TempDir Dir;
+  test::TTempDir Dir;
   TZolmModel M;
   const std::string Missing = Dir.File("missing.zlm");
   try {
@@ -413,15 +380,15 @@ TEST(ModelFileErrors, FileErrorsNameTheFile) {
     std::ofstream Out(Other, std::ios::binary);
     Out << kHeader << "\r\n<SUBTREE/>\r\n";
   }
-  ExpectThrows<EZolmError>([&] { LoadFromFile(M, Other); },
-                           "Unsupported file format:\"" + Other + "\"");
+  test::ExpectThrows<EZolmError>([&] { LoadFromFile(M, Other); },
+                                 "Unsupported file format:\"" + Other + "\"");
   // A file of only the header has no document element.
   {
     std::ofstream Out(Other, std::ios::binary);
     Out << kHeader << "\r\n";
   }
-  ExpectThrows<EZolmError>([&] { LoadFromFile(M, Other); },
-                           "Unsupported file format:\"" + Other + "\"");
+  test::ExpectThrows<EZolmError>([&] { LoadFromFile(M, Other); },
+                                 "Unsupported file format:\"" + Other + "\"");
 
   try {
     SaveToFile(M, Dir.File("no/such/dir/m.zlm"));
@@ -586,7 +553,7 @@ TEST(ModelFileDescriptions, DescriptionFormOfModelAndFunction) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Desc);
-    TempDir Dir;
+    test::TTempDir Dir;
     TZolmModel M;
     M.SetDescription(C.Desc);
     SaveToFile(M, Dir.File("d.zlm"));
@@ -628,7 +595,8 @@ TEST(ModelFileDescriptions, AttributeDescriptionIsOneTextWithEntities) {
   M.Root()->AddAttribute(A);
   TextLines Lines;
   SaveAllToStringList(M, Lines);
-  EXPECT_THAT(Join(Lines), HasSubstr("\n    <DESCRIPTION>line 1&cr;&lf;line 2</DESCRIPTION>\n"));
+  EXPECT_THAT(test::Join(Lines),
+              HasSubstr("\n    <DESCRIPTION>line 1&cr;&lf;line 2</DESCRIPTION>\n"));
   TZolmModel Back;
   LoadAllFromStringList(Back, Lines);
   EXPECT_EQ(Back.Root()->GetInputs(0)->Description(), "line 1\r\nline 2");
@@ -677,8 +645,8 @@ TEST(ModelFileScales, GroupsSetTheThresholds) {
 
   // Written back, the same groups and scale elements come out.
   TZolmModel Back;
-  LoadAllFromStringList(Back, SplitAtLf(SavedText(M)));
-  EXPECT_EQ(SavedText(Back), SavedText(M));
+  LoadAllFromStringList(Back, SplitAtLf(test::SavedText(M)));
+  EXPECT_EQ(test::SavedText(Back), test::SavedText(M));
   EXPECT_EQ(Back.Root()->GetInputs(1)->Scale()->ScaleString(), "- (+);;(-);(-)");
 }
 
@@ -696,7 +664,7 @@ TEST(ModelFileScales, SecondScaleOrFunctionReplacesTheFirstWithoutLeak) {
     const TZolmAttribute* A = M.Root()->GetInputs(0);
     EXPECT_EQ(A->DiscreteScale()->GetNames(1), "hi");
     ASSERT_NE(A->Funct(), nullptr);
-    EXPECT_EQ(RulesText(*A->Funct()), "11+ 01-");
+    EXPECT_EQ(RulesAsValueChars(*A->Funct()), "11+ 01-");
   }
   EXPECT_EQ(ZolmObjects().Count(), Before);
 }
@@ -733,7 +701,7 @@ TEST(ModelFileScales, ValueCharactersBeyondAsciiTravelAsCodePoints) {
 
   TextLines Lines;
   SaveAllToStringList(M, Lines);
-  const std::string Text = Join(Lines);
+  const std::string Text = test::Join(Lines);
   EXPECT_THAT(Text, HasSubstr("<OPTION>" + Utf8Of(347) + Utf8Of(128) + "0</OPTION>"));
   EXPECT_THAT(Text, HasSubstr("<OPTION>" + Utf8Of(303) + "</OPTION>"));
   EXPECT_THAT(Text, HasSubstr("<LOW>0123"));
@@ -747,7 +715,7 @@ TEST(ModelFileScales, ValueCharactersBeyondAsciiTravelAsCodePoints) {
   EXPECT_EQ(BTop->GetInputs(0)->GetOptVal(1), In->GetOptVal(1));
   EXPECT_EQ(BTop->GetOptVal(0), Top->GetOptVal(0));
   EXPECT_EQ(Back.Root()->GetInputs(1)->Scale()->Count(), 300);
-  EXPECT_EQ(SavedText(Back), Text);
+  EXPECT_EQ(test::SavedText(Back), Text);
 }
 
 // ---- Functions ----
@@ -785,7 +753,7 @@ TEST(ModelFileFunctions, RuleValuesAreCopiedAsTheyStand) {
     const TZolmFunction* F = M.Root()->GetInputs(0)->Funct();
     ASSERT_NE(F, nullptr);
     EXPECT_EQ(F->Count(), 4) << "FUNCTION before the inputs still gets the full table";
-    EXPECT_EQ(RulesText(*F), Rules);
+    EXPECT_EQ(RulesAsValueChars(*F), Rules);
     EXPECT_FALSE(F->RecalcWeights());
   }
 }
@@ -812,7 +780,7 @@ TEST(ModelFileFunctions, WeightsConsistRoundingAndDescription) {
 
   TextLines Lines;
   SaveAllToStringList(M, Lines);
-  EXPECT_THAT(Join(Lines), HasSubstr(R"(
+  EXPECT_THAT(test::Join(Lines), HasSubstr(R"(
     <FUNCTION>
       <DESCRIPTION>
         <LINE>d1</LINE>
@@ -841,7 +809,7 @@ TEST(ModelFileFunctions, FunctionOfAnAttributeThatCannotHaveOne) {
   EXPECT_EQ(F->Rounding(), 1);
   TextLines Lines;
   SaveAllToStringList(M, Lines);
-  EXPECT_THAT(Join(Lines),
+  EXPECT_THAT(test::Join(Lines),
               HasSubstr("    <FUNCTION>\n      <LOW/>\n      <ROUNDING>1</ROUNDING>\n"));
 }
 
@@ -908,7 +876,7 @@ TEST(ModelFileRoundTrip, WriteThenReadGivesTheSameModel) {
   SaveAllToStringList(M, Lines);
   TZolmModel Back;
   LoadAllFromStringList(Back, Lines);
-  EXPECT_EQ(SavedText(Back), Join(Lines));
+  EXPECT_EQ(test::SavedText(Back), test::Join(Lines));
 
   const TZolmFunction* F = Back.Root()->GetInputs(0)->Funct();
   ASSERT_NE(F, nullptr);
@@ -1007,8 +975,8 @@ TEST(ModelFileSubtree, DocumentsWithoutAttributeOrOfAnotherForm) {
   EXPECT_EQ(Second->Name(), "first");
   for (const char* Body : {"", "<ZOLm><ATTRIBUTE/></ZOLm>", "<subtree/>"}) {
     SCOPED_TRACE(Body);
-    ExpectThrows<EZolmError>([&] { LoadFromStringList(M, Doc(Body)); },
-                             "Unsupported string format");
+    test::ExpectThrows<EZolmError>([&] { LoadFromStringList(M, Doc(Body)); },
+                                   "Unsupported string format");
   }
 }
 

@@ -18,6 +18,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "modelfiles/format_support.h"
 #include "modelfiles/kel.h"
 #include "modelfiles/model_file.h"
 #include "modelfiles/model_json.h"
@@ -26,8 +27,6 @@
 namespace zolm {
 
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
 
 std::string JoinLines(const TextLines& Lines) {
   std::size_t Size = 0;

@@ -17,6 +17,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "modelfiles/format_test_support.h"
 #include "modelfiles/model_file.h"
 #include "modelfiles/model_json.h"
 #include "modelfiles/test_models.h"
@@ -28,19 +29,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kSourceDir = std::filesystem::path(ZOLM_TEST_DATA).parent_path().parent_path();
-const std::string kExample = kSourceDir + "/examples/supplier.zlm";
+const std::string kExample = test::kSourceDir + "/examples/supplier.zlm";
 
 constexpr TModelFormat kAllFormats[] = {TModelFormat::mfZlm, TModelFormat::mfKel,
                                         TModelFormat::mfMurn, TModelFormat::mfJson};
-
-std::string ModelFileText(TZolmModel& M) {
-  TextLines Lines;
-  SaveModelFileToStringList(M, Lines, "2026-01-01T00:00:00");
-  std::string S;
-  for (const std::string& L : Lines) S += L + "\n";
-  return S;
-}
 
 // Each name without and with a default (the editor's model file format): a model extension
 // decides either way; any other name is refused, or takes the default.
@@ -112,13 +104,13 @@ TEST(ModelFormats, EveryFormatSavesAndLoadsTheExampleThroughFilesAndMemory) {
     LoadModel(FromFile, FN, F, &LoadWarnings);
     EXPECT_THAT(LoadWarnings, IsEmpty());
     LoadModelFromText(FromText, ReadTextFile(FN), F);
-    EXPECT_EQ(ModelFileText(FromFile), ModelFileText(FromText));
+    EXPECT_EQ(test::ModelFileText(FromFile), test::ModelFileText(FromText));
     EXPECT_FALSE(FromFile.Modified());
     EXPECT_EQ(FromFile.Root()->InpCount(), M.Root()->InpCount());
     if (F == TModelFormat::mfZlm || F == TModelFormat::mfJson) {
       // These two carry everything.
       EXPECT_THAT(SaveWarnings, IsEmpty());
-      EXPECT_EQ(ModelFileText(FromFile), ModelFileText(M));
+      EXPECT_EQ(test::ModelFileText(FromFile), test::ModelFileText(M));
     } else {
       // The example's settings (value names in option data) travel in neither.
       EXPECT_THAT(SaveWarnings, ::testing::Contains(::testing::HasSubstr("the model settings")));
@@ -148,7 +140,7 @@ TEST(ModelFormats, JsonCarriesGeneratedModelsWholeAndTheModelFileNearlySo) {
     // JSON is not read back when saved: it must carry everything by itself.
     TZolmModel Back;
     LoadModelFromText(Back, Json, TModelFormat::mfJson);
-    EXPECT_EQ(ModelFileText(Back), ModelFileText(M));
+    EXPECT_EQ(test::ModelFileText(Back), test::ModelFileText(M));
     Warnings.clear();
     SaveModelToText(M, TModelFormat::mfZlm, &Warnings);
     for (const std::string& W : Warnings) {
@@ -351,7 +343,8 @@ TEST(ModelFormats, JsonRefusesWhatItsReaderWouldRefuseBeforeWritingAnything) {
 TEST(ModelFormats, KelReaderWarningsArePassedOnOneByOne) {
   TZolmModel M;
   std::vector<std::string> Warnings;
-  LoadModel(M, kSourceDir + "/fuzz/corpus/kel_fuzz/groups.kel", TModelFormat::mfKel, &Warnings);
+  LoadModel(M, test::kSourceDir + "/fuzz/corpus/kel_fuzz/groups.kel", TModelFormat::mfKel,
+            &Warnings);
   EXPECT_THAT(Warnings, ::testing::Contains(::testing::HasSubstr("more than one group")));
   for (const std::string& W : Warnings) {
     EXPECT_FALSE(W.empty());
@@ -402,7 +395,7 @@ TEST(ModelFormats, OptionValuesPastTheOptionCountAreDropped) {
       SCOPED_TRACE(std::string(ModelFormatName(F)) + ", " + std::to_string(C.Values.size()) +
                    " values for " + std::to_string(C.Options) + " options");
       const std::string Text =
-          F == TModelFormat::mfZlm ? ModelFileText(Source) : SaveModelToText(Source, F);
+          F == TModelFormat::mfZlm ? test::ModelFileText(Source) : SaveModelToText(Source, F);
       TZolmModel M;
       std::vector<std::string> Warnings;
       LoadModelFromText(M, Text, F, &Warnings);

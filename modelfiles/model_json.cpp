@@ -778,8 +778,8 @@ struct TScaleValue {
   int V;
 };
 
-void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level);
-void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, int Level);
+void WriteJsonScale(TJsonWriter& W, const TZolmScale& Scale, int Level);
+void WriteJsonFunction(TJsonWriter& W, const TZolmAttribute& A, int Level);
 void WriteInputs(TJsonWriter& W, const TZolmAttribute& Parent, int Level);
 void ReadScale(const json& J, TZolmAttribute& A);
 std::string ReadOptionValue(const json& J, const TZolmAttribute& A, int Opt);
@@ -913,10 +913,12 @@ constexpr TMember<TZolmAttribute, TAttributeIn> kAttributeMembers[] = {
      [](TJsonWriter& W, const TZolmAttribute& A, int) { W.String(A.Link()->ParentPath()); },
      [](const TObjectReader& R, const json& J, TAttributeIn&) { R.Text("link", J); }},
     {"scale", false, [](const TZolmAttribute& A) { return A.Scale() != nullptr; },
-     [](TJsonWriter& W, const TZolmAttribute& A, int Level) { WriteScale(W, *A.Scale(), Level); },
+     [](TJsonWriter& W, const TZolmAttribute& A, int Level) {
+       WriteJsonScale(W, *A.Scale(), Level);
+     },
      [](const TObjectReader&, const json& J, TAttributeIn& In) { ReadScale(J, In.A); }},
     {"function", false, [](const TZolmAttribute& A) { return A.Funct() != nullptr; },
-     [](TJsonWriter& W, const TZolmAttribute& A, int Level) { WriteFunction(W, A, Level); },
+     [](TJsonWriter& W, const TZolmAttribute& A, int Level) { WriteJsonFunction(W, A, Level); },
      [](const TObjectReader&, const json& J, TAttributeIn& In) {
        In.Functions.emplace_back(&J, &In.A);
      }},
@@ -1003,11 +1005,11 @@ TJsonObject ObjectKeys(std::string_view Name, const T (&Members)[N]) {
 // The objects
 // ============================================================================
 
-void WriteScale(TJsonWriter& W, const TZolmScale& Scale, int Level) {
+void WriteJsonScale(TJsonWriter& W, const TZolmScale& Scale, int Level) {
   WriteObject(W, kScaleMembers, Scale, Level);
 }
 
-void WriteFunction(TJsonWriter& W, const TZolmAttribute& A, int Level) {
+void WriteJsonFunction(TJsonWriter& W, const TZolmAttribute& A, int Level) {
   WriteObject(W, kFunctionMembers, A, Level);
 }
 

@@ -22,6 +22,7 @@
 #include "model/model.h"
 #include "model/scale.h"
 #include "model/settings.h"
+#include "modelfiles/format_test_support.h"
 #include "modelfiles/model_file.h"
 #include "modelfiles/model_formats.h"
 #include "modelfiles/test_models.h"
@@ -32,20 +33,10 @@ namespace {
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-constexpr std::string_view kCreated = "2026-01-01T00:00:00";
-
-std::string ModelFileText(TZolmModel& M) {
-  TextLines Lines;
-  SaveModelFileToStringList(M, Lines, kCreated);
-  std::string S;
-  for (const std::string& L : Lines) S += L + "\n";
-  return S;
-}
-
 // M written as JSON and read back gives the same model file, and the same
 // JSON again.
 void ExpectJsonRoundTrip(TZolmModel& M) {
-  const std::string Zlm = ModelFileText(M);
+  const std::string Zlm = test::ModelFileText(M);
   const std::string Json = SaveModelToJson(M);
   TZolmModel Back;
   try {
@@ -54,19 +45,17 @@ void ExpectJsonRoundTrip(TZolmModel& M) {
     ADD_FAILURE() << "the JSON written cannot be read: " << E.what() << "\n" << Json;
     return;
   }
-  EXPECT_EQ(ModelFileText(Back), Zlm);
+  EXPECT_EQ(test::ModelFileText(Back), Zlm);
   EXPECT_EQ(SaveModelToJson(Back), Json);
 }
-
-const std::string kSourceDir = std::filesystem::path(ZOLM_TEST_DATA).parent_path().parent_path();
 
 // Every model file the project ships: the example, the test data and the
 // fuzz corpus of the model file reader (those that read as models).
 std::vector<std::string> ShippedModelFiles() {
-  std::vector<std::string> Files{kSourceDir + "/examples/supplier.zlm"};
+  std::vector<std::string> Files{test::kSourceDir + "/examples/supplier.zlm"};
   for (const char* Dir : {"/tests/data/models", "/tests/data/e2e", "/tests/data/exports",
                           "/fuzz/corpus/model_file_fuzz"}) {
-    for (const auto& E : std::filesystem::directory_iterator(kSourceDir + Dir)) {
+    for (const auto& E : std::filesystem::directory_iterator(test::kSourceDir + Dir)) {
       if (E.path().extension() == ".zlm") Files.push_back(E.path().string());
     }
   }
@@ -104,7 +93,7 @@ TEST(ModelJson, ModelsReadFromKelAndMurnSurviveTheJsonForm) {
   int Read = 0;
   for (const auto& [Dir, Format] : {std::pair{"/fuzz/corpus/kel_fuzz", TModelFormat::mfKel},
                                     std::pair{"/fuzz/corpus/murn_fuzz", TModelFormat::mfMurn}}) {
-    for (const auto& E : std::filesystem::directory_iterator(kSourceDir + Dir)) {
+    for (const auto& E : std::filesystem::directory_iterator(test::kSourceDir + Dir)) {
       SCOPED_TRACE(E.path().string());
       TZolmModel M;
       try {
@@ -127,7 +116,7 @@ TEST(ModelJson, ModelsReadFromKelAndMurnSurviveTheJsonForm) {
 // The JSON of the bundled example, as a value to take apart.
 json ExampleJson() {
   TZolmModel M;
-  LoadFromFile(M, kSourceDir + "/examples/supplier.zlm");
+  LoadFromFile(M, test::kSourceDir + "/examples/supplier.zlm");
   return json::parse(SaveModelToJson(M));
 }
 
@@ -327,7 +316,7 @@ TEST(ModelJson, RefusesTextThatIsNoJsonObject) {
 // document of docs/.
 std::string FencedBlock(const std::string& Doc, const std::string& Language,
                         const std::string& After = {}) {
-  const std::string Text = ReadTextFile(kSourceDir + "/docs/" + Doc);
+  const std::string Text = ReadTextFile(test::kSourceDir + "/docs/" + Doc);
   const std::string Open = "```" + Language + "\n";
   const std::size_t Start = Text.find(Open, Text.find(After));
   if (Start == std::string::npos) return {};
@@ -347,7 +336,7 @@ TEST(ModelJson, TheDocumentedExamplesAreWhatTheProgramReadsAndWrites) {
   EXPECT_EQ(SaveModelToJson(M), Json);
   TZolmModel Back;
   LoadModelFromJson(Back, Json);
-  EXPECT_EQ(ModelFileText(Back), ModelFileText(M));
+  EXPECT_EQ(test::ModelFileText(Back), test::ModelFileText(M));
 
   // The syntax error quoted in the schema is the one the reader gives.
   const std::string Errors = FencedBlock("json-format.md", "", "## Errors");
@@ -540,7 +529,7 @@ std::vector<std::pair<std::string, bool>> DocTableKeys(const std::string& Text) 
 // The schema's description lists the keys of every object, no more and no fewer: as a table
 // in the order they are written, or in the text of the object's section.
 TEST(ModelJson, TheSchemaDocumentListsTheKeysOfTheSchema) {
-  const std::string Doc = ReadTextFile(kSourceDir + "/docs/json-format.md");
+  const std::string Doc = ReadTextFile(test::kSourceDir + "/docs/json-format.md");
   const struct {
     const char* Object;
     const char* Section;

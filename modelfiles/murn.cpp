@@ -22,6 +22,7 @@
 #include "model/object.h"
 #include "model/scale.h"
 #include "model/value_text.h"
+#include "modelfiles/format_support.h"
 #include "xml/xml_item.h"
 #include "xml/xml_text.h"
 
@@ -29,7 +30,9 @@ namespace zolm {
 
 namespace {
 
-// Element names of the format.
+// Element names of the format, under its name: the model file has elements of the same names,
+// and a unity build compiles both files as one unit.
+namespace murn_tag {
 constexpr std::string_view kModel = "MODEL";
 constexpr std::string_view kName = "NAME";
 constexpr std::string_view kDescription = "DESCRIPTION";
@@ -48,6 +51,7 @@ constexpr std::string_view kResult = "RESULT";
 constexpr std::string_view kOption = "OPTION";
 constexpr std::string_view kOptionValue = "OPTIONVALUE";
 constexpr std::string_view kValue = "VALUE";
+}  // namespace murn_tag
 
 constexpr std::string_view kSeparator = ";";
 constexpr std::string_view kAll = "*";
@@ -80,11 +84,6 @@ struct TTextHash {
 template <class V>
 using TTextMap = std::unordered_map<std::string, V, TTextHash, std::equal_to<>>;
 
-template <class F>
-void ForEachChild(const TXmlItem& AItem, F&& Visit) {
-  for (int i = 0; i < AItem.ItemCount(); ++i) Visit(*AItem.GetItem(i));
-}
-
 // ---- Reading ----
 
 // What one reading keeps beside the model: the named scales, the function
@@ -97,17 +96,17 @@ class TMurnReader {
   void Read(const TXmlItem& D) {
     ForEachChild(D, [this](const TXmlItem& C) {
       const std::string& N = C.Name();
-      if (N == kName) {
+      if (N == murn_tag::kName) {
         FModel.SetName(C.Text());
-      } else if (N == kDescription) {
+      } else if (N == murn_tag::kDescription) {
         FModel.SetDescription(C.Text());
-      } else if (N == kScale) {
+      } else if (N == murn_tag::kScale) {
         ReadScale(C);
-      } else if (N == kAttribute) {
+      } else if (N == murn_tag::kAttribute) {
         ReadAttribute(C);
-      } else if (N == kFunction) {
+      } else if (N == murn_tag::kFunction) {
         ReadFunction(C);
-      } else if (N == kOption) {
+      } else if (N == murn_tag::kOption) {
         ReadOption(C);
       }
     });
@@ -116,8 +115,8 @@ class TMurnReader {
  private:
   void ReadScale(const TXmlItem& AItem) {
     auto S = std::make_unique<TZolmDiscreteScale>();
-    S->SetName(AItem.GetItemAsString(kName));
-    S->SetDescription(AItem.GetItemAsString(kDescription));
+    S->SetName(AItem.GetItemAsString(murn_tag::kName));
+    S->SetDescription(AItem.GetItemAsString(murn_tag::kDescription));
     // Lowest and highest value index of each group.
     int GoodLow = 2147483647;
     int GoodHigh = -1;
@@ -125,19 +124,19 @@ class TMurnReader {
     int BadHigh = -1;
     ForEachChild(AItem, [&](const TXmlItem& C) {
       const std::string& N = C.Name();
-      if (N == kOrdered) {
+      if (N == murn_tag::kOrdered) {
         if (C.Text() == "NO") S->SetOrder(ordNone);
-      } else if (N == kOrder) {
+      } else if (N == murn_tag::kOrder) {
         if (C.Text() == "ASC") {
           S->SetOrder(ordAscending);
         } else if (C.Text() == "DESC") {
           S->SetOrder(ordDescending);
         }
-      } else if (N == kScaleValue) {
-        S->AddValue(C.GetItemAsString(kName), C.GetItemAsString(kDescription));
+      } else if (N == murn_tag::kScaleValue) {
+        S->AddValue(C.GetItemAsString(murn_tag::kName), C.GetItemAsString(murn_tag::kDescription));
         const int V = S->Count() - 1;
         ForEachChild(C, [&](const TXmlItem& G) {
-          if (G.Name() != kGroup) return;
+          if (G.Name() != murn_tag::kGroup) return;
           if (G.Text() == "GOOD") {
             GoodLow = std::min(GoodLow, V);
             GoodHigh = std::max(GoodHigh, V);
@@ -168,20 +167,20 @@ class TMurnReader {
   }
 
   void ReadAttribute(const TXmlItem& AItem) {
-    auto A = std::make_unique<TZolmAttribute>(AItem.GetItemAsString(kName),
-                                              AItem.GetItemAsString(kDescription));
+    auto A = std::make_unique<TZolmAttribute>(AItem.GetItemAsString(murn_tag::kName),
+                                              AItem.GetItemAsString(murn_tag::kDescription));
     TZolmAttribute* Parent = nullptr;
     ForEachChild(AItem, [&](const TXmlItem& C) {
       const std::string& N = C.Name();
-      if (N == kParent) {
+      if (N == murn_tag::kParent) {
         if (!C.Text().empty()) Parent = AttributeByName(C.Text());
-      } else if (N == kScale) {
+      } else if (N == murn_tag::kScale) {
         const auto It = FScaleByName.find(C.Text());
         if (It == FScaleByName.end()) return;
         auto Copy = std::make_unique<TZolmDiscreteScale>();
         Copy->AssignScale(*It->second);
         A->SetScale(std::move(Copy));
-      } else if (N == kFunction) {
+      } else if (N == murn_tag::kFunction) {
         FFunctionNames.try_emplace(LowerCase(C.Text()), A.get());
       }
     });
@@ -199,8 +198,8 @@ class TMurnReader {
   }
 
   void ReadFunction(const TXmlItem& AItem) {
-    const std::string& N = AItem.GetItemAsString(kName);
-    const std::string& L = AItem.GetItemAsString(kAttrList);
+    const std::string& N = AItem.GetItemAsString(murn_tag::kName);
+    const std::string& L = AItem.GetItemAsString(murn_tag::kAttrList);
     const auto Found = FFunctionNames.find(LowerCase(N));
     if (Found == FFunctionNames.end()) throw EZolmError(Format(msg::kMurnUnknownFunction, N));
     TZolmAttribute* A = Found->second;
@@ -217,9 +216,9 @@ class TMurnReader {
     F->SetAttribute(A);
     const std::vector<int>& Sizes = F->ArgSizes();
     ForEachChild(AItem, [&](const TXmlItem& R) {
-      if (R.Name() != kRule) return;
-      const int V = ValueIndex(A, R.GetItemAsString(kResult));
-      std::string_view Cond = R.GetItemAsString(kCondition);
+      if (R.Name() != murn_tag::kRule) return;
+      const int V = ValueIndex(A, R.GetItemAsString(murn_tag::kResult));
+      std::string_view Cond = R.GetItemAsString(murn_tag::kCondition);
       // The canonical index of the argument values: the first input most
       // significant, the last varying fastest.
       std::int64_t Rule = 0;
@@ -239,11 +238,11 @@ class TMurnReader {
     // so an attribute that one option leaves out does not shift the values
     // of the options after it.
     const int Opt = FModel.OptionCount();
-    FModel.AddOption(AItem.GetItemAsString(kName));
+    FModel.AddOption(AItem.GetItemAsString(murn_tag::kName));
     ForEachChild(AItem, [&](const TXmlItem& C) {
-      if (C.Name() != kOptionValue) return;
-      const std::string& AttName = C.GetItemAsString(kAttribute);
-      const std::string& Value = C.GetItemAsString(kValue);
+      if (C.Name() != murn_tag::kOptionValue) return;
+      const std::string& AttName = C.GetItemAsString(murn_tag::kAttribute);
+      const std::string& Value = C.GetItemAsString(murn_tag::kValue);
       if (AttName.empty() || Value.empty()) return;
       TZolmAttribute* A = AttributeByName(AttName);
       if (Value == kAll) {
@@ -324,7 +323,7 @@ class TMurnReader {
 };
 
 void ReadDocument(TZolmModel& AModel, const TXmlItem& D, const std::string& AName) {
-  if (D.Name() != kModel) throw EZolmError(Format(msg::kUnsupportedFileFormat, AName));
+  if (D.Name() != murn_tag::kModel) throw EZolmError(Format(msg::kUnsupportedFileFormat, AName));
   AModel.Clear();
   TMurnReader Reader(AModel);
   Reader.Read(D);
@@ -388,50 +387,51 @@ std::optional<std::string> ReadBack(const TNameTable& Names, std::string_view Va
   return Text;
 }
 
-void WriteScale(const std::string& AName, const TZolmScale& S, TXmlItem& D) {
-  TXmlItem* Item = D.NewItem(std::string(kScale));
-  Item->AddTextItem(std::string(kName), AName);
-  Item->AddTextItem(std::string(kOrdered), S.IsOrdered() ? "YES" : "NO");
-  if (S.IsOrdered()) Item->AddTextItem(std::string(kOrder), S.IsReverse() ? "DESC" : "ASC");
+void WriteMurnScale(const std::string& AName, const TZolmScale& S, TXmlItem& D) {
+  TXmlItem* Item = D.NewItem(std::string(murn_tag::kScale));
+  Item->AddTextItem(std::string(murn_tag::kName), AName);
+  Item->AddTextItem(std::string(murn_tag::kOrdered), S.IsOrdered() ? "YES" : "NO");
+  if (S.IsOrdered())
+    Item->AddTextItem(std::string(murn_tag::kOrder), S.IsReverse() ? "DESC" : "ASC");
   const auto* Disc = dynamic_cast<const TZolmDiscreteScale*>(&S);
   if (Disc == nullptr) return;
   for (int v = 0; v < Disc->Count(); ++v) {
-    TXmlItem* Val = Item->NewItem(std::string(kScaleValue));
+    TXmlItem* Val = Item->NewItem(std::string(murn_tag::kScaleValue));
     std::string N = Disc->GetNames(v);
     std::string Desc = Disc->GetDescriptions(v);
-    if (!N.empty()) Val->AddTextItem(std::string(kName), std::move(N));
-    if (!Desc.empty()) Val->AddTextItem(std::string(kDescription), std::move(Desc));
+    if (!N.empty()) Val->AddTextItem(std::string(murn_tag::kName), std::move(N));
+    if (!Desc.empty()) Val->AddTextItem(std::string(murn_tag::kDescription), std::move(Desc));
     // A value can be both bad and good (the two thresholds meet on it);
     // then both groups are written, so that the reader restores it.
-    if (Disc->IsBad(v)) Val->AddTextItem(std::string(kGroup), "BAD");
-    if (Disc->IsGood(v)) Val->AddTextItem(std::string(kGroup), "GOOD");
+    if (Disc->IsBad(v)) Val->AddTextItem(std::string(murn_tag::kGroup), "BAD");
+    if (Disc->IsGood(v)) Val->AddTextItem(std::string(murn_tag::kGroup), "GOOD");
   }
 }
 
-void WriteAttribute(const TZolmModel& M, const TScaleStrings& Scales, const TZolmAttribute& A,
-                    TXmlItem& D) {
-  TXmlItem* Item = D.NewItem(std::string(kAttribute));
+void WriteMurnAttribute(const TZolmModel& M, const TScaleStrings& Scales, const TZolmAttribute& A,
+                        TXmlItem& D) {
+  TXmlItem* Item = D.NewItem(std::string(murn_tag::kAttribute));
   std::string N = A.GetName();
   std::string Desc = A.GetDescription();
-  if (!N.empty()) Item->AddTextItem(std::string(kName), N);
-  if (!Desc.empty()) Item->AddTextItem(std::string(kDescription), std::move(Desc));
+  if (!N.empty()) Item->AddTextItem(std::string(murn_tag::kName), N);
+  if (!Desc.empty()) Item->AddTextItem(std::string(murn_tag::kDescription), std::move(Desc));
   if (A.Parent() != nullptr && A.Parent() != M.Root()) {
-    Item->AddTextItem(std::string(kParent), A.Parent()->GetName());
+    Item->AddTextItem(std::string(murn_tag::kParent), A.Parent()->GetName());
   }
   if (const TZolmScale* S = A.Scale()) {
     for (int i = 0; i < Scales.Count(); ++i) {
       if (S->Equal(Scales.Objects(i))) {
-        Item->AddTextItem(std::string(kScale), Scales.Strings(i));
+        Item->AddTextItem(std::string(murn_tag::kScale), Scales.Strings(i));
         break;
       }
     }
   }
-  Item->AddTextItem(std::string(kFunction), std::move(N));
+  Item->AddTextItem(std::string(murn_tag::kFunction), std::move(N));
 }
 
-void WriteFunction(const TZolmAttribute& A, const TZolmFunction& F, TXmlItem& D) {
-  TXmlItem* Item = D.NewItem(std::string(kFunction));
-  Item->AddTextItem(std::string(kName), A.GetName());
+void WriteMurnFunction(const TZolmAttribute& A, const TZolmFunction& F, TXmlItem& D) {
+  TXmlItem* Item = D.NewItem(std::string(murn_tag::kFunction));
+  Item->AddTextItem(std::string(murn_tag::kName), A.GetName());
   const int K = A.InpCount();
   std::string List;
   std::vector<TNameTable> Inputs;
@@ -441,7 +441,7 @@ void WriteFunction(const TZolmAttribute& A, const TZolmFunction& F, TXmlItem& D)
     List += A.GetInputs(i)->GetName();
     Inputs.emplace_back(A.GetInputs(i));
   }
-  Item->AddTextItem(std::string(kAttrList), std::move(List));
+  Item->AddTextItem(std::string(murn_tag::kAttrList), std::move(List));
   const TNameTable Own(&A);
   // Every argument and the lower value must have a name, or the reader would
   // refuse the document: a rule table built for fewer inputs than the
@@ -458,9 +458,9 @@ void WriteFunction(const TZolmAttribute& A, const TZolmFunction& F, TXmlItem& D)
     }
     const int Low = F.GetRuleValLow(r);
     if (!Own.Has(Low)) throw EZolmError(Format(msg::kMurnNoRuleName, r, A.GetName()));
-    TXmlItem* Rule = Item->NewItem(std::string(kRule));
-    Rule->AddTextItem(std::string(kCondition), Cond);
-    Rule->AddTextItem(std::string(kResult), Own.Name(Low));
+    TXmlItem* Rule = Item->NewItem(std::string(murn_tag::kRule));
+    Rule->AddTextItem(std::string(murn_tag::kCondition), Cond);
+    Rule->AddTextItem(std::string(murn_tag::kResult), Own.Name(Low));
   }
 }
 
@@ -492,20 +492,20 @@ void BuildDocument(const TZolmModel& M, TXmlItem& D) {
   M.GetDifferentScales(Scales);
   const std::string MName = M.GetName();
   const std::string MDesc = M.GetDescription();
-  if (!MName.empty()) D.AddTextItem(std::string(kName), MName);
-  if (!MDesc.empty()) D.AddTextItem(std::string(kDescription), MDesc);
-  for (int i = 0; i < Scales.Count(); ++i) WriteScale(Scales.Strings(i), *Scales.Objects(i), D);
+  if (!MName.empty()) D.AddTextItem(std::string(murn_tag::kName), MName);
+  if (!MDesc.empty()) D.AddTextItem(std::string(murn_tag::kDescription), MDesc);
+  for (int i = 0; i < Scales.Count(); ++i) WriteMurnScale(Scales.Strings(i), *Scales.Objects(i), D);
 
   std::vector<const TZolmAttribute*> Basic;
   M.ForEachAttribute([&](TZolmAttribute* A, int) {
-    WriteAttribute(M, Scales, *A, D);
+    WriteMurnAttribute(M, Scales, *A, D);
     if (A->IsBasic()) Basic.push_back(A);
   });
   // A function of an attribute that cannot have one (it holds no rule) is
   // left out: the reader would refuse it.
   M.ForEachAttribute([&](TZolmAttribute* A, int) {
     const TZolmFunction* F = A->Funct();
-    if (F != nullptr && A->CanCreateFunction()) WriteFunction(*A, *F, D);
+    if (F != nullptr && A->CanCreateFunction()) WriteMurnFunction(*A, *F, D);
   });
 
   std::vector<TNameTable> Names;
@@ -517,12 +517,12 @@ void BuildDocument(const TZolmModel& M, TXmlItem& D) {
     BasicNames.push_back(A->GetName());
   }
   for (int o = 0; o < M.OptionCount(); ++o) {
-    TXmlItem* Item = D.NewItem(std::string(kOption));
-    Item->AddTextItem(std::string(kName), M.Options().Strings(o));
+    TXmlItem* Item = D.NewItem(std::string(murn_tag::kOption));
+    Item->AddTextItem(std::string(murn_tag::kName), M.Options().Strings(o));
     for (std::size_t b = 0; b < Basic.size(); ++b) {
-      TXmlItem* Val = Item->NewItem(std::string(kOptionValue));
-      Val->AddTextItem(std::string(kAttribute), BasicNames[b]);
-      Val->AddTextItem(std::string(kValue), OptionValueName(*Basic[b], Names[b], o));
+      TXmlItem* Val = Item->NewItem(std::string(murn_tag::kOptionValue));
+      Val->AddTextItem(std::string(murn_tag::kAttribute), BasicNames[b]);
+      Val->AddTextItem(std::string(murn_tag::kValue), OptionValueName(*Basic[b], Names[b], o));
     }
   }
 }
@@ -551,7 +551,7 @@ TextLines CheckedMurnLines(const TZolmModel& AModel) {
   TextLines Lines;
   {
     TMurnXmlState State;
-    TXmlItem D{std::string(kModel)};
+    TXmlItem D{std::string(murn_tag::kModel)};
     BuildDocument(AModel, D);
     D.SaveToStringList(Lines);
   }

@@ -20,6 +20,7 @@
 #include "model/function.h"
 #include "model/model.h"
 #include "model/scale.h"
+#include "modelfiles/format_test_support.h"
 #include "modelfiles/model_file.h"
 #include "modelfiles/test_models.h"
 #include "tests/temp_dir.h"
@@ -142,12 +143,6 @@ TextLines Lines(std::string_view Text) {
   return L;
 }
 
-std::string Join(const TextLines& L) {
-  std::string S;
-  for (const std::string& Line : L) S += Line + "\n";
-  return S;
-}
-
 void LoadModelText(TZolmModel& M, std::string_view Text) {
   TextLines L{std::string(kXmlStandardHeader)};
   for (std::string& Line : Lines(Text)) L.push_back(std::move(Line));
@@ -199,7 +194,7 @@ TEST_F(MurnTest, WritesTheModelFlat) {
   TextLines Out;
   SaveMurnToStringList(M, Out);
   EXPECT_FALSE(M.Modified());
-  EXPECT_EQ(Join(Out), R"(<MODEL>
+  EXPECT_EQ(test::Join(Out), R"(<MODEL>
   <NAME>Cars</NAME>
   <DESCRIPTION>Choosing a car</DESCRIPTION>
   <SCALE>
@@ -662,7 +657,7 @@ TEST_F(MurnTest, RulesAndValuesBeyondTheDigits) {
 
   TextLines Out;
   SaveMurnToStringList(M, Out);
-  const std::string Text = Join(Out);
+  const std::string Text = test::Join(Out);
   EXPECT_NE(Text.find("<CONDITION>v11;v10</CONDITION>"), std::string::npos);
   EXPECT_NE(Text.find("<VALUE>v10</VALUE>"), std::string::npos);
   EXPECT_NE(Text.find("<VALUE>v11;v0</VALUE>"), std::string::npos);
@@ -769,7 +764,7 @@ TEST_F(MurnTest, LeavesOutAFunctionNoReaderTakes) {
   M.AttributeByName("Upkeep")->SetOptVal(0, "0");
   TextLines Out;
   SaveMurnToStringList(M, Out);
-  const std::string Text = Join(Out);
+  const std::string Text = test::Join(Out);
   EXPECT_EQ(Text.find("<NAME>Cost</NAME>\n    <ATTRLIST>"), std::string::npos);
   EXPECT_NE(Text.find("<NAME>Car</NAME>\n    <ATTRLIST>"), std::string::npos);
   TZolmModel B;
