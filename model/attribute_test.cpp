@@ -12,34 +12,19 @@
 #include "foundation/lists.h"
 #include "model/function.h"
 #include "model/scale.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
 
 // Every test must leave the registry of live model objects as it found it.
-class AttributeTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
+class AttributeTest : public test::ZolmLeakCheck {};
 
-std::unique_ptr<TZolmDiscreteScale> NewScale(std::vector<std::string> Names,
-                                             TZolmOrder Order = ordAscending) {
-  auto S = std::make_unique<TZolmDiscreteScale>();
-  S->SetOrder(Order);
-  for (const auto& N : Names) S->AddValue(N);
-  return S;
-}
+using test::NewScale;
+using test::SetOf;
 
-std::unique_ptr<TZolmDiscreteScale> NewScale(int Count, TZolmOrder Order = ordAscending) {
-  std::vector<std::string> Names;
-  for (int i = 0; i < Count; ++i) Names.push_back("v" + std::to_string(i));
-  return NewScale(Names, Order);
-}
-
-TZolmAttribute* NewAtt(const std::string& Name, int ScaleCount = 0,
-                       std::vector<TZolmAttribute*> Inputs = {}) {
+TZolmAttribute* NewAttOfSize(const std::string& Name, int ScaleCount = 0,
+                             std::vector<TZolmAttribute*> Inputs = {}) {
   auto* A = new TZolmAttribute(Name, "about " + Name);
   if (ScaleCount > 0) A->SetScale(NewScale(ScaleCount));
   for (auto* I : Inputs) A->AddAttribute(I);
@@ -52,19 +37,14 @@ std::vector<std::string> Names(const TZolmAttributeList& L) {
   return Out;
 }
 
-TByteSet SetOf(std::initializer_list<int> Members) {
-  TByteSet S;
-  for (int m : Members) S.set(m);
-  return S;
-}
-
 // Top -> A (A1, A2 (X)), B (B1)
 struct Tree {
   TZolmAttribute* Top;
   Tree() {
-    Top = NewAtt("Top", 0,
-                 {NewAtt("A", 0, {NewAtt("A1"), NewAtt("A2", 0, {NewAtt("X")})}),
-                  NewAtt("B", 0, {NewAtt("B1")})});
+    Top = NewAttOfSize(
+        "Top", 0,
+        {NewAttOfSize("A", 0, {NewAttOfSize("A1"), NewAttOfSize("A2", 0, {NewAttOfSize("X")})}),
+         NewAttOfSize("B", 0, {NewAttOfSize("B1")})});
   }
   ~Tree() { delete Top; }
   TZolmAttribute* Get(const std::string& Name) const {
@@ -111,8 +91,9 @@ TEST_F(AttributeTest, TreeQueries) {
 
 TEST_F(AttributeTest, IndentShowsContinuingAncestors) {
   // Top -> P (Q (R), S): R's indent is "|+": P is a child of Top, Q has a sibling after it.
-  auto* R = NewAtt("R");
-  auto* Top = NewAtt("Top", 0, {NewAtt("P", 0, {NewAtt("Q", 0, {R}), NewAtt("S")})});
+  auto* R = NewAttOfSize("R");
+  auto* Top = NewAttOfSize("Top", 0,
+                           {NewAttOfSize("P", 0, {NewAttOfSize("Q", 0, {R}), NewAttOfSize("S")})});
   EXPECT_EQ(R->TreeIndent(), "|+");
   delete Top;
 }
@@ -135,7 +116,7 @@ TEST_F(AttributeTest, AncestryAndInputIndex) {
 }
 
 TEST_F(AttributeTest, ChildEdits) {
-  auto* Top = NewAtt("Top", 0, {NewAtt("a"), NewAtt("b"), NewAtt("c")});
+  auto* Top = NewAttOfSize("Top", 0, {NewAttOfSize("a"), NewAttOfSize("b"), NewAttOfSize("c")});
   auto Order = [&] {
     std::string S;
     for (int i = 0; i < Top->InpCount(); ++i) S += Top->GetInputs(i)->GetName();
@@ -168,7 +149,7 @@ TEST_F(AttributeTest, ChildEdits) {
 }
 
 TEST_F(AttributeTest, DeleteChildrenAndClearReleaseEverything) {
-  auto* Top = NewAtt("Top", 3, {NewAtt("a", 2), NewAtt("b", 2)});
+  auto* Top = NewAttOfSize("Top", 3, {NewAttOfSize("a", 2), NewAttOfSize("b", 2)});
   auto F = std::make_unique<TZolmFunction>();
   F->SetAttribute(Top);
   Top->SetFunct(std::move(F));
@@ -192,7 +173,7 @@ TEST_F(AttributeTest, SetScaleAndSetFunctHandTheReplacedObjectBack) {
     return ZolmObjects().Contains(O, Serial);
   };
   auto A = std::make_unique<TZolmAttribute>("A");
-  A->AddAttribute(NewAtt("in", 2));
+  A->AddAttribute(NewAttOfSize("in", 2));
 
   auto First = NewScale(2);
   const TZolmScale* FirstPtr = First.get();
@@ -259,10 +240,10 @@ TEST_F(AttributeTest, Collections) {
 // A chain 100,000 attributes deep: every walk and the destruction work without recursion.
 TEST_F(AttributeTest, DeepChain) {
   constexpr int Depth = 100000;
-  auto* Top = NewAtt("t");
+  auto* Top = NewAttOfSize("t");
   TZolmAttribute* Bottom = Top;
   for (int i = 0; i < Depth; ++i) {
-    auto* Next = NewAtt("n");
+    auto* Next = NewAttOfSize("n");
     Bottom->AddAttribute(Next);
     Bottom = Next;
   }
@@ -299,8 +280,8 @@ TEST_F(AttributeTest, FunctionEligibility) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    auto* A = NewAtt("a", C.Own);
-    for (int n : C.Inputs) A->AddAttribute(NewAtt("i", n));
+    auto* A = NewAttOfSize("a", C.Own);
+    for (int n : C.Inputs) A->AddAttribute(NewAttOfSize("i", n));
     EXPECT_EQ(A->FunctionSize(), C.Size);
     EXPECT_EQ(A->CanCreateFunction(), C.Size > 0);
     EXPECT_EQ(TZolmFunction::CanSetAttribute(A), C.Size > 0);
@@ -308,7 +289,7 @@ TEST_F(AttributeTest, FunctionEligibility) {
   }
   EXPECT_FALSE(TZolmFunction::CanSetAttribute(nullptr));
 
-  auto* A = NewAtt("a", 3, {NewAtt("x", 2), NewAtt("y", 2)});
+  auto* A = NewAttOfSize("a", 3, {NewAttOfSize("x", 2), NewAttOfSize("y", 2)});
   EXPECT_TRUE(A->CanUseWeights());
   A->GetInputs(1)->Scale()->SetOrder(ordDescending);
   EXPECT_TRUE(A->CanCreateFunction());

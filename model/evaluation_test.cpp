@@ -32,7 +32,7 @@ std::string Numbered(const std::string& prefix, int n) {
   return s;
 }
 
-std::unique_ptr<TZolmDiscreteScale> MakeScale(int count, const std::string& prefix = "v") {
+std::unique_ptr<TZolmDiscreteScale> NumberedScale(int count, const std::string& prefix = "v") {
   auto scale = std::make_unique<TZolmDiscreteScale>();
   for (int v = 0; v < count; ++v) scale->AddValue(Numbered(prefix, v));
   return scale;
@@ -40,7 +40,7 @@ std::unique_ptr<TZolmDiscreteScale> MakeScale(int count, const std::string& pref
 
 TZolmAttribute* Basic(const std::string& name, int count, const std::string& prefix = "v") {
   auto* att = new TZolmAttribute(name);
-  att->SetScale(MakeScale(count, prefix));
+  att->SetScale(NumberedScale(count, prefix));
   return att;
 }
 
@@ -49,7 +49,7 @@ TZolmAttribute* Basic(const std::string& name, int count, const std::string& pre
 TZolmAttribute* Aggregate(const std::string& name, int count, std::vector<TZolmAttribute*> inputs,
                           const std::vector<TRuleValue>& rules) {
   auto* att = new TZolmAttribute(name);
-  att->SetScale(MakeScale(count));
+  att->SetScale(NumberedScale(count));
   for (TZolmAttribute* input : inputs) att->AddAttribute(input);
   auto* funct = new TZolmFunction();
   funct->SetAttribute(att);
@@ -63,14 +63,14 @@ TZolmAttribute* Aggregate(const std::string& name, int count, std::vector<TZolmA
   return att;
 }
 
-TRuleValue V(int v) { return {v, v, true}; }
+TRuleValue Single(int v) { return {v, v, true}; }
 TRuleValue I(int low, int high) { return {low, high, true}; }
 
 // Rules of max(a, b) over inputs of `na` and `nb` values, capped at top.
 std::vector<TRuleValue> MaxRules(int na, int nb, int top) {
   std::vector<TRuleValue> rules;
   for (int a = 0; a < na; ++a) {
-    for (int b = 0; b < nb; ++b) rules.push_back(V(std::min(std::max(a, b), top)));
+    for (int b = 0; b < nb; ++b) rules.push_back(Single(std::min(std::max(a, b), top)));
   }
   return rules;
 }
@@ -85,8 +85,8 @@ void SetOptions(TZolmModel& model, int count) {
 class FunctionEvaluation : public ::testing::Test {
  protected:
   void SetUp() override {
-    top =
-        Aggregate("f", 3, {Basic("a", 2), Basic("b", 3)}, {V(0), V(0), V(1), V(1), I(1, 2), V(2)});
+    top = Aggregate("f", 3, {Basic("a", 2), Basic("b", 3)},
+                    {Single(0), Single(0), Single(1), Single(1), I(1, 2), Single(2)});
   }
   void TearDown() override { delete top; }
   TZolmFunction& F() { return *top->Funct(); }
@@ -294,7 +294,7 @@ TEST(ModelEvaluation, PadsOptionListsAndEvaluatesAggregates) {
 TEST(ModelEvaluation, NoOptionsChangesAndPadsNothing) {
   TZolmModel model;
   TZolmAttribute* a = Basic("a", 2);
-  TZolmAttribute* top = Aggregate("top", 2, {a}, {V(1), V(0)});
+  TZolmAttribute* top = Aggregate("top", 2, {a}, {Single(1), Single(0)});
   model.Root()->AddAttribute(top);
   a->SetOptVal(1, "1");
   top->SetOptVal(0, "1");
@@ -309,7 +309,7 @@ TEST(ModelEvaluation, AggregateWithoutScaleOrFunctionGivesEmptyValues) {
   TZolmModel model;
   TZolmAttribute* a = Basic("a", 2);
   auto* noFunct = new TZolmAttribute("nf");
-  noFunct->SetScale(MakeScale(2));
+  noFunct->SetScale(NumberedScale(2));
   noFunct->AddAttribute(a);
   model.Root()->AddAttribute(noFunct);
   SetOptions(model, 2);
@@ -325,9 +325,9 @@ TEST(ModelEvaluation, AggregateWithoutScaleOrFunctionGivesEmptyValues) {
 TEST(ModelEvaluation, ErrorsPassOutAndEarlierValuesStay) {
   TZolmModel model;
   TZolmAttribute* a = Basic("a", 2);
-  TZolmAttribute* bad = Aggregate("bad", 2, {a}, {V(1), {0, 400, true}});
+  TZolmAttribute* bad = Aggregate("bad", 2, {a}, {Single(1), {0, 400, true}});
   TZolmAttribute* c = Basic("c", 2);
-  TZolmAttribute* late = Aggregate("late", 2, {c}, {V(1), V(0)});
+  TZolmAttribute* late = Aggregate("late", 2, {c}, {Single(1), Single(0)});
   model.Root()->AddAttribute(bad);
   model.Root()->AddAttribute(late);
   SetOptions(model, 3);
@@ -348,7 +348,7 @@ TEST(ModelEvaluation, DeepTreesNeedNoDeepRecursion) {
   chain->SetOptVal(1, "0");
   const int depth = 100000;
   for (int d = 0; d < depth; ++d) {
-    chain = Aggregate(Numbered("n", d), 2, {chain}, {V(1), V(0)});
+    chain = Aggregate(Numbered("n", d), 2, {chain}, {Single(1), Single(0)});
   }
   model.Root()->AddAttribute(chain);
   SetOptions(model, 2);
@@ -420,7 +420,7 @@ TEST_F(Linking, UniqueAggregateIsPreferredAndFeedsTheParent) {
   TZolmAttribute* q2 = Basic("quality", 3);  // a later basic of the same name
   model.Root()->AddAttribute(user);
   model.Root()->AddAttribute(quality);
-  model.Root()->AddAttribute(Aggregate("w", 3, {q2}, {V(0), V(1), V(2)}));
+  model.Root()->AddAttribute(Aggregate("w", 3, {q2}, {Single(0), Single(1), Single(2)}));
   EXPECT_EQ(model.LinkAttributeByName("quality"), quality);
   SetOptions(model, 1);
   q->SetOptVal(0, "0");
@@ -438,9 +438,10 @@ TEST_F(Linking, TwoAggregatesOfTheNameLeaveTheBasicToOtherBasics) {
   TZolmAttribute* q1 = Basic("quality", 2);
   TZolmAttribute* q2 = Basic("quality", 2);
   TZolmAttribute* qOdd = Basic("quality", 3);
-  model.Root()->AddAttribute(Aggregate("quality", 2, {Basic("a", 2)}, {V(0), V(1)}));
-  model.Root()->AddAttribute(Aggregate("quality", 2, {Basic("b", 2)}, {V(0), V(1)}));
-  model.Root()->AddAttribute(Aggregate("u", 2, {q1, qOdd, q2}, std::vector<TRuleValue>(12, V(0))));
+  model.Root()->AddAttribute(Aggregate("quality", 2, {Basic("a", 2)}, {Single(0), Single(1)}));
+  model.Root()->AddAttribute(Aggregate("quality", 2, {Basic("b", 2)}, {Single(0), Single(1)}));
+  model.Root()->AddAttribute(
+      Aggregate("u", 2, {q1, qOdd, q2}, std::vector<TRuleValue>(12, Single(0))));
   EXPECT_EQ(model.LinkAttributeByName("quality"), q2);
   model.LinkAttributes();
   EXPECT_EQ(q1->Link(), q2);
@@ -453,7 +454,7 @@ TEST_F(Linking, NoLinkIntoTheOwnSubtreeNorAcrossLetterCase) {
   TZolmAttribute* quality = Aggregate("quality", 2, {inner, Basic("x", 2)}, MaxRules(2, 2, 1));
   TZolmAttribute* upper = Basic("Quality", 2);
   model.Root()->AddAttribute(quality);
-  model.Root()->AddAttribute(Aggregate("u", 2, {upper}, {V(0), V(1)}));
+  model.Root()->AddAttribute(Aggregate("u", 2, {upper}, {Single(0), Single(1)}));
   model.LinkAttributes();
   EXPECT_EQ(inner->Link(), nullptr);
   EXPECT_EQ(upper->Link(), nullptr);
@@ -578,7 +579,7 @@ TEST_F(Linking, MatchesTheStepByStepRuleOnRandomTrees) {
     for (int k = pick(2, 40); k > 0; --k) {
       auto* att = new TZolmAttribute(names[pick(0, 4)]);
       const int kind = pick(0, 9);
-      if (kind > 0) att->SetScale(MakeScale(kind == 1 ? 3 : 2));
+      if (kind > 0) att->SetScale(NumberedScale(kind == 1 ? 3 : 2));
       const int parent = pick(-1, static_cast<int>(all.size()) - 1);
       (parent < 0 ? m.Root() : all[static_cast<std::size_t>(parent)])->AddAttribute(att);
       all.push_back(att);
@@ -606,8 +607,8 @@ TEST_F(Linking, MatchesTheStepByStepRuleOnRandomTrees) {
 TEST_F(Linking, ALoopMadeByHandIsReportedNotFollowed) {
   TZolmAttribute* x = Basic("x", 2);
   TZolmAttribute* z = Basic("z", 2);
-  TZolmAttribute* A = Aggregate("A", 2, {x}, {V(0), V(1)});
-  TZolmAttribute* B = Aggregate("B", 2, {z}, {V(0), V(1)});
+  TZolmAttribute* A = Aggregate("A", 2, {x}, {Single(0), Single(1)});
+  TZolmAttribute* B = Aggregate("B", 2, {z}, {Single(0), Single(1)});
   model.Root()->AddAttribute(A);
   model.Root()->AddAttribute(B);
   x->SetLink(B);
@@ -650,7 +651,7 @@ class Sensitivity : public ::testing::Test {
     b2 = Basic("b", 2);
     std::vector<TRuleValue> sum;
     for (int x = 0; x < 3; ++x) {
-      for (int y = 0; y < 2; ++y) sum.push_back(V(std::min(x + y, 2)));
+      for (int y = 0; y < 2; ++y) sum.push_back(Single(std::min(x + y, 2)));
     }
     inner = Aggregate("inner", 3, {a, b2}, sum);
     top = Aggregate("top", 3, {inner, b}, MaxRules(3, 2, 2));

@@ -9,8 +9,8 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/function.h"
-#include "model/function_test_support.h"
 #include "model/scale.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
@@ -29,8 +29,7 @@ class StatusFunction : public TZolmFunction {
 };
 
 using Input = test::TInputShape;
-template <class Fnc = TZolmFunction>
-using Model = test::TAggregate<Fnc>;
+using test::TAggregate;
 
 void Enter(TZolmFunction& F, int Rule, int Low, int High) {
   F.SetRule(Rule, TRuleValue{Low, High, true});
@@ -182,7 +181,7 @@ bool RefArgIsSymmetricWith(const TZolmFunction& F, int i, int j) {
 
 TEST_F(FunctionConsistTest, CompareRuleFollowsArgumentOrders) {
   // Inputs: ascending 3, descending 3, unordered 2.
-  Model M(3, ordAscending, {{3, ordAscending}, {3, ordDescending}, {2, ordNone}});
+  TAggregate M(3, ordAscending, {{3, ordAscending}, {3, ordDescending}, {2, ordNone}});
   TZolmFunction& F = *M.F;
   auto Rule = [](int x, int y, int z) { return (x * 3 + y) * 2 + z; };
   struct Case {
@@ -205,7 +204,7 @@ TEST_F(FunctionConsistTest, CompareRuleFollowsArgumentOrders) {
 }
 
 TEST_F(FunctionConsistTest, CompareArgValueAndRuleValue) {
-  Model M(3, ordAscending, {{2}, {3, ordNone}});
+  TAggregate M(3, ordAscending, {{2}, {3, ordNone}});
   TZolmFunction& F = *M.F;
   // Rules are (x, y) -> 3x + y; the argument order does not matter here.
   EXPECT_EQ(F.CompareArgValue(1, 2, 0), crGT);
@@ -226,7 +225,7 @@ TEST_F(FunctionConsistTest, CompareArgValueAndRuleValue) {
 }
 
 TEST_F(FunctionConsistTest, IndexErrors) {
-  Model M(3, ordAscending, {{2}, {2}});
+  TAggregate M(3, ordAscending, {{2}, {2}});
   TZolmFunction& F = *M.F;
   EXPECT_THROW(F.CompareRule(0, 4), EListError);
   EXPECT_THROW(F.CompareRuleValue(-1, 0), EListError);
@@ -331,7 +330,7 @@ TEST_F(FunctionConsistTest, ConsistencyAndUpdateOnTwoByTwo) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Model M(3, C.Own, {{2, ordAscending}, {2, C.In1}});
+    TAggregate M(3, C.Own, {{2, ordAscending}, {2, C.In1}});
     TZolmFunction& F = *M.F;
     // Open rules hold a stale value, which the update must overwrite or clear.
     for (int r = 0; r < 4; ++r) F.SetRule(r, TRuleValue{1, 1, false});
@@ -346,7 +345,7 @@ TEST_F(FunctionConsistTest, ConsistencyAndUpdateOnTwoByTwo) {
 }
 
 TEST_F(FunctionConsistTest, PairConsistency) {
-  Model M(3, ordAscending, {{2}, {2}});
+  TAggregate M(3, ordAscending, {{2}, {2}});
   TZolmFunction& F = *M.F;
   Enter(F, 0, 2, 2);
   Enter(F, 3, 0, 0);
@@ -362,7 +361,7 @@ TEST_F(FunctionConsistTest, PairConsistency) {
 }
 
 TEST_F(FunctionConsistTest, ClearNonEnteredValuesKeepsEnteredRules) {
-  Model M(4, ordAscending, {{3}});
+  TAggregate M(4, ordAscending, {{3}});
   TZolmFunction& F = *M.F;
   Enter(F, 0, 1, 2);
   F.SetRule(1, TRuleValue{2, 2, false});
@@ -375,7 +374,7 @@ TEST_F(FunctionConsistTest, ClearNonEnteredValuesKeepsEnteredRules) {
 
 TEST_F(FunctionConsistTest, FunctionOfTheFirstArgument) {
   // 00 = 0, 01 = 0, 10 = 1, 11 = 1 on a 2-value own scale, all entered.
-  Model M(2, ordAscending, {{2}, {2}});
+  TAggregate M(2, ordAscending, {{2}, {2}});
   TZolmFunction& F = *M.F;
   for (int r = 0; r < 4; ++r) Enter(F, r, r / 2, r / 2);
   EXPECT_TRUE(F.ArgAffects(0));
@@ -407,7 +406,7 @@ TEST_F(FunctionConsistTest, ActualOrdersAndMonotonicity) {
       {{{0, 1, 1}, {1, 1, 1}}, TZolmFunction::asoConstant, true},
   };
   for (const Case& C : Cases) {
-    Model M(3, ordAscending, {{3}});
+    TAggregate M(3, ordAscending, {{3}});
     TZolmFunction& F = *M.F;
     for (const auto& E : C.Entered) Enter(F, E[0], E[1], E[2]);
     EXPECT_EQ(F.ArgActualOrder(0), C.Order) << Values(F);
@@ -415,7 +414,7 @@ TEST_F(FunctionConsistTest, ActualOrdersAndMonotonicity) {
   }
   // 00 = 0, 01 = 1, 10 = 1, 11 = 0: argument 1 rises with argument 0 at 0 and falls with it
   // at 1.
-  Model M(3, ordAscending, {{2}, {2}});
+  TAggregate M(3, ordAscending, {{2}, {2}});
   TZolmFunction& F = *M.F;
   for (int r = 0; r < 4; ++r) Enter(F, r, r == 1 || r == 2, r == 1 || r == 2);
   EXPECT_EQ(F.ArgActualOrder(1), TZolmFunction::asoNone);
@@ -423,7 +422,7 @@ TEST_F(FunctionConsistTest, ActualOrdersAndMonotonicity) {
 }
 
 TEST_F(FunctionConsistTest, SymmetryNeedsEqualScaleSizes) {
-  Model M(5, ordAscending, {{3}, {3}, {2}});
+  TAggregate M(5, ordAscending, {{3}, {3}, {2}});
   TZolmFunction& F = *M.F;
   // Value = x0 + x1: the first two arguments can be exchanged; argument 2 has another size,
   // so it is symmetric with neither.
@@ -443,7 +442,7 @@ TEST_F(FunctionConsistTest, SymmetryNeedsEqualScaleSizes) {
   Enter(F, (1 * 3 + 2) * 2, 4, 4);
   EXPECT_FALSE(F.ArgIsSymmetricWith(0, 1));
 
-  Model One(3, ordAscending, {{3}});
+  TAggregate One(3, ordAscending, {{3}});
   EXPECT_DOUBLE_EQ(One.F->ArgSymmetricity(0), 1.0);
   EXPECT_TRUE(One.F->IsSymmetric());
 }
@@ -459,7 +458,7 @@ TEST_F(FunctionConsistTest, AnalysesAgreeWithPairwiseDefinitions) {
     std::vector<Input> Inputs(1 + Pick(3));
     for (Input& In : Inputs) In = {2 + Pick(2), Orders[Pick(4) % 3]};
     const int Own = 2 + Pick(3);
-    Model M(Own, Orders[Pick(4) % 3], Inputs);
+    TAggregate M(Own, Orders[Pick(4) % 3], Inputs);
     TZolmFunction& F = *M.F;
     if (Pick(4) == 0) F.SortRules(true);  // positions then vary first argument fastest
     // Rule values: random, or a clamped sum of the arguments (monotone and symmetric over
@@ -540,7 +539,7 @@ TEST_F(FunctionConsistTest, FunctStatus) {
       {ordAscending, false, 0, 0, true, true, "XOW"},
   };
   for (const Case& C : Cases) {
-    Model<StatusFunction> M(3, ordAscending, {{2, C.In0}, {2}});
+    TAggregate<StatusFunction> M(3, ordAscending, {{2, C.In0}, {2}});
     StatusFunction& F = *M.F;
     // Rules 00 and 01 differ in the second (ascending) input only, whatever the first's order.
     const int Worse = C.Consistent ? 0 : 2;

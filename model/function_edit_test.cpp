@@ -13,8 +13,8 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/function.h"
-#include "model/function_test_support.h"
 #include "model/scale.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
@@ -25,7 +25,7 @@ class FunctionEditTest : public test::ZolmLeakCheck {};
 
 // An aggregate attribute owning its inputs and function, with the edits a model editor makes:
 // the scale (and the stored option values) change together with the rule table.
-struct Model : test::TAggregate<> {
+struct EditedAggregate : test::TAggregate<> {
   using TAggregate::TAggregate;
 
   void InsertArgValue(int a, int v) {
@@ -157,7 +157,7 @@ void RefExchangeArgs(std::vector<Entry>& E, int A1, int A2) {
 // as it is now, with the flags the edited function had before the edit, holds the rewritten
 // rules and is updated. A table of entered rules only is final as it stands (then the
 // attribute need not be able to carry a function any more).
-std::vector<std::string> AfterUpdate(const Model& M, const TZolmFunction& Before,
+std::vector<std::string> AfterUpdate(const EditedAggregate& M, const TZolmFunction& Before,
                                      const std::vector<Entry>& Rewritten) {
   auto Text = [](const std::vector<Entry>& E) {
     std::vector<std::string> List;
@@ -203,13 +203,13 @@ void SetEntries(TZolmFunction& F, const std::string& Text) {
 struct EditCase {
   const char* Name;
   const char* Initial;
-  std::function<void(Model&)> Edit;
+  std::function<void(EditedAggregate&)> Edit;
   const char* Rewritten;
 };
 
 // Runs the edit of C on M from C's initial table: the rules are C's rewriting after the
 // closing update, and the function's sizes follow the scales.
-void ExpectRewriting(Model& M, const EditCase& C) {
+void ExpectRewriting(EditedAggregate& M, const EditCase& C) {
   SCOPED_TRACE(C.Name);
   SetEntries(*M.F, C.Initial);
   TZolmFunction Before;
@@ -224,40 +224,42 @@ void ExpectRewriting(Model& M, const EditCase& C) {
 TEST_F(FunctionEditTest, EditsOfSmallFunction) {
   const char* Sum = "0000+ 0111+ 1011+ 1122+";
   const EditCase Cases[] = {
-      {"insert middle value of input 0", Sum, [](Model& M) { M.InsertArgValue(0, 1); },
+      {"insert middle value of input 0", Sum, [](EditedAggregate& M) { M.InsertArgValue(0, 1); },
        "0000+ 0111+ 1002- 1102- 2011+ 2122+"},
-      {"insert first value of input 1", Sum, [](Model& M) { M.InsertArgValue(1, 0); },
+      {"insert first value of input 1", Sum, [](EditedAggregate& M) { M.InsertArgValue(1, 0); },
        "0002- 0100+ 0211+ 1002- 1111+ 1222+"},
-      {"append value to input 1", Sum, [](Model& M) { M.InsertArgValue(1, 2); },
+      {"append value to input 1", Sum, [](EditedAggregate& M) { M.InsertArgValue(1, 2); },
        "0000+ 0111+ 0202- 1011+ 1122+ 1202-"},
-      {"delete first value of input 0", Sum, [](Model& M) { M.DeleteArgValue(0, 0); },
+      {"delete first value of input 0", Sum, [](EditedAggregate& M) { M.DeleteArgValue(0, 0); },
        "0011+ 0122+"},
-      {"delete last value of input 1", Sum, [](Model& M) { M.DeleteArgValue(1, 1); },
+      {"delete last value of input 1", Sum, [](EditedAggregate& M) { M.DeleteArgValue(1, 1); },
        "0000+ 1011+"},
-      {"reverse input 1", Sum, [](Model& M) { M.ReverseInput(1); }, "0011+ 0100+ 1022+ 1111+"},
-      {"reverse input 0", "0000+ 0111+ 1012+ 1122-", [](Model& M) { M.ReverseInput(0); },
+      {"reverse input 1", Sum, [](EditedAggregate& M) { M.ReverseInput(1); },
+       "0011+ 0100+ 1022+ 1111+"},
+      {"reverse input 0", "0000+ 0111+ 1012+ 1122-", [](EditedAggregate& M) { M.ReverseInput(0); },
        "0012+ 0122- 1000+ 1111+"},
-      {"insert own value 1", "0000+ 0102+ 1012+ 1122+", [](Model& M) { M.InsertOwnValue(1); },
-       "0000+ 0103+ 1023+ 1133+"},
-      {"append own value", "0000+ 0102+ 1012+ 1122-", [](Model& M) { M.InsertOwnValue(3); },
-       "0000+ 0102+ 1012+ 1122-"},
-      {"delete own value 1", "0000+ 0111+ 1012+ 1122+", [](Model& M) { M.DeleteOwnValue(1); },
-       "0000+ 0100- 1001- 1111+"},
-      {"delete own value 0", "0000+ 0111+ 1012+ 1122+", [](Model& M) { M.DeleteOwnValue(0); },
-       "0000- 0100+ 1001+ 1111+"},
-      {"reverse own scale", "0001+ 0111+ 1012+ 1122+", [](Model& M) { M.ReverseOwn(); },
+      {"insert own value 1", "0000+ 0102+ 1012+ 1122+",
+       [](EditedAggregate& M) { M.InsertOwnValue(1); }, "0000+ 0103+ 1023+ 1133+"},
+      {"append own value", "0000+ 0102+ 1012+ 1122-",
+       [](EditedAggregate& M) { M.InsertOwnValue(3); }, "0000+ 0102+ 1012+ 1122-"},
+      {"delete own value 1", "0000+ 0111+ 1012+ 1122+",
+       [](EditedAggregate& M) { M.DeleteOwnValue(1); }, "0000+ 0100- 1001- 1111+"},
+      {"delete own value 0", "0000+ 0111+ 1012+ 1122+",
+       [](EditedAggregate& M) { M.DeleteOwnValue(0); }, "0000- 0100+ 1001+ 1111+"},
+      {"reverse own scale", "0001+ 0111+ 1012+ 1122+", [](EditedAggregate& M) { M.ReverseOwn(); },
        "0012+ 0111+ 1001+ 1100+"},
       {"enter single-valued rules", "0000- 0102- 1012+ 1122-",
-       [](Model& M) { M.F->SetRulesEntered(false); }, "0000+ 0102- 1012+ 1122+"},
+       [](EditedAggregate& M) { M.F->SetRulesEntered(false); }, "0000+ 0102- 1012+ 1122+"},
       {"enter all open rules", "0000- 0102- 1012+ 1122-",
-       [](Model& M) { M.F->SetRulesEntered(true); }, "0000+ 0102+ 1012+ 1122+"},
-      {"all entered", "0000- 0102- 1012+ 1122-", [](Model& M) { M.F->SetAllEntered(true); },
-       "0000+ 0102+ 1012+ 1122+"},
-      {"none entered", Sum, [](Model& M) { M.F->SetAllEntered(false); }, "0000- 0111- 1011- 1122-"},
+       [](EditedAggregate& M) { M.F->SetRulesEntered(true); }, "0000+ 0102+ 1012+ 1122+"},
+      {"all entered", "0000- 0102- 1012+ 1122-",
+       [](EditedAggregate& M) { M.F->SetAllEntered(true); }, "0000+ 0102+ 1012+ 1122+"},
+      {"none entered", Sum, [](EditedAggregate& M) { M.F->SetAllEntered(false); },
+       "0000- 0111- 1011- 1122-"},
   };
   for (const EditCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Model M(3, {2, 2});
+    EditedAggregate M(3, {2, 2});
     ExpectRewriting(M, C);
     EXPECT_FALSE(M.F->RecalcWeights());
     EXPECT_EQ(M.F->CstState(), 1);
@@ -269,16 +271,16 @@ TEST_F(FunctionEditTest, EditsOfSmallFunction) {
 TEST_F(FunctionEditTest, ExchangedValuesTakeTheirRulesAlong) {
   const EditCase Cases[] = {
       {"values of input 0", "0000+ 0111+ 1011+ 1122+",
-       [](Model& M) { M.ExchangeInputValues(0, 1, 0); }, "0011+ 0122+ 1000+ 1111+"},
+       [](EditedAggregate& M) { M.ExchangeInputValues(0, 1, 0); }, "0011+ 0122+ 1000+ 1111+"},
       {"values of input 1", "0000+ 0101- 1012+ 1122+",
-       [](Model& M) { M.ExchangeInputValues(1, 0, 1); }, "0001- 0100+ 1022+ 1112+"},
+       [](EditedAggregate& M) { M.ExchangeInputValues(1, 0, 1); }, "0001- 0100+ 1022+ 1112+"},
       {"own values 0 and 1", "0000+ 0102+ 1012+ 1122+",
-       [](Model& M) { M.F->ExchangeFunctionValues(0, 1); }, "0011+ 0102+ 1002- 1122+"},
+       [](EditedAggregate& M) { M.F->ExchangeFunctionValues(0, 1); }, "0011+ 0102+ 1002- 1122+"},
       {"own values 2 and 1", "0000+ 0101+ 1012+ 1122+",
-       [](Model& M) { M.F->ExchangeFunctionValues(2, 1); }, "0000+ 0102- 1012+ 1111+"},
+       [](EditedAggregate& M) { M.F->ExchangeFunctionValues(2, 1); }, "0000+ 0102- 1012+ 1111+"},
   };
   for (const EditCase& C : Cases) {
-    Model M(3, ordNone, {{2, ordNone}, {2, ordNone}});
+    EditedAggregate M(3, ordNone, {{2, ordNone}, {2, ordNone}});
     ExpectRewriting(M, C);
   }
 }
@@ -297,7 +299,7 @@ TEST_F(FunctionEditTest, RandomArgEditsMatchRewriting) {
       Sizes.push_back(2 + Pick(3));
       Ords.push_back(Orders[Pick(3)]);
     }
-    Model M(4, Sizes, Ords);
+    EditedAggregate M(4, Sizes, Ords);
     for (int r = 0; r < M.F->Count(); ++r) {
       const int Low = Pick(4);
       M.F->SetRule(r, TRuleValue{Low, Low + Pick(4 - Low), Pick(3) != 0});
@@ -373,7 +375,7 @@ TEST_F(FunctionEditTest, RandomEditsUndoThemselves) {
     const int Args = 1 + Pick(4);
     std::vector<int> Sizes;
     for (int a = 0; a < Args; ++a) Sizes.push_back(2 + Pick(3));
-    Model M(5, Sizes);
+    EditedAggregate M(5, Sizes);
     for (int r = 0; r < M.F->Count(); ++r) {
       const int Low = Pick(5);
       M.F->SetRule(r, TRuleValue{Low, Low + Pick(5 - Low), true});
@@ -408,7 +410,7 @@ TEST_F(FunctionEditTest, RandomEditsUndoThemselves) {
 }
 
 TEST_F(FunctionEditTest, ExchangeArgsMovesWeightsOnly) {
-  Model M(3, {2, 3, 2});
+  EditedAggregate M(3, {2, 3, 2});
   for (int r = 0; r < M.F->Count(); ++r) M.F->SetRule(r, TRuleValue{0, 2, false});
   M.F->SetRule(1, TRuleValue{1, 1, true});  // arguments 0 0 1
   M.F->SetRecalcWeights(false);
@@ -455,7 +457,7 @@ TEST_F(FunctionEditTest, BadIndicesChangeNothing) {
       {"exchange input 3", [](TZolmFunction& F) { F.ExchangeArgs(1, 3); }},
   };
   for (const Case& C : Cases) {
-    Model M(3, {2, 3});
+    EditedAggregate M(3, {2, 3});
     M.F->SetRule(4, TRuleValue{1, 2, true});
     M.F->SortRules(true);
     const std::vector<TRuleValue> Rules = M.F->Rules();
@@ -465,7 +467,7 @@ TEST_F(FunctionEditTest, BadIndicesChangeNothing) {
     EXPECT_TRUE(M.F->FirstFastest()) << C.Name;
     EXPECT_EQ(M.F->CstState(), 0) << C.Name;
   }
-  Model M(3, {2, 3});
+  EditedAggregate M(3, {2, 3});
   const std::vector<TRuleValue> Rules = M.F->Rules();
   M.F->ReverseAttr(2);
   M.F->ReverseAttr(-1);
@@ -476,7 +478,7 @@ TEST_F(FunctionEditTest, BadIndicesChangeNothing) {
 // Deleting every value of an input empties the table; a value inserted again brings back one
 // open rule per combination of the other inputs.
 TEST_F(FunctionEditTest, InputWithoutValues) {
-  Model M(3, {2, 2});
+  EditedAggregate M(3, {2, 2});
   SetEntries(*M.F, "0000+ 0111+ 1011+ 1122+");
   M.DeleteArgValue(0, 1);
   M.DeleteArgValue(0, 0);
@@ -491,7 +493,7 @@ TEST_F(FunctionEditTest, InputWithoutValues) {
 
 // An edit that makes the entered rules contradict each other stops the use of consistency.
 TEST_F(FunctionEditTest, EditLeavingInconsistentTable) {
-  Model M(3, {2, 2});
+  EditedAggregate M(3, {2, 2});
   SetEntries(*M.F, "0000+ 0111+ 1011+ 1122-");
   // Reversing the own scale's values without reversing its order turns the rules around.
   M.F->ReverseClass();
@@ -503,7 +505,7 @@ TEST_F(FunctionEditTest, EditLeavingInconsistentTable) {
 // A model editor changes a scale, its stored option values and the function together; the
 // options evaluate as before for the old values, and the new value gets the derived rules.
 TEST_F(FunctionEditTest, OptionsEvaluateAfterEdits) {
-  Model M(4, {3, 2});
+  EditedAggregate M(4, {3, 2});
   // Own value = x0 + x1, all entered.
   for (int r = 0; r < M.F->Count(); ++r) {
     const int V = M.F->GetArgVal(0, r) + M.F->GetArgVal(1, r);

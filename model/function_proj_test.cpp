@@ -10,8 +10,8 @@
 #include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
-#include "model/function_test_support.h"
 #include "model/scale.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
@@ -25,7 +25,7 @@ struct ScaleDef {
   TZolmOrder Order = ordAscending;
 };
 
-std::unique_ptr<TZolmDiscreteScale> NewScale(const ScaleDef& S) {
+std::unique_ptr<TZolmDiscreteScale> PrefixedScale(const ScaleDef& S) {
   auto D = std::make_unique<TZolmDiscreteScale>();
   for (int i = 0; i < S.Size; ++i) D->AddValue(S.Prefix + std::to_string(i));
   D->SetOrder(S.Order);
@@ -33,13 +33,13 @@ std::unique_ptr<TZolmDiscreteScale> NewScale(const ScaleDef& S) {
 }
 
 // An aggregate attribute owning its inputs and its function.
-struct Model {
-  Model(const ScaleDef& Own, const std::vector<ScaleDef>& Inputs)
+struct NamedAggregate {
+  NamedAggregate(const ScaleDef& Own, const std::vector<ScaleDef>& Inputs)
       : Att(std::make_unique<TZolmAttribute>(Own.Name, "")) {
-    Att->SetScale(NewScale(Own));
+    Att->SetScale(PrefixedScale(Own));
     for (const ScaleDef& In : Inputs) {
       auto* I = new TZolmAttribute(In.Name, "");
-      I->SetScale(NewScale(In));
+      I->SetScale(PrefixedScale(In));
       Att->AddAttribute(I);
     }
     F = new TZolmFunction();
@@ -52,8 +52,8 @@ struct Model {
 
 // Inputs of 2 and 3 values, own scale of 3, all ascending, every rule entered:
 // 00 = 0, 01 = 0, 02 = 1, 10 = 1, 11 = 1..2, 12 = 2.
-Model Example() {
-  Model M({"Y", "y", 3}, {{"A", "a", 2}, {"B", "b", 3}});
+NamedAggregate Example() {
+  NamedAggregate M({"Y", "y", 3}, {{"A", "a", 2}, {"B", "b", 3}});
   const int Values[6][2] = {{0, 0}, {0, 0}, {1, 1}, {1, 1}, {1, 2}, {2, 2}};
   for (int r = 0; r < 6; ++r) M.F->SetRule(r, TRuleValue{Values[r][0], Values[r][1], true});
   return M;
@@ -66,7 +66,7 @@ const std::string X1(1, '\1');
 TRuleValue V(int Low, int High, bool Entered = true) { return TRuleValue{Low, High, Entered}; }
 
 TEST_F(FunctionProjTest, Projection1) {
-  Model M = Example();
+  NamedAggregate M = Example();
   const TRuleValue Open = V(0, 2, false);
   struct Case {
     std::string Proj;
@@ -90,7 +90,7 @@ TEST_F(FunctionProjTest, Projection1) {
 }
 
 TEST_F(FunctionProjTest, Projection2) {
-  Model M = Example();
+  NamedAggregate M = Example();
   const TRuleArray2 Table = {{V(0, 0), V(0, 0), V(1, 1)}, {V(1, 1), V(1, 2), V(2, 2)}};
   EXPECT_EQ(M.F->Projection2(X0 + X1), Table);
   EXPECT_EQ(M.F->Projection2(X1 + X0),
@@ -107,7 +107,7 @@ TEST_F(FunctionProjTest, Projection2) {
 TEST_F(FunctionProjTest, ProjectionWithFixedAndFreeInputs) {
   // Three inputs: fixing the middle one leaves a grid of the outer two; a free middle one lets
   // its last value win.
-  Model M({"Y", "y", 4}, {{"A", "a", 2}, {"B", "b", 3}, {"C", "c", 2}});
+  NamedAggregate M({"Y", "y", 4}, {{"A", "a", 2}, {"B", "b", 3}, {"C", "c", 2}});
   for (int r = 0; r < M.F->Count(); ++r) {
     M.F->SetRule(r, V(M.F->GetArgVal(1, r), M.F->GetArgVal(1, r) + M.F->GetArgVal(2, r), r % 2));
   }
@@ -118,7 +118,7 @@ TEST_F(FunctionProjTest, ProjectionWithFixedAndFreeInputs) {
 
 TEST_F(FunctionProjTest, ValueCharactersBeyondAscii) {
   // Values above 79 are written as non-ASCII characters: compared by value, not by byte.
-  Model M({"Y", "y", 3}, {{"A", "a", 2}, {"B", "b", 200}});
+  NamedAggregate M({"Y", "y", 3}, {{"A", "a", 2}, {"B", "b", 200}});
   M.F->SetRule(1 * 200 + 150, V(2, 2));
   M.F->SetRule(0 * 200 + 151, V(1, 1));
   EXPECT_EQ(M.F->Projection1(X0 + Utf8Of(48 + 150)), (TRuleArray1{V(0, 2, false), V(2, 2)}));
@@ -130,7 +130,7 @@ TEST_F(FunctionProjTest, ValueCharactersBeyondAscii) {
 
 TEST_F(FunctionProjTest, AxisValueBeyondTheScaleIsARangeError) {
   // The input's scale lost a value after the table was built: rules with B = 2 have no element.
-  Model M = Example();
+  NamedAggregate M = Example();
   M.Att->GetInputs(1)->DiscreteScale()->DeleteValue(2);
   EXPECT_THROW(M.F->Projection1("1" + X0), ERangeError);
   EXPECT_THROW(M.F->Projection2(X0 + X1), ERangeError);
@@ -140,7 +140,7 @@ TEST_F(FunctionProjTest, AxisValueBeyondTheScaleIsARangeError) {
 }
 
 TEST_F(FunctionProjTest, ProjSum) {
-  Model M = Example();
+  NamedAggregate M = Example();
   M.F->SetRuleEntered(4, false);  // rule 11
   struct Case {
     int Idx;
@@ -178,7 +178,7 @@ TEST_F(FunctionProjTest, NoAttribute) {
 // ---- Status report ----
 
 TEST_F(FunctionProjTest, ReportOfTheExample) {
-  Model M = Example();
+  NamedAggregate M = Example();
   TextLines Report = {"old line"};
   M.F->FunctionStatusReport(Report);
   EXPECT_EQ(Report, TextLines{"Function is not fully determined: 91.67%"});
@@ -187,7 +187,7 @@ TEST_F(FunctionProjTest, ReportOfTheExample) {
 TEST_F(FunctionProjTest, EmptyReportOfAFlawlessFunction) {
   // 00 = 0, 01 = 1, 10 = 1, 11 = 2: determined, consistent, every value reached, every input
   // and value pair relevant.
-  Model M({"Y", "y", 3}, {{"A", "a", 2}, {"B", "b", 2}});
+  NamedAggregate M({"Y", "y", 3}, {{"A", "a", 2}, {"B", "b", 2}});
   for (int r = 0; r < 4; ++r) M.F->SetRule(r, V(r / 2 + r % 2, r / 2 + r % 2));
   TextLines Report = {"old line"};
   M.F->FunctionStatusReport(Report);
@@ -197,7 +197,7 @@ TEST_F(FunctionProjTest, EmptyReportOfAFlawlessFunction) {
 TEST_F(FunctionProjTest, ReportWithEveryFinding) {
   // B (descending, 2 values) has no influence; A (4 values) gives 0 for a0 and a1 and 2..3 for
   // a2 and a3 on a descending own scale of 5 values: a better A gives a worse value.
-  Model M({"Y", "y", 5, ordDescending}, {{"B", "b", 2, ordDescending}, {"A", "a", 4}});
+  NamedAggregate M({"Y", "y", 5, ordDescending}, {{"B", "b", 2, ordDescending}, {"A", "a", 4}});
   for (int r = 0; r < 8; ++r) M.F->SetRule(r, r % 4 < 2 ? V(0, 0) : V(2, 3));
   TextLines Report;
   M.F->FunctionStatusReport(Report);
@@ -235,7 +235,7 @@ TEST_F(FunctionProjTest, UnmappedValuesWithEmptyNamesAreListed) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    Model M({"Y", "y", 3}, {{"A", "a", 2}});
+    NamedAggregate M({"Y", "y", 3}, {{"A", "a", 2}});
     TZolmDiscreteScale* Own = M.Att->DiscreteScale();
     for (int v = 0; v < 3; ++v) Own->SetNames(v, C.Names[static_cast<std::size_t>(v)]);
     M.F->SetRule(0, V(0, 0));

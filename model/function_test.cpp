@@ -9,28 +9,14 @@
 
 #include "model/attribute.h"
 #include "model/scale.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
 
-class FunctionTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
+class FunctionTest : public test::ZolmLeakCheck {};
 
-std::unique_ptr<TZolmDiscreteScale> NewScale(std::vector<std::string> Names) {
-  auto S = std::make_unique<TZolmDiscreteScale>();
-  for (const auto& N : Names) S->AddValue(N);
-  return S;
-}
-
-std::unique_ptr<TZolmDiscreteScale> NewScale(int Count) {
-  std::vector<std::string> Names;
-  for (int i = 0; i < Count; ++i) Names.push_back("v" + std::to_string(i));
-  return NewScale(Names);
-}
+using test::NewScale;
 
 // An attribute with an own scale and one input per entry of Sizes (0: input without scale).
 std::unique_ptr<TZolmAttribute> NewAggregate(std::unique_ptr<TZolmScale> Own,

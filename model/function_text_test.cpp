@@ -14,28 +14,25 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/scale.h"
+#include "model/test_support.h"
 #include "tests/temp_dir.h"
 
 namespace zolm {
 namespace {
 
-class FunctionTextTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
+class FunctionTextTest : public test::ZolmLeakCheck {};
 
-TZolmDiscreteScale* NewScale(const std::vector<std::string>& Names) {
+// A scale as a raw pointer, for a TFixture to take over.
+TZolmDiscreteScale* NewRawScale(const std::vector<std::string>& Names) {
   auto* S = new TZolmDiscreteScale();
   for (const auto& N : Names) S->AddValue(N);
   return S;
 }
 
-TZolmDiscreteScale* NewScale(int Count, const std::string& Prefix = "v") {
+TZolmDiscreteScale* NewRawScale(int Count, const std::string& Prefix = "v") {
   std::vector<std::string> Names;
   for (int i = 0; i < Count; ++i) Names.push_back(Prefix + std::to_string(i));
-  return NewScale(Names);
+  return NewRawScale(Names);
 }
 
 // Scale is a new object that the fixture takes over (a braced list cannot hold owners).
@@ -65,11 +62,13 @@ struct TFixture {
 };
 
 // Inputs of 2 and 2 values, own scale of 3 values.
-TFixture Small() { return TFixture(NewScale(3), {{"a", NewScale(2)}, {"b", NewScale(2)}}); }
+TFixture Small() {
+  return TFixture(NewRawScale(3), {{"a", NewRawScale(2)}, {"b", NewRawScale(2)}});
+}
 
 // A (a0, a1) and B (b0, b1, b2) into Y (y0 .. y3).
 TFixture Named() {
-  return TFixture(NewScale(4, "y"), {{"A", NewScale(2, "a")}, {"B", NewScale(3, "b")}});
+  return TFixture(NewRawScale(4, "y"), {{"A", NewRawScale(2, "a")}, {"B", NewRawScale(3, "b")}});
 }
 
 void SetRule(TZolmFunction& F, int Rule, int Low, int High, bool Entered) {
@@ -131,7 +130,7 @@ TEST_F(FunctionTextTest, RuleStringListsEnteredAndDeterminedRules) {
 TEST_F(FunctionTextTest, RuleStringFailsWithoutRuleDigit) {
   {
     // A bound above 60 on an own scale of 70 values.
-    TFixture X(NewScale(70), {{"a", NewScale(2)}});
+    TFixture X(NewRawScale(70), {{"a", NewRawScale(2)}});
     SetRule(*X.F, 1, 61, 61, true);
     EXPECT_THROW(GetAsRuleString(*X.F), ERangeError);
     SetRule(*X.F, 1, 60, 69, false);
@@ -143,7 +142,7 @@ TEST_F(FunctionTextTest, RuleStringFailsWithoutRuleDigit) {
   }
   {
     // An input of 62 values: its last rule has an argument without rule digit.
-    TFixture X(NewScale(2), {{"a", NewScale(62)}});
+    TFixture X(NewRawScale(2), {{"a", NewRawScale(62)}});
     EXPECT_THROW(GetAsRuleString(*X.F), ERangeError);
   }
 }
@@ -371,7 +370,7 @@ TEST_F(FunctionTextTest, ValueTextsReadByNameOrNumber) {
       {odtText, "", -1},
   };
   for (const Case& C : Cases) {
-    TFixture X(NewScale({"2", "0", "x"}), {{"a", NewScale(2)}});
+    TFixture X(NewRawScale({"2", "0", "x"}), {{"a", NewRawScale(2)}});
     int Loaded = 0;
     int Changed = 0;
     LoadFunctionFromTextLines(*X.F, {"1\t" + C.Text}, MakeSettings(C.Type, true, fftCol), Loaded,

@@ -11,8 +11,8 @@
 #include "foundation/lists.h"
 #include "model/attribute.h"
 #include "model/function.h"
-#include "model/function_test_support.h"
 #include "model/scale.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
@@ -33,8 +33,8 @@ class WeightFunction : public TZolmFunction {
 };
 
 // An aggregate attribute over inputs of the given sizes, owning them and its function.
-struct Model : test::TAggregate<WeightFunction> {
-  Model(int OwnSize, const std::vector<int>& Sizes) : TAggregate(OwnSize, Sizes) {}
+struct WeightedAggregate : test::TAggregate<WeightFunction> {
+  WeightedAggregate(int OwnSize, const std::vector<int>& Sizes) : TAggregate(OwnSize, Sizes) {}
   // Entered single values, one per rule in canonical order.
   void Enter(const std::vector<int>& Values) {
     for (int r = 0; r < static_cast<int>(Values.size()); ++r) {
@@ -48,7 +48,7 @@ constexpr double kNear = 1e-9;
 constexpr double kSentinel = -12345.678;
 
 TEST_F(FunctionWeightsTest, AssigningAttributeResetsWeights) {
-  Model M(3, {2, 2, 2});
+  WeightedAggregate M(3, {2, 2, 2});
   M.F->ActualWeights = {5, 6, 7};
   M.F->NormActualWeights = {1, 2, 3};
   M.F->RequiredWeights = {10, 20, 70};
@@ -61,7 +61,7 @@ TEST_F(FunctionWeightsTest, AssigningAttributeResetsWeights) {
 }
 
 TEST_F(FunctionWeightsTest, ActualWeightsOfAdditiveFunction) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.Enter({0, 1, 1, 2});
   M.F->CalcActualWeights(true);
   EXPECT_THAT(M.F->WeightFactors,
@@ -73,7 +73,7 @@ TEST_F(FunctionWeightsTest, ActualWeightsOfAdditiveFunction) {
 }
 
 TEST_F(FunctionWeightsTest, RequiredWeightsLine) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.Enter({0, 1, 1, 2});
   M.F->RequiredWeights = {50, 50};
   M.F->CalcWeightKN(true);
@@ -85,7 +85,7 @@ TEST_F(FunctionWeightsTest, RequiredWeightsLine) {
 }
 
 TEST_F(FunctionWeightsTest, ApproximateFitAndLinCount) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.Enter({0, 1, 1, 1});
   M.F->CalcActualWeights(true);
   EXPECT_THAT(M.F->WeightFactors,
@@ -112,7 +112,7 @@ TEST_F(FunctionWeightsTest, LinCountBoundaries) {
       {{1, 0, 0}, true, false, 2},    // rules 00, 01 reproduced, 10, 11 one value off
   };
   for (const Case& C : Cases) {
-    Model M(3, {2, 2});
+    WeightedAggregate M(3, {2, 2});
     for (int r = 0; r < 4; ++r) M.F->SetRule(r, TRuleValue{0, 0, r % 2 == 0});
     M.F->WeightFactors = C.Factors;
     EXPECT_EQ(M.F->LinCount(C.All, C.Strict), C.Expected)
@@ -121,7 +121,7 @@ TEST_F(FunctionWeightsTest, LinCountBoundaries) {
 }
 
 TEST_F(FunctionWeightsTest, LinDistanceWithoutRulesUsed) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.F->WeightFactors = {1, 1, 1};
   EXPECT_EQ(M.F->LinDistance(false), 0.0);
   EXPECT_EQ(M.F->LinCount(false, true), 0);
@@ -140,7 +140,7 @@ TEST_F(FunctionWeightsTest, SingularSystemZeroesActualWeights) {
       {"no rule", {}},                      //
   };
   for (const Case& C : Cases) {
-    Model M(3, {2, 2});
+    WeightedAggregate M(3, {2, 2});
     for (int r : C.EnteredRules) M.F->SetRule(r, TRuleValue{r % 3, r % 3, true});
     M.F->WeightFactors = {7, 8, 9};
     M.F->ActualWeights = {30, 70};
@@ -155,7 +155,7 @@ TEST_F(FunctionWeightsTest, SingularSystemZeroesActualWeights) {
 // An exactly linear function is reproduced; the normalised weights scale by the input sizes.
 TEST_F(FunctionWeightsTest, ExactLinearFunctionInEitherOrder) {
   for (const bool FirstFastest : {false, true}) {
-    Model M(16, {3, 2, 4});
+    WeightedAggregate M(16, {3, 2, 4});
     const double K[] = {2, 1, 3};
     for (int r = 0; r < M.F->Count(); ++r) {
       int Y = 0;
@@ -185,7 +185,7 @@ TEST_F(FunctionWeightsTest, RandomFitSolvesNormalEquations) {
     std::vector<int> Sizes;
     const int Args = 1 + static_cast<int>(Rng() % 4);
     for (int a = 0; a < Args; ++a) Sizes.push_back(2 + static_cast<int>(Rng() % 4));
-    Model M(6, Sizes);
+    WeightedAggregate M(6, Sizes);
     for (int r = 0; r < M.F->Count(); ++r) {
       const int Low = static_cast<int>(Rng() % 6);
       const int High = Low + static_cast<int>(Rng() % (6 - Low));
@@ -220,7 +220,7 @@ TEST_F(FunctionWeightsTest, FailedLineSwitchesWeightsOff) {
       {"same weighted sum", {1, 2}},  // rules 01 and 10 under equal weights
   };
   for (const Case& C : Cases) {
-    Model M(3, {2, 2});
+    WeightedAggregate M(3, {2, 2});
     for (int r : C.EnteredRules) M.F->SetRule(r, TRuleValue{r % 3, r % 3, true});
     M.F->SetUseWeights(true);
     M.F->SetLine(3, 4);
@@ -233,7 +233,7 @@ TEST_F(FunctionWeightsTest, FailedLineSwitchesWeightsOff) {
 }
 
 TEST_F(FunctionWeightsTest, LineResetsRequiredWeightsOfWrongSize) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.Enter({0, 1, 1, 2});
   M.F->RequiredWeights = {10, 20, 70};
   M.F->CalcWeightKN(true);
@@ -252,7 +252,7 @@ TEST_F(FunctionWeightsTest, WeightValRounding) {
       {0.5, 1, 1}, {1.5, -1, 1}, {1.5, 1, 2},  {0.5, -1, 0},   {-3, 0, 0},
       {7, 0, 2},   {2.6, 0, 2},  {-0.5, 0, 0}, {1e300, 0, 2},  {-1e300, 0, 0},
   };
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   for (const Case& C : Cases) {
     M.F->SetLine(0, C.Value);  // Weighted is the intercept for every rule
     M.F->SetRounding(C.Rounding);
@@ -262,7 +262,7 @@ TEST_F(FunctionWeightsTest, WeightValRounding) {
 
 TEST_F(FunctionWeightsTest, WeightValOnAnEmptiedOwnScaleIsZero) {
   // An editor may delete every value of the own scale; there is no value left to round to.
-  Model M(2, {2});
+  WeightedAggregate M(2, {2});
   auto* Own = static_cast<TZolmDiscreteScale*>(M.Att->Scale());
   Own->DeleteValue(1);
   Own->DeleteValue(0);
@@ -271,7 +271,7 @@ TEST_F(FunctionWeightsTest, WeightValOnAnEmptiedOwnScaleIsZero) {
 }
 
 TEST_F(FunctionWeightsTest, WeightedNeedsWeightArraysAndRule) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.F->RequiredWeights = {50};
   EXPECT_THROW(M.F->Weighted(0), ERangeError);
   M.F->WeightFactors = {1, 1};
@@ -283,7 +283,7 @@ TEST_F(FunctionWeightsTest, WeightedNeedsWeightArraysAndRule) {
 }
 
 TEST_F(FunctionWeightsTest, UpdateWeightValFillsOpenRulesOnly) {
-  Model M(5, {3, 3});
+  WeightedAggregate M(5, {3, 3});
   M.F->RequiredWeights = {50, 50};
   M.F->SetLine(0.02, 0);  // the argument sum
   M.F->SetRule(0, TRuleValue{3, 4, true});
@@ -313,7 +313,7 @@ TEST_F(FunctionWeightsTest, UpdateWeightValFillsOpenRulesOnly) {
 }
 
 TEST_F(FunctionWeightsTest, UpdateFunctionFreezeOnlyTestsConsistency) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.Enter({2, 0, 1, 2});  // 00 above 01: inconsistent
   M.F->SetRule(3, TRuleValue{1, 2, false});
   M.F->SetRecalcWeights(true);
@@ -330,7 +330,7 @@ TEST_F(FunctionWeightsTest, UpdateFunctionFreezeOnlyTestsConsistency) {
 }
 
 TEST_F(FunctionWeightsTest, UpdateFunctionDerivesByConsistencyAndWeights) {
-  Model M(5, {3, 3});
+  WeightedAggregate M(5, {3, 3});
   // Entered: the argument sum on the diagonal and the corners; the rest is derived.
   for (int r : {0, 2, 4, 6, 8}) {
     const int Sum = M.F->GetArgVal(0, r) + M.F->GetArgVal(1, r);
@@ -356,7 +356,7 @@ TEST_F(FunctionWeightsTest, UpdateFunctionDerivesByConsistencyAndWeights) {
 }
 
 TEST_F(FunctionWeightsTest, UpdateFunctionRetriesFailedLine) {
-  Model M(3, {2, 2});
+  WeightedAggregate M(3, {2, 2});
   M.Enter({0, 1, 1, 2});
   M.F->SetKNState(-1);  // an earlier fit failed and switched the weights off
   M.F->SetRecalcWeights(true);

@@ -7,18 +7,15 @@
 #include <vector>
 
 #include "model/function.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
 
-class ModelTest : public ::testing::Test {
- protected:
-  void SetUp() override { Live = ZolmObjects().Count(); }
-  void TearDown() override { EXPECT_EQ(ZolmObjects().Count(), Live) << "model objects leaked"; }
-  int Live = 0;
-};
+class ModelTest : public test::ZolmLeakCheck {};
 
-TZolmDiscreteScale* NewScale(std::vector<std::string> Names, std::string Name = {}) {
+// A scale of the given values and name, as a raw pointer for an attribute to take over.
+TZolmDiscreteScale* NewNamedScale(std::vector<std::string> Names, std::string Name = {}) {
   auto* S = new TZolmDiscreteScale();
   S->SetName(Name);
   for (const auto& N : Names) S->AddValue(N);
@@ -26,8 +23,8 @@ TZolmDiscreteScale* NewScale(std::vector<std::string> Names, std::string Name = 
 }
 
 // The new attribute takes Scale over; tests keep the pointer to compare against.
-TZolmAttribute* NewAtt(const std::string& Name, TZolmScale* Scale = nullptr,
-                       std::vector<TZolmAttribute*> Inputs = {}) {
+TZolmAttribute* NewAttWithScale(const std::string& Name, TZolmScale* Scale = nullptr,
+                                std::vector<TZolmAttribute*> Inputs = {}) {
   auto* A = new TZolmAttribute(Name, "");
   A->SetScale(std::unique_ptr<TZolmScale>(Scale));
   for (auto* I : Inputs) A->AddAttribute(I);
@@ -55,7 +52,7 @@ TEST_F(ModelTest, NewModel) {
   EXPECT_EQ(TZolmModel::VersionString(), "5.02");
   EXPECT_EQ(M.ClassName(), "TZolmModel");
 
-  M.Root()->AddAttribute(NewAtt("car"));
+  M.Root()->AddAttribute(NewAttWithScale("car"));
   EXPECT_EQ(M.ModelName(), "car");
   M.SetName("model");
   M.AddOption("o1");
@@ -101,9 +98,9 @@ struct Fixture {
   TZolmModel M;
   TZolmAttribute *A, *B, *C;
   Fixture() {
-    B = NewAtt("B", NewScale({"l", "h"}));
-    C = NewAtt("C", NewScale({"l", "h"}));
-    A = NewAtt("A", NewScale({"l", "m", "h"}), {B, C});
+    B = NewAttWithScale("B", NewNamedScale({"l", "h"}));
+    C = NewAttWithScale("C", NewNamedScale({"l", "h"}));
+    A = NewAttWithScale("A", NewNamedScale({"l", "m", "h"}), {B, C});
     M.Root()->AddAttribute(A);
     for (int i = 0; i < 3; ++i) {
       M.AddOption("o" + std::to_string(i));
@@ -188,10 +185,10 @@ TEST_F(ModelTest, Statistics) {
 TEST_F(ModelTest, LookupsByName) {
   TZolmModel M;
   // root -> x1 (x2 (x3), y), x4 ; x3 linked
-  auto* X3 = NewAtt("x");
-  auto* X2 = NewAtt("x", nullptr, {X3});
-  auto* X1 = NewAtt("x", nullptr, {X2, NewAtt("y")});
-  auto* X4 = NewAtt("x");
+  auto* X3 = NewAttWithScale("x");
+  auto* X2 = NewAttWithScale("x", nullptr, {X3});
+  auto* X1 = NewAttWithScale("x", nullptr, {X2, NewAttWithScale("y")});
+  auto* X4 = NewAttWithScale("x");
   M.Root()->AddAttribute(X1);
   M.Root()->AddAttribute(X4);
   EXPECT_EQ(M.AttributeByName("x"), X1);
@@ -207,12 +204,13 @@ TEST_F(ModelTest, LookupsByName) {
 
 TEST_F(ModelTest, ScaleListings) {
   TZolmModel M;
-  auto* S1 = NewScale({"l", "h"}, "two");
-  auto* S2 = NewScale({"l", "h"}, "two");  // the same text, another object
-  auto* S3 = NewScale({"a", "b", "c"}, "three");
-  auto* S4 = NewScale({"l", "h"}, "other");  // a different name is still an equal scale
-  auto* Q = NewAtt("q", S3);
-  M.Root()->AddAttribute(NewAtt("p", S1, {NewAtt("r", S2), NewAtt("s", S4)}));
+  auto* S1 = NewNamedScale({"l", "h"}, "two");
+  auto* S2 = NewNamedScale({"l", "h"}, "two");  // the same text, another object
+  auto* S3 = NewNamedScale({"a", "b", "c"}, "three");
+  auto* S4 = NewNamedScale({"l", "h"}, "other");  // a different name is still an equal scale
+  auto* Q = NewAttWithScale("q", S3);
+  M.Root()->AddAttribute(
+      NewAttWithScale("p", S1, {NewAttWithScale("r", S2), NewAttWithScale("s", S4)}));
   M.Root()->AddAttribute(Q);
 
   TScaleStrings Str;
@@ -242,12 +240,12 @@ TEST_F(ModelTest, ScaleListings) {
 
 TEST_F(ModelTest, JoinAttributes) {
   TZolmModel M;
-  auto* Desc = NewAtt("", nullptr, {NewAtt("leaf")});
+  auto* Desc = NewAttWithScale("", nullptr, {NewAttWithScale("leaf")});
   auto* Antec = new TZolmAttribute("mid", "middle");
-  Antec->SetScale(std::unique_ptr<TZolmScale>(NewScale({"a", "b"})));
+  Antec->SetScale(std::unique_ptr<TZolmScale>(NewNamedScale({"a", "b"})));
   Antec->AddAttribute(Desc);
-  auto* Other = NewAtt("other");
-  M.Root()->AddAttribute(NewAtt("first"));
+  auto* Other = NewAttWithScale("other");
+  M.Root()->AddAttribute(NewAttWithScale("first"));
   M.Root()->AddAttribute(Antec);
   M.Root()->AddAttribute(Other);
   Other->SetLink(Antec);
@@ -268,12 +266,12 @@ TEST_F(ModelTest, JoinAttributes) {
 
   // Two inputs: nothing happens.
   EXPECT_EQ(M.JoinAttributes(M.Root(), Desc), nullptr);
-  Desc->AddAttribute(NewAtt("second"));
+  Desc->AddAttribute(NewAttWithScale("second"));
   EXPECT_EQ(M.JoinAttributes(Desc, Desc->GetInputs(0)), nullptr);
 
   // Without a parent the kept attribute becomes a parentless top attribute.
-  auto* Lone = NewAtt("lone", NewScale({"x", "y"}));
-  auto* Kept = NewAtt("kept", NewScale({"u", "v"}));
+  auto* Lone = NewAttWithScale("lone", NewNamedScale({"x", "y"}));
+  auto* Kept = NewAttWithScale("kept", NewNamedScale({"u", "v"}));
   Lone->AddAttribute(Kept);
   EXPECT_EQ(M.JoinAttributes(Lone, Kept), Kept);
   EXPECT_EQ(Kept->Parent(), nullptr);
@@ -284,15 +282,15 @@ TEST_F(ModelTest, JoinAttributes) {
 
 TEST_F(ModelTest, DefaultScaleIsDroppedWithItsOwner) {
   TZolmModel M;
-  auto* S = NewScale({"a", "b"});
-  auto* A = NewAtt("a", S);
+  auto* S = NewNamedScale({"a", "b"});
+  auto* A = NewAttWithScale("a", S);
   M.Root()->AddAttribute(A);
   EXPECT_EQ(M.DefaultScale(), nullptr);
   M.SetDefaultScale(S);
   EXPECT_EQ(M.DefaultScale(), S);
   M.Root()->DeleteChild(A);
   // A new scale may take the freed address; it is still not the default scale.
-  auto* Again = NewScale({"c"});
+  auto* Again = NewNamedScale({"c"});
   EXPECT_EQ(M.DefaultScale(), nullptr);
   delete Again;
 }

@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "model/test_support.h"
 
 namespace zolm {
 namespace {
 
-TByteSet SetOf(std::initializer_list<int> Members) {
-  TByteSet S;
-  for (int m : Members) S.set(m);
-  return S;
-}
+using test::SetOf;
 
 TByteSet Range(int From, int To) {
   TByteSet S;

@@ -12,8 +12,9 @@ namespace {
 constexpr double kMin = kScaleMinFloat;
 constexpr double kMax = kScaleMaxFloat;
 
-std::unique_ptr<TZolmDiscreteScale> MakeScale(const std::vector<std::string>& Names,
-                                              TZolmOrder Order = ordAscending) {
+// A scale of the given values, each described as "d" and its name.
+std::unique_ptr<TZolmDiscreteScale> DescribedScale(const std::vector<std::string>& Names,
+                                                   TZolmOrder Order = ordAscending) {
   auto S = std::make_unique<TZolmDiscreteScale>();
   S->SetOrder(Order);
   for (const std::string& N : Names) S->AddValue(N, "d" + N);
@@ -69,7 +70,7 @@ TEST(ScaleTest, AddValueSetsDefaultCategories) {
       {{"a", "b", "c"}, ordNone, kMin, kMax, "a;b;c"},
   };
   for (const auto& C : Cases) {
-    auto S = MakeScale(C.Names, C.Order);
+    auto S = DescribedScale(C.Names, C.Order);
     EXPECT_EQ(S->BGLow(), C.BGLow) << C.ScaleString;
     EXPECT_EQ(S->BGHigh(), C.BGHigh) << C.ScaleString;
     EXPECT_EQ(S->ScaleString(), C.ScaleString);
@@ -80,7 +81,7 @@ TEST(ScaleTest, AddValueSetsDefaultCategories) {
 }
 
 TEST(ScaleTest, ScaleStringWithNameAndUnit) {
-  auto S = MakeScale({"cheap", "dear"}, ordDescending);
+  auto S = DescribedScale({"cheap", "dear"}, ordDescending);
   S->SetName("Price");
   S->SetScaleUnit("EUR");
   EXPECT_EQ(S->ScaleString(), "Price-[EUR] cheap(+);dear(-)");
@@ -118,7 +119,7 @@ TEST(ScaleTest, InsertAndDeleteMoveTheThresholds) {
   for (const auto& C : Cases) {
     std::vector<std::string> Names;
     for (int i = 0; i < C.Count; ++i) Names.push_back("v" + std::to_string(i));
-    auto S = MakeScale(Names, C.Order);
+    auto S = DescribedScale(Names, C.Order);
     if (C.What == Insert) {
       S->InsertValue(C.Idx, "new", "");
       EXPECT_EQ(S->GetNames(C.Idx), "new");
@@ -136,14 +137,14 @@ TEST(ScaleTest, InsertAndDeleteMoveTheThresholds) {
 }
 
 TEST(ScaleTest, InsertAtFrontKeepsCategoriesOfTheOldValues) {
-  auto S = MakeScale({"a", "b", "c", "d"});
+  auto S = DescribedScale({"a", "b", "c", "d"});
   S->InsertValue(0, "z", "");
   EXPECT_EQ(ValueNames(*S), (std::vector<std::string>{"z", "a", "b", "c", "d"}));
   EXPECT_EQ(S->ScaleString(), "+ z(-);a(-);b;c;d(+)");
 }
 
 TEST(ScaleTest, BadIndicesRaiseListErrorsAndChangeNothing) {
-  auto S = MakeScale({"a", "b", "c"});
+  auto S = DescribedScale({"a", "b", "c"});
   auto Unchanged = [&] {
     EXPECT_EQ(ValueNames(*S), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(S->BGLow(), 0.5);
@@ -163,7 +164,7 @@ TEST(ScaleTest, BadIndicesRaiseListErrorsAndChangeNothing) {
 }
 
 TEST(ScaleTest, MoveUpAndDownKeepThresholds) {
-  auto S = MakeScale({"a", "b", "c"});
+  auto S = DescribedScale({"a", "b", "c"});
   S->MoveUp(2);
   EXPECT_EQ(ValueNames(*S), (std::vector<std::string>{"a", "c", "b"}));
   S->MoveDown(0);
@@ -192,7 +193,7 @@ TEST(ScaleTest, ComparisonsFollowTheOrder) {
       {ordNone, 2, 2, false, false, false, false},
   };
   for (const auto& C : Cases) {
-    auto S = MakeScale({"a", "b", "c", "d"}, C.Order);
+    auto S = DescribedScale({"a", "b", "c", "d"}, C.Order);
     SCOPED_TRACE(testing::Message() << "order " << C.Order << ": " << C.A << " vs " << C.B);
     EXPECT_EQ(S->IsBetter(C.A, C.B), C.Better);
     EXPECT_EQ(S->IsWorse(C.A, C.B), C.Worse);
@@ -210,7 +211,7 @@ TEST(ScaleTest, ComparisonsFollowTheOrder) {
 }
 
 TEST(ScaleTest, BadAndGoodUnderEachOrder) {
-  auto S = MakeScale({"a", "b", "c", "d"});
+  auto S = DescribedScale({"a", "b", "c", "d"});
   EXPECT_EQ(S->Bad(), 0.5);
   EXPECT_EQ(S->Good(), 2.5);
   S->SetOrder(ordDescending);
@@ -242,7 +243,7 @@ TEST(ScaleTest, SetBadAndSetGoodDragTheOtherThreshold) {
       {ordNone, true, 0, 0, 0},
   };
   for (const auto& C : Cases) {
-    auto S = MakeScale({"a", "b", "c", "d"});
+    auto S = DescribedScale({"a", "b", "c", "d"});
     S->SetOrder(C.Order);
     if (C.Good) {
       S->SetGood(C.Value);
@@ -255,7 +256,7 @@ TEST(ScaleTest, SetBadAndSetGoodDragTheOtherThreshold) {
 }
 
 TEST(ScaleTest, ValueBothBadAndGoodShowsBadButCountsAsGoodMember) {
-  auto S = MakeScale({"a", "b", "c", "d"});  // 0.5, 2.5
+  auto S = DescribedScale({"a", "b", "c", "d"});  // 0.5, 2.5
   S->SetGood(2);
   S->SetBad(3);  // FBGHigh follows to 3
   EXPECT_EQ(S->BGLow(), 3);
@@ -272,7 +273,7 @@ TEST(ScaleTest, ValueBothBadAndGoodShowsBadButCountsAsGoodMember) {
 }
 
 TEST(ScaleTest, MemberMarksPadAndCheckTheirIndex) {
-  auto S = MakeScale({"a", "b", "c"});
+  auto S = DescribedScale({"a", "b", "c"});
   S->SetGoodBad();
   EXPECT_EQ(S->GoodBad(), "BVG");
   S->SetBadMember(5);
@@ -292,7 +293,7 @@ TEST(ScaleTest, MemberMarksPadAndCheckTheirIndex) {
 }
 
 TEST(ScaleTest, ReverseKeepsEachValueCategory) {
-  auto S = MakeScale({"a", "b", "c", "d"});
+  auto S = DescribedScale({"a", "b", "c", "d"});
   S->Reverse();
   EXPECT_EQ(S->Order(), ordDescending);
   EXPECT_EQ(ValueNames(*S), (std::vector<std::string>{"d", "c", "b", "a"}));
@@ -306,7 +307,7 @@ TEST(ScaleTest, ReverseKeepsEachValueCategory) {
 }
 
 TEST(ScaleTest, ReverseWithWiderRegionsAndOddCount) {
-  auto S = MakeScale({"a", "b", "c", "d", "e"});
+  auto S = DescribedScale({"a", "b", "c", "d", "e"});
   S->SetBad(1);   // a, b bad
   S->SetGood(4);  // e good
   S->Reverse();
@@ -316,46 +317,46 @@ TEST(ScaleTest, ReverseWithWiderRegionsAndOddCount) {
 }
 
 TEST(ScaleTest, ReverseUnorderedOnlyReversesValues) {
-  auto S = MakeScale({"a", "b", "c"}, ordNone);
+  auto S = DescribedScale({"a", "b", "c"}, ordNone);
   S->Reverse();
   EXPECT_EQ(S->Order(), ordNone);
   EXPECT_EQ(S->ScaleString(), "c;b;a");
 }
 
 TEST(ScaleTest, CompatibleAndEqual) {
-  auto Base = MakeScale({"a", "b", "c"});
+  auto Base = DescribedScale({"a", "b", "c"});
   struct Case {
     const char* What;
     std::unique_ptr<TZolmDiscreteScale> Other;
     bool Compatible, Equal;
   };
   std::vector<Case> Cases;
-  Cases.push_back({"same", MakeScale({"a", "b", "c"}), true, true});
-  Cases.push_back({"other names", MakeScale({"x", "y", "z"}), true, false});
-  Cases.push_back({"other count", MakeScale({"a", "b"}), false, false});
-  Cases.push_back({"other order", MakeScale({"a", "b", "c"}, ordDescending), false, false});
+  Cases.push_back({"same", DescribedScale({"a", "b", "c"}), true, true});
+  Cases.push_back({"other names", DescribedScale({"x", "y", "z"}), true, false});
+  Cases.push_back({"other count", DescribedScale({"a", "b"}), false, false});
+  Cases.push_back({"other order", DescribedScale({"a", "b", "c"}, ordDescending), false, false});
   {
-    auto S = MakeScale({"a", "b", "c"});
+    auto S = DescribedScale({"a", "b", "c"});
     S->SetDescriptions(1, "other");
     Cases.push_back({"other description", std::move(S), true, false});
   }
   {
-    auto S = MakeScale({"a", "b", "c"});
+    auto S = DescribedScale({"a", "b", "c"});
     S->SetScaleUnit("kg");
     Cases.push_back({"other unit", std::move(S), true, false});
   }
   {
-    auto S = MakeScale({"a", "b", "c"});
+    auto S = DescribedScale({"a", "b", "c"});
     S->SetBad(0.5 + 1e-13);
     Cases.push_back({"threshold within tolerance", std::move(S), true, true});
   }
   {
-    auto S = MakeScale({"a", "b", "c"});
+    auto S = DescribedScale({"a", "b", "c"});
     S->SetGood(2);
     Cases.push_back({"other threshold", std::move(S), true, false});
   }
   {
-    auto S = MakeScale({"a", "b", "c"});
+    auto S = DescribedScale({"a", "b", "c"});
     S->SetName("other name");
     S->SetIsInterval(false);
     Cases.push_back({"name and interval flag", std::move(S), true, true});
@@ -370,13 +371,13 @@ TEST(ScaleTest, CompatibleAndEqual) {
 }
 
 TEST(ScaleTest, AssignScaleCopiesSettingsAndAppendsValues) {
-  auto Source = MakeScale({"x", "y"}, ordDescending);
+  auto Source = DescribedScale({"x", "y"}, ordDescending);
   Source->SetName("source");
   Source->SetScaleUnit("m");
   Source->SetIsInterval(false);
   Source->SetBad(1);
 
-  auto Target = MakeScale({"a", "b", "c"});
+  auto Target = DescribedScale({"a", "b", "c"});
   Target->SetName("target");
   Target->AssignScale(*Source);
   EXPECT_EQ(Target->Name(), "target");
@@ -399,7 +400,7 @@ TEST(ScaleTest, AssignScaleCopiesSettingsAndAppendsValues) {
 }
 
 TEST(ScaleTest, BoundsOfValueIndices) {
-  auto S = MakeScale({"a", "b", "c"});
+  auto S = DescribedScale({"a", "b", "c"});
   EXPECT_TRUE(S->InBounds(0));
   EXPECT_TRUE(S->InBounds(2));
   EXPECT_FALSE(S->InBounds(3));
@@ -418,7 +419,7 @@ TEST(ScaleTest, BoundsOfValueIndices) {
 TEST(ScaleTest, ValuesAreOwnedByTheScale) {
   const int Before = ZolmObjects().Count();
   {
-    auto S = MakeScale({"a", "b", "c"});
+    auto S = DescribedScale({"a", "b", "c"});
     EXPECT_EQ(ZolmObjects().Count(), Before + 4);
     S->DeleteValue(1);
     EXPECT_EQ(ZolmObjects().Count(), Before + 3);
@@ -427,7 +428,7 @@ TEST(ScaleTest, ValuesAreOwnedByTheScale) {
 }
 
 TEST(ScaleTest, NameStringsPairTheValues) {
-  auto S = MakeScale({"a", "b"});
+  auto S = DescribedScale({"a", "b"});
   TStrList<TZolmScaleValue> Str;
   S->GetNameStrings(Str, false);
   ASSERT_EQ(Str.Count(), 2);

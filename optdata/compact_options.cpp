@@ -40,7 +40,6 @@ namespace zolm {
 
 namespace {
 
-constexpr std::string_view kIndent = ". ";
 // Options evaluated, or transposed lines formatted, per part of the work.
 constexpr std::size_t kEvalBlock = 4096;
 constexpr std::size_t kWriteBlock = 8192;
@@ -52,7 +51,7 @@ constexpr std::size_t kMaxMemo = std::size_t{1} << 16;
 
 std::string StripLevels(std::string_view Name, bool Levels) {
   if (Levels) {
-    while (Name.starts_with(kIndent)) Name.remove_prefix(kIndent.size());
+    while (Name.starts_with(kLevelIndent)) Name.remove_prefix(kLevelIndent.size());
   }
   return std::string(Name);
 }
@@ -86,17 +85,17 @@ class TLines {
 };
 
 // How the cells of one file column (transposed) or line (normal) are read.
-struct TCellReader {
+struct TCompactCellReader {
   const TZolmAttribute* Att = nullptr;  // null: unmatched, not read
   int Store = -1;                       // table column the value goes to, or -1
   TValueCellReader Values;
 
   // A one-character cell: its value set where it names one value or none,
-  // else -1 (ReadCell decides).
+  // else -1 (ReadCompactCell decides).
   std::array<std::int16_t, 256> Single;
 
-  TCellReader() { Single.fill(-1); }
-  TCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt) {
+  TCompactCellReader() { Single.fill(-1); }
+  TCompactCellReader(const TZolmAttribute* AAtt, TOptDataType AType) : Att(AAtt) {
     Single.fill(-1);
     if (Att == nullptr) return;
     Values = TValueCellReader(TValueCellForm::Of(AType), Att->Scale());
@@ -114,7 +113,7 @@ struct TCellReader {
 
 enum class TCellResult { Ok, Error, Unfit };
 
-TCellResult ReadCell(const TCellReader& R, std::string_view F, std::uint8_t& Out) {
+TCellResult ReadCompactCell(const TCompactCellReader& R, std::string_view F, std::uint8_t& Out) {
   Out = 0;
   if (R.Att == nullptr) return TCellResult::Ok;
   if (F.size() == 1 && R.Single[static_cast<unsigned char>(F[0])] >= 0) {
@@ -167,7 +166,7 @@ struct TNamePack {
 // converted before) into Row, the cells of option Opt: Readers are those of
 // the file's columns after the first, which is the option's Name. False at
 // the first thing the compact table cannot take (Event says which).
-bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellReader>& Readers,
+bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCompactCellReader>& Readers,
              bool SharedRows, std::uint8_t* Row, std::string_view& Name, TPartEvent& Event) {
   const std::size_t fields = Readers.size() + 1;
   const char* p = Line.data();
@@ -189,14 +188,14 @@ bool ReadRow(std::string_view Line, std::size_t Opt, const std::vector<TCellRead
       Name = f;
       continue;
     }
-    const TCellReader& r = Readers[col - 1];
+    const TCompactCellReader& r = Readers[col - 1];
     if (f.size() == 1 && r.Single[static_cast<unsigned char>(f[0])] >= 0) {
       if (r.Store >= 0)
         Row[r.Store] = static_cast<std::uint8_t>(r.Single[static_cast<unsigned char>(f[0])]);
       continue;
     }
     std::uint8_t v;
-    const TCellResult res = ReadCell(r, f, v);
+    const TCellResult res = ReadCompactCell(r, f, v);
     if (res == TCellResult::Error) {
       Event.Kind = res;
       Event.Message =
@@ -276,7 +275,7 @@ struct THeaderFields {
 // The cell readers of a file's rows (transposed: its columns), one per name
 // as the file has them.
 struct TReaderSet {
-  std::vector<TCellReader> Readers;
+  std::vector<TCompactCellReader> Readers;
   // A row named no attribute of the model.
   bool UnknownRows = false;
   // Two rows name one attribute (KeepLastOfEach).
@@ -291,7 +290,7 @@ struct TReaderSet {
     const std::string name = StripLevels(Name, Levels);
     TZolmAttribute* att = name.empty() ? nullptr : AModel.InputAttributeByName(name);
     UnknownRows = UnknownRows || (att == nullptr && !name.empty());
-    TCellReader r(att, Type);
+    TCompactCellReader r(att, Type);
     if (att != nullptr && att->IsBasic()) r.Store = Table.Column(att);
     Readers.push_back(std::move(r));
   }
@@ -313,7 +312,7 @@ struct TReaderSet {
 // line converted before), number LineNo, with its Reader, into the options'
 // cells of Table. False at the first thing the compact table cannot take
 // (Event says which).
-bool ReadAttributeLine(std::string_view Line, std::size_t LineNo, const TCellReader& Reader,
+bool ReadAttributeLine(std::string_view Line, std::size_t LineNo, const TCompactCellReader& Reader,
                        std::size_t Fields, bool SharedRows, TCompactOptions& Table,
                        TPartEvent& Event) {
   std::string_view rest = Line;
@@ -328,7 +327,7 @@ bool ReadAttributeLine(std::string_view Line, std::size_t LineNo, const TCellRea
     if (col == 0) continue;
     const std::size_t opt = col - 1;
     std::uint8_t v;
-    const TCellResult res = ReadCell(Reader, f, v);
+    const TCellResult res = ReadCompactCell(Reader, f, v);
     if (res == TCellResult::Error) {
       Event.Kind = res;
       Event.Message =
@@ -456,7 +455,7 @@ struct TOutForm {
   void AppendHeader(std::string& S, const TCol& C) const {
     S += Quote;
     std::string name = C.Att->Name();
-    if (Levels) name = RepeatText(C.Att->Level() - 1, kIndent) + name;
+    if (Levels) name = RepeatText(C.Att->Level() - 1, kLevelIndent) + name;
     AppendFieldText(S, name, Csv);
     S += Quote;
   }

@@ -29,8 +29,6 @@ namespace zolm {
 
 namespace {
 
-constexpr std::string_view kIndent = ". ";
-
 bool IsBlank(char C) { return C == ' ' || C == '\t'; }
 
 std::string_view TrimBlanks(std::string_view S) {
@@ -42,7 +40,7 @@ std::string_view TrimBlanks(std::string_view S) {
 // A header name without indentation and surrounding blanks.
 std::string_view PlainName(std::string_view S) {
   S = TrimBlanks(S);
-  while (S.starts_with(kIndent)) S = TrimBlanks(S.substr(kIndent.size()));
+  while (S.starts_with(kLevelIndent)) S = TrimBlanks(S.substr(kLevelIndent.size()));
   return S;
 }
 
@@ -100,7 +98,7 @@ bool SplitFields(std::string_view Line, char Sep, std::vector<std::string_view>&
 }
 
 // How the cells of one attribute are read.
-struct TCellReader {
+struct TDataCellReader {
   std::string Header;             // the name as the file writes it (for messages)
   TZolmAttribute* Att = nullptr;  // null: an ignored name, its cells are not read
   int Slot = -1;                  // -1: checked only (aggregate or linked attribute)
@@ -112,8 +110,8 @@ enum class TCellError { ceNone, ceNoValue };
 // Reads one cell: blanks around the cell and its items are dropped, empty items skipped, and
 // a name is matched exactly, else with letter case ignored where that names one value only.
 // On a mistake Bad is the item that is no value.
-TCellError ReadCell(const TCellReader& S, std::string_view Text, TCellValue& V,
-                    std::string_view& Bad) {
+TCellError ReadDataCell(const TDataCellReader& S, std::string_view Text, TCellValue& V,
+                        std::string_view& Bad) {
   V = TCellValue();
   const TCellRead Read = S.Values.Read(
       Text,
@@ -156,7 +154,7 @@ struct TDataFile::Impl {
   std::vector<TLineRef> Lines;      // the non-empty lines after the header
   std::vector<std::string> FirstFields;
   TDataLayout Layout = TDataLayout::dlAuto;
-  std::vector<TCellReader> Readers;  // rows: per header field 1..; columns: per body line
+  std::vector<TDataCellReader> Readers;  // rows: per header field 1..; columns: per body line
   std::vector<std::string> OptionNames;
   std::vector<TZolmAttribute*> Slots;
 
@@ -171,7 +169,7 @@ struct TDataFile::Impl {
   TZolmAttribute* Match(std::string_view AName) const;
   void MakeReaders(std::vector<std::string>& AWarnings);
   std::string UnknownMessage(int Line, const std::string& AName, bool Ignored) const;
-  std::string CellMessage(int Line, const std::string& Column, const TCellReader& S,
+  std::string CellMessage(int Line, const std::string& Column, const TDataCellReader& S,
                           std::string_view Bad) const;
 };
 
@@ -396,8 +394,8 @@ std::string TDataFile::Impl::UnknownMessage(int Line, const std::string& AName,
   return Text;
 }
 
-std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column, const TCellReader& S,
-                                         std::string_view Bad) const {
+std::string TDataFile::Impl::CellMessage(int Line, const std::string& Column,
+                                         const TDataCellReader& S, std::string_view Bad) const {
   const std::string AttName = DisplayName(Model, S.Att);
   if (Opt.Values == TValueForm::vfNumbers) {
     return Format(msg::kDataNoValueNumber, Name, Line, Column, Bad, AttName, Opt.FirstNumber,
@@ -432,7 +430,7 @@ void TDataFile::Impl::MakeReaders(std::vector<std::string>& AWarnings) {
   }
   std::vector<std::pair<TZolmAttribute*, std::string>> Used;
   for (const auto& [AName, Line] : Names) {
-    TCellReader S;
+    TDataCellReader S;
     S.Header = AName;
     if (!PlainName(AName).empty()) S.Att = Match(AName);
     if (S.Att == nullptr) {
@@ -540,20 +538,20 @@ void TDataFile::ReadCells(TCellSink& ASink, int Threads) const {
       }
       if (Rows) {
         for (std::size_t c = 1; c < Fields; ++c) {
-          const TCellReader& S = D.Readers[c - 1];
+          const TDataCellReader& S = D.Readers[c - 1];
           if (S.Att == nullptr) continue;
           const std::string_view Cell = c < N ? F[c] : std::string_view();
-          if (ReadCell(S, Cell, V, Bad) != TCellError::ceNone) {
+          if (ReadDataCell(S, Cell, V, Bad) != TCellError::ceNone) {
             return Stop(L.Line, D.CellMessage(L.Line, S.Header, S, Bad));
           }
           if (S.Slot >= 0) ASink.Cell(j, S.Slot, V);
         }
       } else {
-        const TCellReader& S = D.Readers[j];
+        const TDataCellReader& S = D.Readers[j];
         if (S.Att == nullptr) continue;
         for (std::size_t c = 1; c < Fields; ++c) {
           const std::string_view Cell = c < N ? F[c] : std::string_view();
-          if (ReadCell(S, Cell, V, Bad) != TCellError::ceNone) {
+          if (ReadDataCell(S, Cell, V, Bad) != TCellError::ceNone) {
             return Stop(L.Line, D.CellMessage(L.Line, D.Header[c], S, Bad));
           }
           if (S.Slot >= 0) ASink.Cell(c - 1, S.Slot, V);

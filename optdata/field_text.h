@@ -12,6 +12,9 @@
 
 namespace zolm {
 
+// Written once per level below the top before an attribute's name, where a file shows levels.
+inline constexpr std::string_view kLevelIndent = ". ";
+
 // Appends a field as written to a file. It must not break the grid: a tab, a
 // line end or a character 0 inside a name would split the field or the line
 // on reading, so each becomes a space; in CSV a double quote is doubled.

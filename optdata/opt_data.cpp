@@ -24,8 +24,6 @@ namespace zolm {
 
 namespace {
 
-constexpr std::string_view kIndent = ". ";
-
 // Copies cell I of Src into cell K of Dst with the store semantics of
 // SetOptVal: an empty value beyond the end of Dst changes nothing.
 void CopyCell(const TOptionValues& Src, std::size_t I, TOptionValues& Dst, std::size_t K) {
@@ -185,7 +183,7 @@ TZolmAttribute* TZolmOptData::MatchAttribute(std::string_view AName) const {
 
 void TZolmOptData::SetAttRowName(int IAtt, std::string_view ATxt) {
   if (Levels()) {
-    while (ATxt.starts_with(kIndent)) ATxt.remove_prefix(kIndent.size());
+    while (ATxt.starts_with(kLevelIndent)) ATxt.remove_prefix(kLevelIndent.size());
   }
   FAttNames[IAtt] = ATxt;
   FAttributes[IAtt] = MatchAttribute(ATxt);
@@ -340,7 +338,7 @@ std::string TZolmOptData::GetGridText(int IRow, int ICol) const {
   if (o == -1) {
     const std::string& name = GetAttName(a);
     const TZolmAttribute* att = FAttributes[a];
-    if (Levels() && att != nullptr) return RepeatText(att->Level() - 1, kIndent) + name;
+    if (Levels() && att != nullptr) return RepeatText(att->Level() - 1, kLevelIndent) + name;
     return name;
   }
   return GetText(a, o);
@@ -625,7 +623,7 @@ void TZolmOptData::EmitGrid(bool Csv, std::size_t FlushAt, Sink&& Out) const {
   const auto appendHeader = [&](std::string& Line, int A) {
     const TZolmAttribute* att = FAttributes[A];
     if (levels && att != nullptr) {
-      AppendFieldText(Line, RepeatText(att->Level() - 1, kIndent) + FAttNames[A], Csv);
+      AppendFieldText(Line, RepeatText(att->Level() - 1, kLevelIndent) + FAttNames[A], Csv);
     } else {
       AppendFieldText(Line, FAttNames[A], Csv);
     }

@@ -12,14 +12,11 @@
 #include "foundation/messages.h"
 #include "model/object.h"
 #include "model/optvalues.h"
+#include "python/frame_kernels.h"
 
 namespace zolm::python {
 
 namespace {
-
-// Value characters below this code point are looked up in a flat table
-// rather than a hash map: single values, the bulk of all cells.
-constexpr std::int64_t kDirectCodes = 1024;
 
 std::string FormName(TOptDataType AForm) {
   return AForm == odtText ? "text" : AForm == odtZero ? "base0" : "base1";

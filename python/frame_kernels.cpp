@@ -15,14 +15,6 @@
 
 namespace zolm::python {
 
-namespace {
-
-// Value characters below this code point are looked up in a flat table
-// rather than a hash map: single values, the bulk of all cells.
-constexpr char32_t kDirectCodes = 1024;
-
-}  // namespace
-
 TOptionsAside::TOptionsAside(TZolmModel& AModel) : FModel(AModel) {
   VisitPreOrder(AModel.Root(), [&](TZolmAttribute* att, int) { FAtts.push_back(att); });
   FValues.resize(FAtts.size());

@@ -29,6 +29,10 @@ class TZolmModel;
 
 namespace python {
 
+// Single values below this code point (or, read from a column, small integers) are looked up in a
+// flat table rather than a hash map: they are the bulk of all cells.
+inline constexpr char32_t kDirectCodes = 1024;
+
 // Sets aside the option values and options stored in the model for one
 // call, and puts them back when it ends (also on failure): the call works on
 // empty option lists of the same tree.

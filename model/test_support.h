@@ -1,14 +1,16 @@
-// Test support for decision functions: a check that a test leaves no model object alive, and
-// an aggregate attribute over inputs of given sizes and orders with its function, the way a
-// model editor sets one up.
+// What the model tests share: a check that a test leaves no model object alive, the scales and
+// value sets they build, and an aggregate attribute over inputs of given sizes and orders with
+// its function, the way a model editor sets one up.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/utils.h"
 #include "model/attribute.h"
 #include "model/function.h"
 #include "model/object.h"
@@ -29,6 +31,19 @@ inline std::unique_ptr<TZolmDiscreteScale> NewScale(int Count, TZolmOrder Order 
   auto S = std::make_unique<TZolmDiscreteScale>();
   for (int i = 0; i < Count; ++i) S->AddValue("v" + std::to_string(i));
   S->SetOrder(Order);
+  return S;
+}
+
+// A discrete ascending scale of the given values (without descriptions).
+inline std::unique_ptr<TZolmDiscreteScale> NewScale(const std::vector<std::string>& Names) {
+  auto S = std::make_unique<TZolmDiscreteScale>();
+  for (const auto& N : Names) S->AddValue(N);
+  return S;
+}
+
+inline TByteSet SetOf(std::initializer_list<int> Members) {
+  TByteSet S;
+  for (int m : Members) S.set(m);
   return S;
 }
 
