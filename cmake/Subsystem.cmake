@@ -37,7 +37,7 @@ function(zolm_unity TARGET)
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ${ZOLM_UNITY})
 endfunction()
 
-# zolm_subsystem(NAME [SEPARATE_LIB] [SEPARATE_TESTS] [TESTS_IN_EVERY_BUILD] DEPS dep...)
+# zolm_subsystem(NAME [TESTS_IN_EVERY_BUILD] DEPS dep...)
 #
 # Declares the static library zolm_NAME from the sources of the current folder.
 # Files named *_test.cpp become the test program NAME_tests (with ZOLM_UNIT_TESTS, or always with
@@ -47,9 +47,9 @@ endfunction()
 # replay main (fuzz/replay_main.cpp) and replays its corpus as the test
 # replay_<target>, so the corpora need no separate clang build.
 # New files are picked up at the next build without editing this file. The library and the test
-# program are unity builds (see zolm_unity) unless SEPARATE_LIB or SEPARATE_TESTS says otherwise.
+# program are unity builds (see zolm_unity).
 function(zolm_subsystem NAME)
-  cmake_parse_arguments(ARG "SEPARATE_LIB;SEPARATE_TESTS;TESTS_IN_EVERY_BUILD" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_IN_EVERY_BUILD" "" "DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
@@ -69,9 +69,7 @@ function(zolm_subsystem NAME)
     add_library(zolm_${NAME} STATIC ${_sources})
     target_include_directories(zolm_${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(zolm_${NAME} PUBLIC ${_deps})
-    if(NOT ARG_SEPARATE_LIB)
-      zolm_unity(zolm_${NAME})
-    endif()
+    zolm_unity(zolm_${NAME})
   else()
     add_library(zolm_${NAME} INTERFACE)
     target_include_directories(zolm_${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -85,9 +83,7 @@ function(zolm_subsystem NAME)
     gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     zolm_test_settings(${NAME}_tests)
-    if(NOT ARG_SEPARATE_TESTS)
-      zolm_unity(${NAME}_tests)
-    endif()
+    zolm_unity(${NAME}_tests)
   endif()
   if(ZOLM_TESTS AND ZOLM_SANITIZE)
     foreach(_f IN LISTS _fuzzers)
