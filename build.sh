@@ -43,6 +43,9 @@ configure() {  # configure DIR [cmake args...]
 toolkit_packages=(nlohmann-json3-dev pkg-config libcli11-dev libgraphviz-dev libcpp-httplib-dev)
 # clang-format checks the layout of every source; clang checks the annotated locks.
 check_packages=(clang-format clang)
+# The sanitizer builds use clang: it compiles them in two thirds of the time g++ takes, and its
+# runtimes are the fuzzers' too. The programs as shipped are built with g++.
+sanitizer_packages=(clang libclang-rt-14-dev)
 base_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev "${toolkit_packages[@]}")
 # Two tests read numbers in a decimal-comma locale.
 test_locale() {
@@ -75,8 +78,8 @@ plain_ctest() {
 sanitizer_build() {
   # -O1: the tests run several times faster than at -O0; -g1: the reports keep file and line
   # without the cost of full debug information.
-  configure build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-    -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=ON -DZOLM_SANITIZE=ON
+  configure build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=ON -DZOLM_SANITIZE=ON
   cmake --build build/sanitize -j "$jobs"
 }
 
@@ -94,7 +97,7 @@ case "${1:-}" in
     ;;
   test)
     need_packages "${base_packages[@]}" "${python_packages[@]}" "${browser_packages[@]}" \
-      "${install_packages[@]}" "${check_packages[@]}"
+      "${install_packages[@]}" "${check_packages[@]}" "${sanitizer_packages[@]}"
     test_locale
     plain_build
     # The plain build's tests spend much of their time waiting (on a browser, on the programs
@@ -113,7 +116,7 @@ case "${1:-}" in
     sanitizer_ctest
     ;;
   sanitize)
-    need_packages "${base_packages[@]}" "${toolkit_packages[@]}"
+    need_packages "${base_packages[@]}" "${toolkit_packages[@]}" "${sanitizer_packages[@]}"
     test_locale
     sanitizer_build
     sanitizer_ctest
@@ -123,9 +126,9 @@ case "${1:-}" in
     # small chunks; the end-to-end runs of large files take minutes here and add no thread
     # the comparison does not run), the object registry and the Python package's kernels
     # (one model used from several threads) on several threads.
-    need_packages "${base_packages[@]}"
-    configure build/tsan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DZOLM_TESTS=ON \
-      -DZOLM_TSAN=ON
+    need_packages "${base_packages[@]}" "${sanitizer_packages[@]}"
+    configure build/tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+      "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DZOLM_TESTS=ON -DZOLM_TSAN=ON
     cmake --build build/tsan -j "$jobs" --target ZOLmEval e2e_tests optdata_tests foundation_tests \
       model_tests python_kernel_tests
     TSAN_OPTIONS=halt_on_error=1 ZOLM_THREADS=3 \

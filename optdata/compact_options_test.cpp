@@ -335,7 +335,7 @@ TEST(CompactOptions, MatchesTheGeneralPathOnRandomInputs) {
 TEST(CompactOptions, StreamedPathMatchesTheInMemoryPath) {
   // The sanitizer builds, where a seed costs several times as much, take the first third: every
   // kind of file comes round many times in those.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef ZOLM_SANITIZED
   constexpr unsigned kSeeds = 80;
 #else
   constexpr unsigned kSeeds = 240;

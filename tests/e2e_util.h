@@ -33,7 +33,7 @@ namespace zolm::e2e {
 // Built under a sanitizer, where a program runs ten times slower and its memory is not what
 // users see. The plain build runs the same tests and holds the sizes, memory and times; here
 // the largest inputs shrink to what still takes every path.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef ZOLM_SANITIZED
 inline constexpr bool kSanitized = true;
 #else
 inline constexpr bool kSanitized = false;

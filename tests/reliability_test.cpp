@@ -442,12 +442,8 @@ TEST_F(ReliabilityTest, TheWholeModelHoldsAtMostTheRuleBound) {
 }
 
 TEST_F(ReliabilityTest, MemoryThatRunsOutIsReportedAsSuch) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ZOLM_SANITIZED
   GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
-#endif
 #endif
   // 2^25 rules (400 MB) are within the bound but not within 200 MB.
   Write("big.zlm", BigModel(24));

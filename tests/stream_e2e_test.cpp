@@ -18,7 +18,7 @@ namespace {
 
 // A run of these files costs ten times as much under the sanitizers: there, the streamed path
 // runs on two threads only (one thread is the same code with fewer of them).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef ZOLM_SANITIZED
 constexpr int kThreadCounts[] = {2};
 #else
 constexpr int kThreadCounts[] = {1, 2};
