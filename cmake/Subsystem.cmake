@@ -27,6 +27,43 @@ function(zolm_test_settings TARGET)
   target_precompile_headers(${TARGET} REUSE_FROM zolm_test_pch)
 endfunction()
 
+# zolm_add_tests(TARGET [SHARDS N] [COST SECONDS] [WORKING_DIRECTORY DIR])
+#
+# Registers the GoogleTest program TARGET with CTest: each test an entry of its own, listed from
+# the program once it is built. Under AddressSanitizer, where a process costs a tenth of a second
+# to start and to end (its leak check) and listing the tests as much again, the program is instead
+# N entries (one by default), each running a share of its tests (GoogleTest's sharding) and
+# printing only what fails; COST, the seconds the program runs there, starts the longest first.
+function(zolm_add_tests TARGET)
+  cmake_parse_arguments(ARG "" "SHARDS;COST;WORKING_DIRECTORY" "" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(NOT ZOLM_SANITIZE)
+    gtest_discover_tests(${TARGET} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    return()
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 1)
+  endif()
+  math(EXPR _last "${ARG_SHARDS} - 1")
+  math(EXPR _cost "${ARG_COST} / ${ARG_SHARDS}")
+  foreach(_i RANGE ${_last})
+    set(_name ${TARGET})
+    if(ARG_SHARDS GREATER 1)
+      math(EXPR _n "${_i} + 1")
+      set(_name ${TARGET}_${_n}_of_${ARG_SHARDS})
+    endif()
+    add_test(NAME ${_name} COMMAND ${TARGET} --gtest_brief=1
+             WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    set_tests_properties(${_name} PROPERTIES COST ${_cost} ENVIRONMENT
+                         "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_i}")
+  endforeach()
+endfunction()
+
 # zolm_unity(TARGET)
 #
 # With ZOLM_UNITY, TARGET's sources are compiled a few files at a time as one unit, which parses
@@ -37,11 +74,12 @@ function(zolm_unity TARGET)
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ${ZOLM_UNITY})
 endfunction()
 
-# zolm_subsystem(NAME [TESTS_IN_EVERY_BUILD] DEPS dep...)
+# zolm_subsystem(NAME [TESTS_IN_EVERY_BUILD] [TEST_OPTIONS option...] DEPS dep...)
 #
 # Declares the static library zolm_NAME from the sources of the current folder.
 # Files named *_test.cpp become the test program NAME_tests (with ZOLM_UNIT_TESTS, or always with
-# TESTS_IN_EVERY_BUILD: for code that takes another path under a sanitizer), *_bench.cpp the
+# TESTS_IN_EVERY_BUILD: for code that takes another path under a sanitizer; TEST_OPTIONS are
+# zolm_add_tests's), *_bench.cpp the
 # benchmark program NAME_bench, and *_fuzz.cpp one libFuzzer target each.
 # In a sanitizer build with tests, each fuzz target is also linked with a small
 # replay main (fuzz/replay_main.cpp) and replays its corpus as the test
@@ -49,7 +87,7 @@ endfunction()
 # New files are picked up at the next build without editing this file. The library and the test
 # program are unity builds (see zolm_unity).
 function(zolm_subsystem NAME)
-  cmake_parse_arguments(ARG "TESTS_IN_EVERY_BUILD" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_IN_EVERY_BUILD" "" "DEPS;TEST_OPTIONS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
@@ -80,8 +118,7 @@ function(zolm_subsystem NAME)
     add_executable(${NAME}_tests ${_tests})
     target_link_libraries(${NAME}_tests PRIVATE zolm_${NAME} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${NAME}_tests PRIVATE ZOLM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-    gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    zolm_add_tests(${NAME}_tests ${ARG_TEST_OPTIONS})
     zolm_test_settings(${NAME}_tests)
     zolm_unity(${NAME}_tests)
   endif()

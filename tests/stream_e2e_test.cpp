@@ -24,6 +24,11 @@ constexpr int kThreadCounts[] = {2};
 constexpr int kThreadCounts[] = {1, 2};
 #endif
 
+// The options of the files: 250,000 make an 18 MB file, several chunks of a run with two outputs
+// (which reads 8 MB at a time); 130,000 under the sanitizers still make two.
+constexpr std::size_t kOptions = kSanitized ? 130000 : 250000;
+const std::string kLastOption = "Option " + std::to_string(kOptions - 1);
+
 class Streamed : public TempDirTest {
  protected:
   // Twelve basic attributes of three values, six under two aggregates.
@@ -119,8 +124,8 @@ class Streamed : public TempDirTest {
 };
 
 TEST_F(Streamed, WritesWhatTheInMemoryPathWrites) {
-  const std::string text = File(250000);
-  ASSERT_GT(text.size(), std::size_t{17} << 20) << "more than one chunk";
+  const std::string text = File(kOptions);
+  ASSERT_GT(text.size(), std::size_t{8} << 20) << "more than one chunk";
   Write("in.tab", text);
   const RunResult memory = RunWith(2, InMemoryArgs());
   ASSERT_EQ(memory.ExitCode, 0) << memory.Err;
@@ -144,13 +149,13 @@ TEST_F(Streamed, WritesWhatTheInMemoryPathWrites) {
 // the temporary outputs, yet the targets keep their old content, and the
 // error is the in-memory path's.
 TEST_F(Streamed, LateBadCellLeavesTheOutputsAsTheyWere) {
-  std::string text = File(250000);
+  std::string text = File(kOptions);
   const std::size_t cell = text.rfind('\t') + 1;
   text.replace(cell, text.size() - 2 - cell, "7");  // beyond C5's three values
   Write("in.tab", text);
   const RunResult memory = RunWith(2, InMemoryArgs());
   ASSERT_EQ(memory.ExitCode, 1);
-  ASSERT_NE(memory.Err.find("249999"), std::string::npos) << memory.Err;
+  ASSERT_NE(memory.Err.find(std::to_string(kOptions - 1)), std::string::npos) << memory.Err;
   for (int threads : kThreadCounts) {
     Write("o1.tab", "old one");
     Write("o2.csv", "old two");
@@ -169,9 +174,9 @@ TEST_F(Streamed, LateBadCellLeavesTheOutputsAsTheyWere) {
 // file has been streamed, it sends the run to the general path from the
 // start, which updates that option twice.
 TEST_F(Streamed, LateDuplicateNameTakesTheGeneralPath) {
-  std::string text = File(250000);
-  const std::size_t last = text.rfind("Option 249999");
-  text.replace(last, 13, "OPTION 0");
+  std::string text = File(kOptions);
+  const std::size_t last = text.rfind(kLastOption);
+  text.replace(last, kLastOption.size(), "OPTION 0");
   Write("in.tab", text);
   const RunResult memory = RunWith(2, InMemoryArgs());
   ASSERT_EQ(memory.ExitCode, 0) << memory.Err;
