@@ -1,6 +1,6 @@
 // Clang's thread-safety analysis for the library's locks: which data a lock guards and which
 // functions need or take it. The attributes are checked by clang with -Wthread-safety (the
-// fuzz build's compiler) and mean nothing to other compilers.
+// compiler of the sanitizer and fuzz builds) and mean nothing to other compilers.
 #pragma once
 
 #include <mutex>
