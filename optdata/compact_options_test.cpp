@@ -333,9 +333,9 @@ TEST(CompactOptions, MatchesTheGeneralPathOnRandomInputs) {
 // where it declines (then the general path runs). Some files end in a bad
 // cell or a name that repeats an early one in another letter case.
 TEST(CompactOptions, StreamedPathMatchesTheInMemoryPath) {
-  // The ThreadSanitizer build, where a seed costs several times as much, takes the first third:
-  // every kind of file comes round many times in those.
-#ifdef ZOLM_THREAD_SANITIZED
+  // The sanitizer builds, where a seed costs several times as much, take the first third: every
+  // kind of file comes round many times in those (the plain build runs them all).
+#ifdef ZOLM_SANITIZED
   constexpr unsigned kSeeds = 80;
 #else
   constexpr unsigned kSeeds = 240;
