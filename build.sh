@@ -75,12 +75,12 @@ plain_ctest() {
   ctest --test-dir build/release -j "$jobs" --output-on-failure
 }
 
-sanitizer_build() {  # sanitizer_build [JOBS]
+sanitizer_build() {
   # -O1: the tests run several times faster than at -O0; -g1: the reports keep file and line
   # without the cost of full debug information.
   configure build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
     "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=ON -DZOLM_SANITIZE=ON
-  cmake --build build/sanitize -j "${1:-$jobs}"
+  cmake --build build/sanitize -j "$jobs"
 }
 
 sanitizer_ctest() {
@@ -101,14 +101,13 @@ case "${1:-}" in
     test_locale
     plain_build
     # The plain build's tests spend much of their time waiting (on a browser, on the programs
-    # they start): they run beside the sanitizer build, which takes one job more than there are
-    # cores to fill the waits; their report follows it.
+    # they start): they run beside the sanitizer build, their report follows it.
     log=build/release/plain_tests.log
     echo "The plain build's tests run beside the sanitizer build (report: $log)"
     plain_ctest >"$log" 2>&1 &
     plain=$!
     trap 'kill "$plain" 2>/dev/null || true' EXIT
-    sanitizer_build $((jobs + 1))
+    sanitizer_build
     status=0
     wait "$plain" || status=$?
     trap - EXIT

@@ -16,6 +16,7 @@ import argparse
 import contextlib
 import csv as _csv
 import hashlib
+import logging
 import os
 import posixpath
 import sys
@@ -301,8 +302,6 @@ def _session(client, workers=None):
     if found is not None:
         yield found
         return
-    import logging
-
     from distributed import Client, LocalCluster
 
     with LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1,
@@ -464,6 +463,10 @@ def main(argv=None):
     if args.workers is not None and args.workers < 1:
         _parser().error(f"--workers must be at least 1, not {args.workers}")
     inputs = args.inputs[0] if len(args.inputs) == 1 else args.inputs
+    # Closing the connection to a busy scheduler can leave a timed-out future in the client's
+    # event loop that nothing awaits; asyncio would report it on standard error at exit, after
+    # the command's one line. The outcome is decided by then: the report is left out.
+    logging.getLogger("asyncio").setLevel(logging.CRITICAL)
     try:
         model = Model.load(args.model)  # before a cluster is reached or started
         client = None
