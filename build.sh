@@ -100,19 +100,8 @@ case "${1:-}" in
       "${install_packages[@]}" "${check_packages[@]}" "${sanitizer_packages[@]}"
     test_locale
     plain_build
-    # The plain build's tests spend much of their time waiting (on a browser, on the programs
-    # they start): they run beside the sanitizer build, their report follows it.
-    log=build/release/plain_tests.log
-    echo "The plain build's tests run beside the sanitizer build (report: $log)"
-    plain_ctest >"$log" 2>&1 &
-    plain=$!
-    trap 'kill "$plain" 2>/dev/null || true' EXIT
+    plain_ctest
     sanitizer_build
-    status=0
-    wait "$plain" || status=$?
-    trap - EXIT
-    cat "$log"
-    [ "$status" -eq 0 ] || exit "$status"
     sanitizer_ctest
     ;;
   sanitize)
