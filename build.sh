@@ -64,8 +64,9 @@ install_packages=(help2man dpkg-dev python3-venv python3-pip python3-setuptools 
 
 # Every test runs where it tells most. The plain, optimised build is the programs as shipped: the
 # end-to-end tests (sizes, memory and times hold there), the Python package, the editor in a
-# browser, installing, and the checks of the sources. Each folder's unit tests run in the
-# sanitizer build, where every access is checked, and the end-to-end tests run there too.
+# browser, installing, the checks of the sources, and the unit tests of xml/ and optdata/ (see
+# their CMakeLists.txt). Each folder's unit tests run in the sanitizer build, where every access
+# is checked, and the end-to-end tests run there too.
 plain_build() {
   configure build/release -DCMAKE_BUILD_TYPE=Release -DZOLM_TESTS=ON -DZOLM_UNIT_TESTS=OFF
   cmake --build build/release -j "$jobs"

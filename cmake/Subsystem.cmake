@@ -78,9 +78,9 @@ endfunction()
 #
 # Declares the static library zolm_NAME from the sources of the current folder.
 # Files named *_test.cpp become the test program NAME_tests (with ZOLM_UNIT_TESTS, or always with
-# TESTS_IN_EVERY_BUILD: for code that takes another path under a sanitizer; TEST_OPTIONS are
-# zolm_add_tests's), *_bench.cpp the
-# benchmark program NAME_bench, and *_fuzz.cpp one libFuzzer target each.
+# TESTS_IN_EVERY_BUILD: for tests that tell something only the plain build shows; TEST_OPTIONS
+# are zolm_add_tests's), *_bench.cpp the benchmark program NAME_bench, and *_fuzz.cpp one
+# libFuzzer target each.
 # In a sanitizer build with tests, each fuzz target is also linked with a small
 # replay main (fuzz/replay_main.cpp) and replays its corpus as the test
 # replay_<target>, so the corpora need no separate clang build.
