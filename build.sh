@@ -32,6 +32,18 @@ need_packages() {
 
 configure() {  # configure DIR [cmake args...]
   local dir=$1; shift
+  # A folder set up with another compiler starts afresh: told of a new compiler, CMake starts over
+  # by itself and forgets the other settings given here (a sanitizer build without sanitizers).
+  local want=${CXX:-c++} arg have
+  for arg in "$@"; do
+    case $arg in -DCMAKE_CXX_COMPILER=*) want=${arg#*=} ;; esac
+  done
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    have=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+    if [ "$(readlink -f "$(command -v "$want")")" != "$(readlink -f "$(command -v "$have")")" ]; then
+      rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    fi
+  fi
   local launcher=()
   # ccache, when installed, makes rebuilds in several build folders cheap.
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

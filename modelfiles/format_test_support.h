@@ -1,6 +1,7 @@
 // Test support for the model formats, one copy for every test of this folder: where the
 // source tree is, the bytes of a file, a model's complete text in the saved-list and model file
-// forms, and a check that a call throws exactly the expected error.
+// forms, a model file's text without its time of writing, and a check that a call throws exactly
+// the expected error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "foundation/textfile.h"
@@ -31,6 +33,16 @@ inline std::string Join(const TextLines& Lines) {
   std::string S;
   for (const std::string& L : Lines) S += L + "\n";
   return S;
+}
+
+// The lines of a model file with the CREATED line taken out (after checking its form): two
+// writings of one model differ in it when a second turns between them.
+inline std::string WithoutCreated(const std::string& Bytes) {
+  static const std::regex Created(
+      "  <CREATED>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d</CREATED>\r\n");
+  std::smatch Match;
+  EXPECT_TRUE(std::regex_search(Bytes, Match, Created)) << Bytes.substr(0, 200);
+  return std::regex_replace(Bytes, Created, "");
 }
 
 // The saved-list form, the model's complete content as text.

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -169,15 +168,6 @@ TEST(ModelFileGolden, LoadsEveryPartOfTheModel) {
   EXPECT_EQ(Buy->Funct(), nullptr);
 }
 
-// The lines of a model file with the CREATED line taken out (after checking its form).
-std::string WithoutCreated(const std::string& Bytes) {
-  static const std::regex Created(
-      "  <CREATED>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d</CREATED>\r\n");
-  std::smatch Match;
-  EXPECT_TRUE(std::regex_search(Bytes, Match, Created)) << Bytes.substr(0, 200);
-  return std::regex_replace(Bytes, Created, "");
-}
-
 // Cleared settings are new ones. The golden file changes every setting the writer lists (each
 // of its setting lines differs from a new model's), and Clear sets each back; only the two
 // colours, which a model file never writes, are kept.
@@ -226,13 +216,13 @@ TEST(ModelFileGolden, WritesTheSameFileAgainByteForByte) {
   SaveToFile(M, Dir.File("a.zlm"));
   EXPECT_FALSE(M.Modified());
   const std::string First = test::ReadBytes(Dir.File("a.zlm"));
-  EXPECT_EQ(WithoutCreated(First), WithoutCreated(Golden));
+  EXPECT_EQ(test::WithoutCreated(First), test::WithoutCreated(Golden));
 
   // A second generation: read what was written, write it again.
   TZolmModel M2;
   LoadFromFile(M2, Dir.File("a.zlm"));
   SaveToFile(M2, Dir.File("b.zlm"));
-  EXPECT_EQ(WithoutCreated(test::ReadBytes(Dir.File("b.zlm"))), WithoutCreated(First));
+  EXPECT_EQ(test::WithoutCreated(test::ReadBytes(Dir.File("b.zlm"))), test::WithoutCreated(First));
   EXPECT_EQ(test::SavedText(M2), test::SavedText(M));
 }
 
@@ -288,7 +278,7 @@ TEST(ModelFileGolden, WritesUtf8WithoutByteOrderMark) {
   // The same bytes as the UTF-8 original, plus VERSION (after the header and "<ZOLm>").
   std::string Expected = test::ReadBytes(kModelsDataDir + "accents-utf8.zlm");
   Expected.insert(kHeader.size() + 2 + 8, "  <VERSION>5.02</VERSION>\r\n");
-  EXPECT_EQ(WithoutCreated(Bytes), Expected);
+  EXPECT_EQ(test::WithoutCreated(Bytes), Expected);
 }
 
 // ---- Failures ----

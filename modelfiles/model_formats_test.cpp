@@ -279,7 +279,8 @@ TEST(ModelFormats, JsonIsStreamedInPiecesAsTheTextWouldBe) {
   std::vector<std::string> Warnings;
   WriteModel(
       M, TModelFormat::mfZlm, [&](std::string_view B) { Zlm += B; }, &Warnings);
-  EXPECT_EQ(Zlm.substr(0, 200), SaveModelToText(M, TModelFormat::mfZlm).substr(0, 200));
+  EXPECT_EQ(test::WithoutCreated(Zlm).substr(0, 200),
+            test::WithoutCreated(SaveModelToText(M, TModelFormat::mfZlm)).substr(0, 200));
 }
 
 // JSON is checked beforehand instead of being read back: what the check refuses is exactly what

@@ -14,7 +14,7 @@ folder=${2:-}
 sources=$( (grep -lE 'ZOLM_(GUARDED_BY|REQUIRES|EXCLUDES)|TMutexLock' -- */*.cpp */*.h
   grep -l 'TModelLock' -- python/*.cpp) |
   grep -v '^foundation/thread_annotations.h$' | sed 's/\.h$/.cpp/' | sort -u |
-  grep "^${folder:+$folder/}")
+  grep "^${folder:+$folder/}" || true)
 # The Python the extension is built for (python/CMakeLists.txt): the system's, where installed.
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
@@ -25,6 +25,7 @@ check() {  # check FILE [clang args...]
   "$clangxx" -std=c++20 -fsyntax-only -Wthread-safety -Werror=thread-safety -I. \
     -I/usr/include/nlohmann "$@" "$f"
 }
+[ -n "$sources" ] || echo "thread-safety: no annotated sources${folder:+ in $folder/}"
 status=0
 bindings=()
 for f in $sources; do
